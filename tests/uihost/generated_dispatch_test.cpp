@@ -244,7 +244,15 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
   ASSERT_EQ(call(staticCall("gui.NewQPixmap4", {reference(small, "core.QSize")})).value("___className", ""),
             "gui.QPixmap");
   ASSERT_EQ(call(methodCall(palette, "gui.QPalette", "Color2", {19})).value("___className", ""), "gui.QColor");
+  // A grid on a panel, and a layout that holds that panel.
+  const auto panel = make("QWidget", {nullptr, 0});
+  const auto grid = make("QGridLayout", {reference(panel, "widgets.QWidget")});
+  const auto holder = make("QVBoxLayout", json::array());
+  ASSERT_EQ(call(methodCall(holder, "widgets.QVBoxLayout", "AddWidget", {reference(panel, "widgets.QWidget"), 0, 0})),
+            nullptr);
   const json refused[] = {
+      methodCall(grid, "widgets.QGridLayout", "AddLayout", {reference(holder, "widgets.QLayout"), 0, 0, 0}),  // holds its widget
+      methodCall(grid, "widgets.QGridLayout", "AddLayout", {reference(grid, "widgets.QLayout"), 0, 0, 0}),    // itself
       methodCall(spin, "widgets.QSpinBox", "SetValue", json::array()),             // too few
       methodCall(spin, "widgets.QSpinBox", "SetValue", {1, 2}),                    // too many
       methodCall(spin, "widgets.QSpinBox", "SetValue", {"1"}),                     // text for a number

@@ -1613,6 +1613,9 @@ void QBoxLayout::insertSpacerItem(int index, const QSpacerItem* spacerItem) cons
 void QBoxLayout::insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const {
   remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
 }
+void QBoxLayout::insertLayout(int index, const QLayout* layout, int stretch) const {
+  remoteCall("InsertLayout", {Value(static_cast<std::int64_t>(index)), objectArgument(layout), Value(static_cast<std::int64_t>(stretch))});
+}
 void QBoxLayout::insertItem(int index, const QLayoutItem* a1) const {
   remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(a1)});
 }

@@ -1883,6 +1883,42 @@ int QFormLayout::spacing() const {
 void QFormLayout::setSpacing(int a0) const {
   remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
 }
+void QFormLayout::addRow(const QWidget* label, const QWidget* field) const {
+  remoteCall("AddRow", {objectArgument(label), objectArgument(field)});
+}
+void QFormLayout::addRow(const QWidget* label, const QLayout* field) const {
+  remoteCall("AddRow2", {objectArgument(label), objectArgument(field)});
+}
+void QFormLayout::addRow(std::string_view labelText, const QWidget* field) const {
+  remoteCall("AddRow3", {Value(labelText), objectArgument(field)});
+}
+void QFormLayout::addRow(std::string_view labelText, const QLayout* field) const {
+  remoteCall("AddRow4", {Value(labelText), objectArgument(field)});
+}
+void QFormLayout::addRow(const QWidget* widget) const {
+  remoteCall("AddRow5", {objectArgument(widget)});
+}
+void QFormLayout::addRow(const QLayout* layout) const {
+  remoteCall("AddRow6", {objectArgument(layout)});
+}
+void QFormLayout::insertRow(int row, const QWidget* label, const QWidget* field) const {
+  remoteCall("InsertRow", {Value(static_cast<std::int64_t>(row)), objectArgument(label), objectArgument(field)});
+}
+void QFormLayout::insertRow(int row, const QWidget* label, const QLayout* field) const {
+  remoteCall("InsertRow2", {Value(static_cast<std::int64_t>(row)), objectArgument(label), objectArgument(field)});
+}
+void QFormLayout::insertRow(int row, std::string_view labelText, const QWidget* field) const {
+  remoteCall("InsertRow3", {Value(static_cast<std::int64_t>(row)), Value(labelText), objectArgument(field)});
+}
+void QFormLayout::insertRow(int row, std::string_view labelText, const QLayout* field) const {
+  remoteCall("InsertRow4", {Value(static_cast<std::int64_t>(row)), Value(labelText), objectArgument(field)});
+}
+void QFormLayout::insertRow(int row, const QWidget* widget) const {
+  remoteCall("InsertRow5", {Value(static_cast<std::int64_t>(row)), objectArgument(widget)});
+}
+void QFormLayout::insertRow(int row, const QLayout* layout) const {
+  remoteCall("InsertRow6", {Value(static_cast<std::int64_t>(row)), objectArgument(layout)});
+}
 void QFormLayout::removeRow(int row) const {
   remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(row))});
 }
@@ -1897,6 +1933,9 @@ void QFormLayout::setItem(int row, Enum role, const QLayoutItem* item) const {
 }
 void QFormLayout::setWidget(int row, Enum role, const QWidget* widget) const {
   remoteCall("SetWidget", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(widget)});
+}
+void QFormLayout::setLayout(int row, Enum role, const QLayout* layout) const {
+  remoteCall("SetLayout", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(layout)});
 }
 QLayoutItem QFormLayout::itemAt(int row, Enum role) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(role)}), qt::QLayoutItem::kindIndex));

@@ -168,6 +168,12 @@ void QGridLayout::addWidget(const QWidget* a0, int row, int column, Enum a3) con
 void QGridLayout::addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
   remoteCall("AddWidget3", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
 }
+void QGridLayout::addLayout(const QLayout* a0, int row, int column, Enum a3) const {
+  remoteCall("AddLayout", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
+}
+void QGridLayout::addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
+  remoteCall("AddLayout2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
+}
 void QGridLayout::setOriginCorner(Enum a0) const {
   remoteCall("SetOriginCorner", {Value(a0)});
 }

@@ -162,6 +162,8 @@ def function_body(info, m, enums):
             lines.append(f"  const auto a{i} = {expr};")
         if (p.kind.tag == "object" and m.role == "method" and receiver_is_object and not m.const):
             lines.append(f'  refuseAncestor(a{i}, self, "{p.name}");')
+            if _derives(CLASSES, p.kind.qt_class, "QLayout") and _derives(CLASSES, info.name, "QLayout"):
+                lines.append(f'  refuseLayoutHoldingAncestor(a{i}, self, "{p.name}");')
         if m.role == "method" and not m.const:
             lines += item_argument_checks(info, m, p, f"a{i}")
         args.append(f"a{i}")
@@ -233,6 +235,7 @@ def item_argument_checks(info, m, p, name):
 # Item families whose items have parents of their own family.
 ITEM_PARENTS = {"QGraphicsItem", "QTreeWidgetItem", "QGraphicsLayoutItem"}
 _ROOT_OF = {}
+CLASSES = {}  # the model emit() writes, for the checks that look at bases
 
 
 def _item_base_root(info):
@@ -355,6 +358,8 @@ def group_of(sorted_classes):
 def emit(classes):
     """{relative path: text} of every generated host file."""
     chosen = covered(classes)
+    CLASSES.clear()
+    CLASSES.update(classes)
     _ROOT_OF.clear()
     for info in chosen:
         if info.is_qobject:
@@ -411,7 +416,8 @@ def emit(classes):
                 '#include <QtWidgets/QtWidgets>', "",
                 '#include "uihost/generated/dispatch_functions.h"',
                 '#include "uihost/generated/tracked_items.h"',
-                '#include "uihost/operations/item_rules.h"', "",
+                '#include "uihost/operations/item_rules.h"',
+                '#include "uihost/operations/parent_cycles.h"', "",
                 "namespace vorn::uihost::generated {", "",
                 "namespace {"] + enums.definitions() + ["}  // namespace", ""] + body + \
                ["}  // namespace vorn::uihost::generated", ""]

@@ -6,35 +6,475 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum3[] = {0LL, 1LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
-const long long kEnum6[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum7[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum14[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum0[] = {0LL, 1LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum2[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL};
+const long long kEnum4[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum8[] = {16LL, 32LL, 48LL};
+const long long kEnum9[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum14[] = {1LL, 2LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum17[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum20[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
+
+// ---- QAbstractTextDocumentLayout
+void* as_QAbstractTextDocumentLayout(void* receiver) {
+  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum0, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
+}
+nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerText(self->anchorAt(a0));
+}
+nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerText(self->imageAt(a0));
+}
+nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
+}
+nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
+}
+nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
+  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
+  refuseAncestor(a1, self, "component");
+  self->registerHandler(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
+  refuseAncestor(a1, self, "component");
+  self->unregisterHandler(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
+    });
+  });
+}
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}));
+    });
+  });
+}
+nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
+    });
+  });
+}
+nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
+    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
+};
+extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 39, ReceiverKind::Object};
+
+// ---- QBoxLayout
+void* as_QBoxLayout(void* receiver) {
+  return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QBoxLayout(GeneratedCall& c) {
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
+}
+nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerEnum(self->direction());
+}
+nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
+  self->setDirection(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->addSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretch");
+  self->addStretch(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddSpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readItem<QSpacerItem, QLayoutItem>(c.arg(0), c, false, "spacerItem");
+  refuseHeldLayoutItem(a0, c.table, "spacerItem");
+  self->addSpacerItem(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddStrut(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->addStrut(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  refuseHeldLayoutItem(a0, c.table, "a0");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "size");
+  self->insertSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->insertStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertSpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QSpacerItem, QLayoutItem>(c.arg(1), c, false, "spacerItem");
+  refuseHeldLayoutItem(a1, c.table, "spacerItem");
+  self->insertSpacerItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
+  self->insertWidget(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertLayout(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
+  refuseAncestor(a1, self, "layout");
+  refuseLayoutHoldingAncestor(a1, self, "layout");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  self->insertLayout(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QLayoutItem, QLayoutItem>(c.arg(1), c, false, "a1");
+  refuseHeldLayoutItem(a1, c.table, "a1");
+  self->insertItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QBoxLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  return nlohmann::json(self->setStretchFactor(a0, a1));
+}
+nlohmann::json QBoxLayout_SetStretchFactor2(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
+  refuseAncestor(a0, self, "l");
+  refuseLayoutHoldingAncestor(a0, self, "l");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  return nlohmann::json(self->setStretchFactor(a0, a1));
+}
+nlohmann::json QBoxLayout_SetStretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretch(a0, a1);
+  return nullptr;
+}
+nlohmann::json QBoxLayout_Stretch(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->stretch(a0));
+}
+nlohmann::json QBoxLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QBoxLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QBoxLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QBoxLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QBoxLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QBoxLayout_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QBoxLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QBoxLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QBoxLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QBoxLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QBoxLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+void* as_QBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 82, ReceiverKind::Object};
 
 // ---- QCalendar
 nlohmann::json new_QCalendar(GeneratedCall& c) {
   return answerValue<QCalendar>(QCalendar(), c.table, "core.QCalendar");
 }
 nlohmann::json new_QCalendar2(GeneratedCall& c) {
-  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum0, 6);
+  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum2, 6);
   return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
 }
 nlohmann::json new_QCalendar3(GeneratedCall& c) {
@@ -134,7 +574,7 @@ nlohmann::json QCalendar_MonthName(GeneratedCall& c) {
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "month");
   const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum1, 3);
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum3, 3);
   return answerText(self->monthName(a0, a1, a2, a3));
 }
 nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
@@ -142,21 +582,21 @@ nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "month");
   const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum1, 3);
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum3, 3);
   return answerText(self->standaloneMonthName(a0, a1, a2, a3));
 }
 nlohmann::json QCalendar_WeekDayName(GeneratedCall& c) {
   auto* self = static_cast<QCalendar*>(c.self);
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum1, 3);
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum3, 3);
   return answerText(self->weekDayName(a0, a1, a2));
 }
 nlohmann::json QCalendar_StandaloneWeekDayName(GeneratedCall& c) {
   auto* self = static_cast<QCalendar*>(c.self);
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum1, 3);
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum3, 3);
   return answerText(self->standaloneWeekDayName(a0, a1, a2));
 }
 nlohmann::json QCalendar_DateTimeToString(GeneratedCall& c) {
@@ -201,6 +641,576 @@ const GeneratedMember kMembers_QCalendar[] = {
     {"WeekDayName", &QCalendar_WeekDayName, nullptr, 3},
 };
 extern const GeneratedClass kClass_QCalendar = {"core.QCalendar", kMembers_QCalendar, 24, ReceiverKind::Value};
+
+// ---- QCalendarWidget
+void* as_QCalendarWidget(void* receiver) {
+  return static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
+}
+nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCalendarWidget_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCalendarWidget_SelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->selectedDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_YearShown(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->yearShown());
+}
+nlohmann::json QCalendarWidget_MonthShown(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->monthShown());
+}
+nlohmann::json QCalendarWidget_MinimumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->minimumDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_SetMinimumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setMinimumDate(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_MaximumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QDate>(self->maximumDate(), c.table, "core.QDate");
+}
+nlohmann::json QCalendarWidget_SetMaximumDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setMaximumDate(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->firstDayOfWeek());
+}
+nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum4, 7);
+  self->setFirstDayOfWeek(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_IsNavigationBarVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isNavigationBarVisible());
+}
+nlohmann::json QCalendarWidget_IsGridVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isGridVisible());
+}
+nlohmann::json QCalendarWidget_Calendar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QCalendar>(self->calendar(), c.table, "core.QCalendar");
+}
+nlohmann::json QCalendarWidget_SetCalendar(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "calendar");
+  self->setCalendar(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->selectionMode());
+}
+nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setSelectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->horizontalHeaderFormat());
+}
+nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum1, 4);
+  self->setHorizontalHeaderFormat(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerEnum(self->verticalHeaderFormat());
+}
+nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum0, 2);
+  self->setVerticalHeaderFormat(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_HeaderTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return answerValue<QTextCharFormat>(self->headerTextFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
+  self->setHeaderTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum4, 7);
+  return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum4, 7);
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->setWeekdayTextFormat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_DateTextFormat2(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  return answerValue<QTextCharFormat>(self->dateTextFormat(a0), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QCalendarWidget_SetDateTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
+  self->setDateTextFormat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_IsDateEditEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->isDateEditEnabled());
+}
+nlohmann::json QCalendarWidget_SetDateEditEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setDateEditEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_DateEditAcceptDelay(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  return nlohmann::json(self->dateEditAcceptDelay());
+}
+nlohmann::json QCalendarWidget_SetDateEditAcceptDelay(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delay");
+  self->setDateEditAcceptDelay(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetSelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  self->setSelectedDate(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetDateRange(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "min");
+  const auto& a1 = readValue<QDate>(c.arg(1), c, "core.QDate", "max");
+  self->setDateRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetCurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "year");
+  const auto a1 = readInt<int>(c.arg(1), "month");
+  self->setCurrentPage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetGridVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setGridVisible(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_SetNavigationBarVisible(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setNavigationBarVisible(a0);
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowNextMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showNextMonth();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowPreviousMonth(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showPreviousMonth();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowNextYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showNextYear();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowPreviousYear(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showPreviousYear();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowSelectedDate(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showSelectedDate();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ShowToday(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  self->showToday();
+  return nullptr;
+}
+nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table](QDate s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+    });
+  });
+}
+nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table](QDate s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+    });
+  });
+}
+nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCalendarWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QCalendarWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Calendar", &QCalendarWidget_Calendar, as_QCalendarWidget, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActivated", &QCalendarWidget_ConnectActivated, as_QCalendarWidget, 1},
+    {"ConnectClicked", &QCalendarWidget_ConnectClicked, as_QCalendarWidget, 1},
+    {"ConnectCurrentPageChanged", &QCalendarWidget_ConnectCurrentPageChanged, as_QCalendarWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSelectionChanged", &QCalendarWidget_ConnectSelectionChanged, as_QCalendarWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DateEditAcceptDelay", &QCalendarWidget_DateEditAcceptDelay, as_QCalendarWidget, 0},
+    {"DateTextFormat2", &QCalendarWidget_DateTextFormat2, as_QCalendarWidget, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentPageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FirstDayOfWeek", &QCalendarWidget_FirstDayOfWeek, as_QCalendarWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HeaderTextFormat", &QCalendarWidget_HeaderTextFormat, as_QCalendarWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalHeaderFormat", &QCalendarWidget_HorizontalHeaderFormat, as_QCalendarWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsDateEditEnabled", &QCalendarWidget_IsDateEditEnabled, as_QCalendarWidget, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGridVisible", &QCalendarWidget_IsGridVisible, as_QCalendarWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNavigationBarVisible", &QCalendarWidget_IsNavigationBarVisible, as_QCalendarWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QCalendarWidget_MaximumDate, as_QCalendarWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QCalendarWidget_MinimumDate, as_QCalendarWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QCalendarWidget_MinimumSizeHint, as_QCalendarWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"MonthShown", &QCalendarWidget_MonthShown, as_QCalendarWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedDate", &QCalendarWidget_SelectedDate, as_QCalendarWidget, 0},
+    {"SelectionMode", &QCalendarWidget_SelectionMode, as_QCalendarWidget, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCalendar", &QCalendarWidget_SetCalendar, as_QCalendarWidget, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentPage", &QCalendarWidget_SetCurrentPage, as_QCalendarWidget, 2},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDateEditAcceptDelay", &QCalendarWidget_SetDateEditAcceptDelay, as_QCalendarWidget, 1},
+    {"SetDateEditEnabled", &QCalendarWidget_SetDateEditEnabled, as_QCalendarWidget, 1},
+    {"SetDateRange", &QCalendarWidget_SetDateRange, as_QCalendarWidget, 2},
+    {"SetDateTextFormat", &QCalendarWidget_SetDateTextFormat, as_QCalendarWidget, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFirstDayOfWeek", &QCalendarWidget_SetFirstDayOfWeek, as_QCalendarWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridVisible", &QCalendarWidget_SetGridVisible, as_QCalendarWidget, 1},
+    {"SetHeaderTextFormat", &QCalendarWidget_SetHeaderTextFormat, as_QCalendarWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalHeaderFormat", &QCalendarWidget_SetHorizontalHeaderFormat, as_QCalendarWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QCalendarWidget_SetMaximumDate, as_QCalendarWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QCalendarWidget_SetMinimumDate, as_QCalendarWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNavigationBarVisible", &QCalendarWidget_SetNavigationBarVisible, as_QCalendarWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSelectedDate", &QCalendarWidget_SetSelectedDate, as_QCalendarWidget, 1},
+    {"SetSelectionMode", &QCalendarWidget_SetSelectionMode, as_QCalendarWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalHeaderFormat", &QCalendarWidget_SetVerticalHeaderFormat, as_QCalendarWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWeekdayTextFormat", &QCalendarWidget_SetWeekdayTextFormat, as_QCalendarWidget, 2},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNextMonth", &QCalendarWidget_ShowNextMonth, as_QCalendarWidget, 0},
+    {"ShowNextYear", &QCalendarWidget_ShowNextYear, as_QCalendarWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPreviousMonth", &QCalendarWidget_ShowPreviousMonth, as_QCalendarWidget, 0},
+    {"ShowPreviousYear", &QCalendarWidget_ShowPreviousYear, as_QCalendarWidget, 0},
+    {"ShowSelectedDate", &QCalendarWidget_ShowSelectedDate, as_QCalendarWidget, 0},
+    {"ShowToday", &QCalendarWidget_ShowToday, as_QCalendarWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QCalendarWidget_SizeHint, as_QCalendarWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalHeaderFormat", &QCalendarWidget_VerticalHeaderFormat, as_QCalendarWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WeekdayTextFormat", &QCalendarWidget_WeekdayTextFormat, as_QCalendarWidget, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
+};
+extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 304, ReceiverKind::Object};
 
 // ---- QDate
 nlohmann::json new_QDate(GeneratedCall& c) {
@@ -297,13 +1307,13 @@ nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
 }
 nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum2, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
   const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
   return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum2, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
   const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
   return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
 }
@@ -319,32 +1329,32 @@ nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
 }
 nlohmann::json static_QDate_ShortMonthName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum3, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
   return answerText(QDate::shortMonthName(a0, a1));
 }
 nlohmann::json static_QDate_ShortDayName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum3, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
   return answerText(QDate::shortDayName(a0, a1));
 }
 nlohmann::json static_QDate_LongMonthName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum3, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
   return answerText(QDate::longMonthName(a0, a1));
 }
 nlohmann::json static_QDate_LongDayName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum3, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
   return answerText(QDate::longDayName(a0, a1));
 }
 nlohmann::json QDate_ToString(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum4, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum5, 10);
   return answerText(self->toString(a0));
 }
 nlohmann::json QDate_ToString2(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum4, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum5, 10);
   const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1));
 }
@@ -422,7 +1432,7 @@ nlohmann::json static_QDate_CurrentDate(GeneratedCall& c) {
 }
 nlohmann::json static_QDate_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum4, 10);
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum5, 10);
   return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
 }
 nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
@@ -527,14 +1537,14 @@ nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
 }
 nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum5, 6);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum5, 6);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
@@ -862,222 +1872,355 @@ const GeneratedMember kMembers_QFontDialog[] = {
 };
 extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 285, ReceiverKind::Object};
 
-// ---- QFontMetrics
-nlohmann::json new_QFontMetrics(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFontMetrics>(QFontMetrics(a0), c.table, "gui.QFontMetrics");
+// ---- QFrame
+void* as_QFrame(void* receiver) {
+  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QFontMetrics_Ascent(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->ascent());
+nlohmann::json new_QFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
 }
-nlohmann::json QFontMetrics_CapHeight(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->capHeight());
+nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameStyle());
 }
-nlohmann::json QFontMetrics_Descent(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->descent());
+nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setFrameStyle(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_Height(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->height());
+nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameWidth());
 }
-nlohmann::json QFontMetrics_Leading(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->leading());
+nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QFontMetrics_LineSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->lineSpacing());
+nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShape());
 }
-nlohmann::json QFontMetrics_MinLeftBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->minLeftBearing());
+nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum7, 7);
+  self->setFrameShape(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_MinRightBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->minRightBearing());
+nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShadow());
 }
-nlohmann::json QFontMetrics_MaxWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->maxWidth());
+nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum8, 3);
+  self->setFrameShadow(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_XHeight(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->xHeight());
-}
-nlohmann::json QFontMetrics_AverageCharWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->averageCharWidth());
-}
-nlohmann::json QFontMetrics_InFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->inFont(a0));
-}
-nlohmann::json QFontMetrics_InFontUcs4(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "ucs4");
-  return nlohmann::json(self->inFontUcs4(a0));
-}
-nlohmann::json QFontMetrics_LeftBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->leftBearing(a0));
-}
-nlohmann::json QFontMetrics_RightBearing(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->rightBearing(a0));
-}
-nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  return nlohmann::json(self->width(a0, a1));
-}
-nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  return nlohmann::json(self->width(a0, a1, a2));
-}
-nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->width(a0));
-}
-nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "len");
-  return nlohmann::json(self->horizontalAdvance(a0, a1));
-}
-nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return nlohmann::json(self->horizontalAdvance(a0));
-}
-nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readInt<int>(c.arg(1), "pos");
-  return nlohmann::json(self->charWidth(a0, a1));
-}
-nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readInt<int>(c.arg(3), "tabstops");
-  const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readInt<int>(c.arg(4), "flags");
-  const auto a5 = readText(c.arg(5), "text");
-  const auto a6 = readInt<int>(c.arg(6), "tabstops");
-  const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
-  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "flags");
-  const auto a1 = readText(c.arg(1), "str");
-  const auto a2 = readInt<int>(c.arg(2), "tabstops");
-  const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
-  return answerValue<QSize>(self->size(a0, a1, a2, a3), c.table, "core.QSize");
-}
-nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QRect>(self->tightBoundingRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum2, 4);
-  const auto a2 = readInt<int>(c.arg(2), "width");
-  const auto a3 = readInt<int>(c.arg(3), "flags");
-  return answerText(self->elidedText(a0, a1, a2, a3));
-}
-nlohmann::json QFontMetrics_UnderlinePos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->underlinePos());
-}
-nlohmann::json QFontMetrics_OverlinePos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->overlinePos());
-}
-nlohmann::json QFontMetrics_StrikeOutPos(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(self->strikeOutPos());
-}
-nlohmann::json QFontMetrics_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
+nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
   return nlohmann::json(self->lineWidth());
 }
-nlohmann::json QFontMetrics_FontDpi(GeneratedCall& c) {
-  auto* self = static_cast<QFontMetrics*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontDpi()));
+nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setLineWidth(a0);
+  return nullptr;
 }
-nlohmann::json QFontMetrics_DestroyQFontMetrics(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->midLineWidth());
 }
-const GeneratedMember kMembers_QFontMetrics[] = {
-    {"Ascent", &QFontMetrics_Ascent, nullptr, 0},
-    {"AverageCharWidth", &QFontMetrics_AverageCharWidth, nullptr, 0},
-    {"BoundingRect", &QFontMetrics_BoundingRect, nullptr, 1},
-    {"BoundingRect2", &QFontMetrics_BoundingRect2, nullptr, 1},
-    {"BoundingRect3", &QFontMetrics_BoundingRect3, nullptr, 5},
-    {"BoundingRect4", &QFontMetrics_BoundingRect4, nullptr, 8},
-    {"CapHeight", &QFontMetrics_CapHeight, nullptr, 0},
-    {"CharWidth", &QFontMetrics_CharWidth, nullptr, 2},
-    {"Descent", &QFontMetrics_Descent, nullptr, 0},
-    {"DestroyQFontMetrics", &QFontMetrics_DestroyQFontMetrics, nullptr, 0},
-    {"ElidedText", &QFontMetrics_ElidedText, nullptr, 4},
-    {"FontDpi", &QFontMetrics_FontDpi, nullptr, 0},
-    {"Height", &QFontMetrics_Height, nullptr, 0},
-    {"HorizontalAdvance", &QFontMetrics_HorizontalAdvance, nullptr, 2},
-    {"HorizontalAdvance2", &QFontMetrics_HorizontalAdvance2, nullptr, 1},
-    {"InFont", &QFontMetrics_InFont, nullptr, 1},
-    {"InFontUcs4", &QFontMetrics_InFontUcs4, nullptr, 1},
-    {"Leading", &QFontMetrics_Leading, nullptr, 0},
-    {"LeftBearing", &QFontMetrics_LeftBearing, nullptr, 1},
-    {"LineSpacing", &QFontMetrics_LineSpacing, nullptr, 0},
-    {"LineWidth", &QFontMetrics_LineWidth, nullptr, 0},
-    {"MaxWidth", &QFontMetrics_MaxWidth, nullptr, 0},
-    {"MinLeftBearing", &QFontMetrics_MinLeftBearing, nullptr, 0},
-    {"MinRightBearing", &QFontMetrics_MinRightBearing, nullptr, 0},
-    {"OverlinePos", &QFontMetrics_OverlinePos, nullptr, 0},
-    {"RightBearing", &QFontMetrics_RightBearing, nullptr, 1},
-    {"Size", &QFontMetrics_Size, nullptr, 4},
-    {"StrikeOutPos", &QFontMetrics_StrikeOutPos, nullptr, 0},
-    {"TightBoundingRect", &QFontMetrics_TightBoundingRect, nullptr, 1},
-    {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
-    {"Width", &QFontMetrics_Width, nullptr, 2},
-    {"Width2", &QFontMetrics_Width2, nullptr, 3},
-    {"Width3", &QFontMetrics_Width3, nullptr, 1},
-    {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
+nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMidLineWidth(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
+}
+nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setFrameRect(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QFrame[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
+extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 269, ReceiverKind::Object};
 
 // ---- QGraphicsAnchor
 void* as_QGraphicsAnchor(void* receiver) {
@@ -1100,7 +2243,7 @@ nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum6, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum9, 7);
   self->setSizePolicy(a0);
   return nullptr;
 }
@@ -1136,535 +2279,301 @@ const GeneratedMember kMembers_QGraphicsAnchor[] = {
 };
 extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 24, ReceiverKind::Object};
 
-// ---- QGraphicsDropShadowEffect
-void* as_QGraphicsDropShadowEffect(void* receiver) {
-  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsEllipseItem
+nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
 }
-nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
-}
-nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
 }
-nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
 }
-nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xOffset()));
+nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->setOffset(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  self->setXOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
-  self->setYOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}));
-    });
-  });
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
-    });
-  });
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
-    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
-    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
-    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
-    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
-    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 44, ReceiverKind::Object};
-
-// ---- QGraphicsGridLayout
-nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
-}
-nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
-  self->addItem(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
-  self->addItem(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  self->setRowSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  self->setColumnSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setRowStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setColumnStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowMinimumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMinimumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowPreferredHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowPreferredHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowMaximumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMaximumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowFixedHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnMinimumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMinimumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnPreferredWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnPreferredWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnMaximumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMaximumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnFixedWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setRowAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerFlags(self->rowAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setColumnAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerFlags(self->columnAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return answerFlags(self->alignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QGraphicsGridLayout_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
+  self->setRect(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum2, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
+nlohmann::json QGraphicsEllipseItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+nlohmann::json QGraphicsEllipseItem_StartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->startAngle());
+}
+nlohmann::json QGraphicsEllipseItem_SetStartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setStartAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_SpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->spanAngle());
+}
+nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setSpanAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsEllipseItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
-  return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsGridLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+void* as_QGraphicsEllipseItem_to_QGraphicsEllipseItem(void* receiver) {
+  return static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-void* as_QGraphicsGridLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+void* as_QGraphicsEllipseItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsGridLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"AddItem", &QGraphicsGridLayout_AddItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 6},
-    {"AddItem2", &QGraphicsGridLayout_AddItem2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 4},
-    {"Alignment", &QGraphicsGridLayout_Alignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnAlignment", &QGraphicsGridLayout_ColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnCount", &QGraphicsGridLayout_ColumnCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"ColumnMaximumWidth", &QGraphicsGridLayout_ColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnMinimumWidth", &QGraphicsGridLayout_ColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnPreferredWidth", &QGraphicsGridLayout_ColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnSpacing", &QGraphicsGridLayout_ColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnStretchFactor", &QGraphicsGridLayout_ColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsGridLayout_Count, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsGridLayout_ItemAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"ItemAt2", &QGraphicsGridLayout_ItemAt2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsGridLayout_RemoveAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RemoveItem", &QGraphicsGridLayout_RemoveItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowAlignment", &QGraphicsGridLayout_RowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowCount", &QGraphicsGridLayout_RowCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"RowMaximumHeight", &QGraphicsGridLayout_RowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowMinimumHeight", &QGraphicsGridLayout_RowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowPreferredHeight", &QGraphicsGridLayout_RowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowSpacing", &QGraphicsGridLayout_RowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowStretchFactor", &QGraphicsGridLayout_RowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetAlignment", &QGraphicsGridLayout_SetAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnAlignment", &QGraphicsGridLayout_SetColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnFixedWidth", &QGraphicsGridLayout_SetColumnFixedWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMaximumWidth", &QGraphicsGridLayout_SetColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMinimumWidth", &QGraphicsGridLayout_SetColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnPreferredWidth", &QGraphicsGridLayout_SetColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnSpacing", &QGraphicsGridLayout_SetColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnStretchFactor", &QGraphicsGridLayout_SetColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsGridLayout_SetGeometry, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetHorizontalSpacing", &QGraphicsGridLayout_SetHorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetRowAlignment", &QGraphicsGridLayout_SetRowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowFixedHeight", &QGraphicsGridLayout_SetRowFixedHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMaximumHeight", &QGraphicsGridLayout_SetRowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMinimumHeight", &QGraphicsGridLayout_SetRowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowPreferredHeight", &QGraphicsGridLayout_SetRowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowSpacing", &QGraphicsGridLayout_SetRowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowStretchFactor", &QGraphicsGridLayout_SetRowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsGridLayout_SetSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetVerticalSpacing", &QGraphicsGridLayout_SetVerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SizeHint", &QGraphicsGridLayout_SizeHint, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+const GeneratedMember kMembers_QGraphicsEllipseItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsEllipseItem_BoundingRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsEllipseItem_Contains, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsEllipseItem", &QGraphicsEllipseItem_DestroyQGraphicsEllipseItem, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsEllipseItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsEllipseItem_IsObscuredBy, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsEllipseItem_OpaqueArea, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsEllipseItem_Rect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsEllipseItem_SetRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetRect2", &QGraphicsEllipseItem_SetRect2, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSpanAngle", &QGraphicsEllipseItem_SetSpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetStartAngle", &QGraphicsEllipseItem_SetStartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsEllipseItem_Shape, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SpanAngle", &QGraphicsEllipseItem_SpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"StartAngle", &QGraphicsEllipseItem_StartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsEllipseItem_Type, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 82, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", kMembers_QGraphicsEllipseItem, 194, ReceiverKind::Item};
 
 // ---- QGraphicsLayout
 nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
@@ -1769,377 +2678,6 @@ const GeneratedMember kMembers_QGraphicsLayout[] = {
 };
 extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 41, ReceiverKind::Item};
 
-// ---- QGraphicsObject
-void* as_QGraphicsObject(void* receiver) {
-  return static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
-  self->grabGesture(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
-  self->ungrabGesture(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-void* as_QGraphicsObject_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsObject[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsObject_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsObject_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsObject_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItem_Type, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsObject_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsObject_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsObject_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsObject_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 227, ReceiverKind::Object};
-
 // ---- QGraphicsOpacityEffect
 void* as_QGraphicsOpacityEffect(void* receiver) {
   return static_cast<QGraphicsOpacityEffect*>(static_cast<QObject*>(receiver));
@@ -2226,302 +2764,6 @@ const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
 };
 extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 34, ReceiverKind::Object};
 
-// ---- QLayout
-void* as_QLayout(void* receiver) {
-  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QLayout_Margin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->margin());
-}
-nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMargin(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  self->setContentsMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  self->setContentsMargins(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
-}
-nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return nlohmann::json(self->setAlignment(a0, a1));
-}
-nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
-  refuseAncestor(a0, self, "l");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return nlohmann::json(self->setAlignment(a0, a1));
-}
-nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum8, 6);
-  self->setSizeConstraint(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerEnum(self->sizeConstraint());
-}
-nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setMenuBar(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QLayout_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayout_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->activate());
-}
-nlohmann::json QLayout_Update(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  self->update();
-  return nullptr;
-}
-nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->addWidget(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  refuseHeldLayoutItem(a0, c.table, "a0");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QLayout_IndexOf2(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "from");
-  refuseAncestor(a0, self, "from");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
-  refuseAncestor(a1, self, "to");
-  const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
-  return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  return nlohmann::json(self->totalHeightForWidth(a0));
-}
-nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayout_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLayout*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
-  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
-}
-void* as_QLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QLayout_AddItem, as_QLayout, 1},
-    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QLayout_Count, as_QLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QLayout_ItemAt, as_QLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayout_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayout_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayout_to_QLayoutItem, 0},
-    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QLayout_TakeAt, as_QLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 67, ReceiverKind::Object};
-
 // ---- QMdiSubWindow
 void* as_QMdiSubWindow(void* receiver) {
   return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
@@ -2564,14 +2806,14 @@ nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
 }
 nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum9, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum10, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum9, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum10, 4);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
@@ -3020,13 +3262,13 @@ nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum2, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum1, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
 }
 nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum2, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum1, 4);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
@@ -3425,136 +3667,14 @@ const GeneratedMember kMembers_QModelIndex[] = {
 };
 extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
 
-// ---- QPolygon
-nlohmann::json new_QPolygon(GeneratedCall& c) {
-  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "closed");
-  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
-}
-nlohmann::json QPolygon_Point2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
-}
-nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  self->setPoint(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
-  self->setPoint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "nPoints");
-  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
-  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
-  self->putPoints(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum3, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygon_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygon[] = {
-    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
-    {"Intersected", &QPolygon_Intersected, nullptr, 1},
-    {"Intersects", &QPolygon_Intersects, nullptr, 1},
-    {"Point2", &QPolygon_Point2, nullptr, 1},
-    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
-    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
-    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
-    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
-    {"Translate", &QPolygon_Translate, nullptr, 2},
-    {"Translate2", &QPolygon_Translate2, nullptr, 1},
-    {"Translated", &QPolygon_Translated, nullptr, 2},
-    {"Translated2", &QPolygon_Translated2, nullptr, 1},
-    {"United", &QPolygon_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
-
 // ---- QRegExp
 nlohmann::json new_QRegExp(GeneratedCall& c) {
   return answerValue<QRegExp>(QRegExp(), c.table, "core.QRegExp");
 }
 nlohmann::json new_QRegExp2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum3, 2);
-  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum8, 6);
+  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum0, 2);
+  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum11, 6);
   return answerValue<QRegExp>(QRegExp(a0, a1, a2), c.table, "core.QRegExp");
 }
 nlohmann::json QRegExp_IsEmpty(GeneratedCall& c) {
@@ -3581,7 +3701,7 @@ nlohmann::json QRegExp_CaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QRegExp_SetCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum3, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum0, 2);
   self->setCaseSensitivity(a0);
   return nullptr;
 }
@@ -3591,7 +3711,7 @@ nlohmann::json QRegExp_PatternSyntax(GeneratedCall& c) {
 }
 nlohmann::json QRegExp_SetPatternSyntax(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum8, 6);
+  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum11, 6);
   self->setPatternSyntax(a0);
   return nullptr;
 }
@@ -3614,14 +3734,14 @@ nlohmann::json QRegExp_IndexIn(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum1, 3);
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum3, 3);
   return nlohmann::json(self->indexIn(a0, a1, a2));
 }
 nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum1, 3);
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum3, 3);
   return nlohmann::json(self->lastIndexIn(a0, a1, a2));
 }
 nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
@@ -3754,7 +3874,7 @@ nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
 }
 nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum3, 2);
+  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum0, 2);
   self->setStackingMode(a0);
   return nullptr;
 }
@@ -4412,6 +4532,414 @@ const GeneratedMember kMembers_QStyledItemDelegate[] = {
 };
 extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 33, ReceiverKind::Object};
 
+// ---- QSurfaceFormat
+nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json new_QSurfaceFormat2(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  return answerValue<QSurfaceFormat>(QSurfaceFormat(a0), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurfaceFormat_SetDepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setDepthBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_DepthBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->depthBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetStencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setStencilBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_StencilBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stencilBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetRedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setRedBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RedBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->redBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetGreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setGreenBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_GreenBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->greenBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetBlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setBlueBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_BlueBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->blueBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetAlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  self->setAlphaBufferSize(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_AlphaBufferSize(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->alphaBufferSize());
+}
+nlohmann::json QSurfaceFormat_SetSamples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "numSamples");
+  self->setSamples(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->samples());
+}
+nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum1, 4);
+  self->setSwapBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SwapBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->swapBehavior());
+}
+nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->hasAlpha());
+}
+nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum3, 3);
+  self->setProfile(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->profile());
+}
+nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum12, 4);
+  self->setRenderableType(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_RenderableType(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->renderableType());
+}
+nlohmann::json QSurfaceFormat_SetMajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "majorVersion");
+  self->setMajorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MajorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->majorVersion());
+}
+nlohmann::json QSurfaceFormat_SetMinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minorVersion");
+  self->setMinorVersion(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_MinorVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->minorVersion());
+}
+nlohmann::json QSurfaceFormat_SetVersion(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "major");
+  const auto a1 = readInt<int>(c.arg(1), "minor");
+  self->setVersion(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_Stereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->stereo());
+}
+nlohmann::json QSurfaceFormat_SetStereo(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setStereo(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
+  self->setOption(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QSurfaceFormat_SwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return nlohmann::json(self->swapInterval());
+}
+nlohmann::json QSurfaceFormat_SetSwapInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  self->setSwapInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  return answerEnum(self->colorSpace());
+}
+nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
+  auto* self = static_cast<QSurfaceFormat*>(c.self);
+  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum0, 2);
+  self->setColorSpace(a0);
+  return nullptr;
+}
+nlohmann::json static_QSurfaceFormat_SetDefaultFormat(GeneratedCall& c) {
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  QSurfaceFormat::setDefaultFormat(a0);
+  return nullptr;
+}
+nlohmann::json static_QSurfaceFormat_DefaultFormat(GeneratedCall& c) {
+  return answerValue<QSurfaceFormat>(QSurfaceFormat::defaultFormat(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QSurfaceFormat_DestroyQSurfaceFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QSurfaceFormat[] = {
+    {"AlphaBufferSize", &QSurfaceFormat_AlphaBufferSize, nullptr, 0},
+    {"BlueBufferSize", &QSurfaceFormat_BlueBufferSize, nullptr, 0},
+    {"ColorSpace", &QSurfaceFormat_ColorSpace, nullptr, 0},
+    {"DepthBufferSize", &QSurfaceFormat_DepthBufferSize, nullptr, 0},
+    {"DestroyQSurfaceFormat", &QSurfaceFormat_DestroyQSurfaceFormat, nullptr, 0},
+    {"GreenBufferSize", &QSurfaceFormat_GreenBufferSize, nullptr, 0},
+    {"HasAlpha", &QSurfaceFormat_HasAlpha, nullptr, 0},
+    {"MajorVersion", &QSurfaceFormat_MajorVersion, nullptr, 0},
+    {"MinorVersion", &QSurfaceFormat_MinorVersion, nullptr, 0},
+    {"Options", &QSurfaceFormat_Options, nullptr, 0},
+    {"Profile", &QSurfaceFormat_Profile, nullptr, 0},
+    {"RedBufferSize", &QSurfaceFormat_RedBufferSize, nullptr, 0},
+    {"RenderableType", &QSurfaceFormat_RenderableType, nullptr, 0},
+    {"Samples", &QSurfaceFormat_Samples, nullptr, 0},
+    {"SetAlphaBufferSize", &QSurfaceFormat_SetAlphaBufferSize, nullptr, 1},
+    {"SetBlueBufferSize", &QSurfaceFormat_SetBlueBufferSize, nullptr, 1},
+    {"SetColorSpace", &QSurfaceFormat_SetColorSpace, nullptr, 1},
+    {"SetDepthBufferSize", &QSurfaceFormat_SetDepthBufferSize, nullptr, 1},
+    {"SetGreenBufferSize", &QSurfaceFormat_SetGreenBufferSize, nullptr, 1},
+    {"SetMajorVersion", &QSurfaceFormat_SetMajorVersion, nullptr, 1},
+    {"SetMinorVersion", &QSurfaceFormat_SetMinorVersion, nullptr, 1},
+    {"SetOption", &QSurfaceFormat_SetOption, nullptr, 1},
+    {"SetOption2", &QSurfaceFormat_SetOption2, nullptr, 2},
+    {"SetOptions", &QSurfaceFormat_SetOptions, nullptr, 1},
+    {"SetProfile", &QSurfaceFormat_SetProfile, nullptr, 1},
+    {"SetRedBufferSize", &QSurfaceFormat_SetRedBufferSize, nullptr, 1},
+    {"SetRenderableType", &QSurfaceFormat_SetRenderableType, nullptr, 1},
+    {"SetSamples", &QSurfaceFormat_SetSamples, nullptr, 1},
+    {"SetStencilBufferSize", &QSurfaceFormat_SetStencilBufferSize, nullptr, 1},
+    {"SetStereo", &QSurfaceFormat_SetStereo, nullptr, 1},
+    {"SetSwapBehavior", &QSurfaceFormat_SetSwapBehavior, nullptr, 1},
+    {"SetSwapInterval", &QSurfaceFormat_SetSwapInterval, nullptr, 1},
+    {"SetVersion", &QSurfaceFormat_SetVersion, nullptr, 2},
+    {"StencilBufferSize", &QSurfaceFormat_StencilBufferSize, nullptr, 0},
+    {"Stereo", &QSurfaceFormat_Stereo, nullptr, 0},
+    {"SwapBehavior", &QSurfaceFormat_SwapBehavior, nullptr, 0},
+    {"SwapInterval", &QSurfaceFormat_SwapInterval, nullptr, 0},
+    {"TestOption", &QSurfaceFormat_TestOption, nullptr, 1},
+    {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
+};
+extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 39, ReceiverKind::Value};
+
+// ---- QSystemTrayIcon
+void* as_QSystemTrayIcon(void* receiver) {
+  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
+}
+nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
+}
+nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setContextMenu(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readText(c.arg(0), "tip");
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
+}
+nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::supportsMessages());
+}
+nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readText(c.arg(1), "msg");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readText(c.arg(1), "msg");
+  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum1, 4);
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table](QSystemTrayIcon::ActivationReason s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QSystemTrayIcon[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
+    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
+    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
+    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
+    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
+    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
+    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
+    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
+};
+extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 36, ReceiverKind::Object};
+
 // ---- QTableWidgetSelectionRange
 nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
   return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
@@ -4463,12 +4991,12 @@ extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTable
 
 // ---- QTileRules
 nlohmann::json new_QTileRules(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum1, 3);
-  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum1, 3);
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum3, 3);
+  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum3, 3);
   return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
 }
 nlohmann::json new_QTileRules2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum1, 3);
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum3, 3);
   return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
 }
 nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
@@ -4479,116 +5007,250 @@ const GeneratedMember kMembers_QTileRules[] = {
 };
 extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
 
-// ---- QToolButton
-void* as_QToolButton(void* receiver) {
-  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
+// ---- QToolBar
+void* as_QToolBar(void* receiver) {
+  return static_cast<QToolBar*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QToolButton(GeneratedCall& c) {
+nlohmann::json new_QToolBar(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QToolBar(a0, a1), c.table, "widgets.QToolBar");
+}
+nlohmann::json new_QToolBar2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QToolButton(a0), c.table, "widgets.QToolButton");
+  return answerObject(new QToolBar(a0), c.table, "widgets.QToolBar");
 }
-nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QToolBar_SetMovable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setMovable(a0);
+  return nullptr;
 }
-nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QToolBar_IsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isMovable());
 }
-nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
+nlohmann::json QToolBar_SetAllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ToolBarArea>>(c.arg(0), "areas", 15LL);
+  self->setAllowedAreas(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerFlags(self->allowedAreas());
+}
+nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum13, 6);
+  return nlohmann::json(self->isAreaAllowed(a0));
+}
+nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum14, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QToolBar_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QToolBar_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QToolBar_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertWidget(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QToolBar_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ActionAt2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_ToggleViewAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolBar_IconSize(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
+}
+nlohmann::json QToolBar_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
   return answerEnum(self->toolButtonStyle());
 }
-nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->arrowType());
+nlohmann::json QToolBar_WidgetForAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widgetForAction(a0))), c.table, "widgets.QWidget");
 }
-nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum10, 5);
-  self->setArrowType(a0);
+nlohmann::json QToolBar_IsFloatable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isFloatable());
+}
+nlohmann::json QToolBar_SetFloatable(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "floatable");
+  self->setFloatable(a0);
   return nullptr;
 }
-nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
+nlohmann::json QToolBar_IsFloating(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  return nlohmann::json(self->isFloating());
+}
+nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
+  self->setIconSize(a0);
   return nullptr;
 }
-nlohmann::json QToolButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum1, 3);
-  self->setPopupMode(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->popupMode());
-}
-nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAutoRaise(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return nlohmann::json(self->autoRaise());
-}
-nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  self->showMenu();
-  return nullptr;
-}
-nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum10, 5);
+nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum15, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
-nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
+nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
     });
   });
 }
-const GeneratedMember kMembers_QToolButton[] = {
+nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table](QFlags<Qt::ToolBarArea> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerFlags(s0)}));
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table](Qt::Orientation s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table](QSize s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table](Qt::ToolButtonStyle s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QToolBar[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QToolBar_ActionAt, as_QToolBar, 1},
+    {"ActionAt2", &QToolBar_ActionAt2, as_QToolBar, 2},
+    {"ActionGeometry", &QToolBar_ActionGeometry, as_QToolBar, 1},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddAction", &QToolBar_AddAction, as_QToolBar, 1},
+    {"AddAction2", &QToolBar_AddAction2, as_QToolBar, 2},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddSeparator", &QToolBar_AddSeparator, as_QToolBar, 0},
+    {"AddWidget", &QToolBar_AddWidget, as_QToolBar, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AllowedAreas", &QToolBar_AllowedAreas, as_QToolBar, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -4597,18 +5259,21 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QToolBar_Clear, as_QToolBar, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectActionTriggered", &QToolBar_ConnectActionTriggered, as_QToolBar, 1},
+    {"ConnectAllowedAreasChanged", &QToolBar_ConnectAllowedAreasChanged, as_QToolBar, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIconSizeChanged", &QToolBar_ConnectIconSizeChanged, as_QToolBar, 1},
+    {"ConnectMovableChanged", &QToolBar_ConnectMovableChanged, as_QToolBar, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
+    {"ConnectOrientationChanged", &QToolBar_ConnectOrientationChanged, as_QToolBar, 1},
+    {"ConnectToolButtonStyleChanged", &QToolBar_ConnectToolButtonStyleChanged, as_QToolBar, 1},
+    {"ConnectTopLevelChanged", &QToolBar_ConnectTopLevelChanged, as_QToolBar, 1},
+    {"ConnectVisibilityChanged", &QToolBar_ConnectVisibilityChanged, as_QToolBar, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -4617,19 +5282,21 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMovableChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -4649,7 +5316,6 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
@@ -4657,28 +5323,30 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"IconSize", &QToolBar_IconSize, as_QToolBar, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertSeparator", &QToolBar_InsertSeparator, as_QToolBar, 1},
+    {"InsertWidget", &QToolBar_InsertWidget, as_QToolBar, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsAreaAllowed", &QToolBar_IsAreaAllowed, as_QToolBar, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFloatable", &QToolBar_IsFloatable, as_QToolBar, 0},
+    {"IsFloating", &QToolBar_IsFloating, as_QToolBar, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsMovable", &QToolBar_IsMovable, as_QToolBar, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -4702,10 +5370,9 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4713,12 +5380,12 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QToolBar_Orientation, as_QToolBar, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4742,31 +5409,23 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
+    {"SetAllowedAreas", &QToolBar_SetAllowedAreas, as_QToolBar, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFloatable", &QToolBar_SetFloatable, as_QToolBar, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -4777,8 +5436,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetIconSize", &QToolBar_SetIconSize, as_QToolBar, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -4788,16 +5446,15 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovable", &QToolBar_SetMovable, as_QToolBar, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QToolBar_SetOrientation, as_QToolBar, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -4808,8 +5465,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
+    {"SetToolButtonStyle", &QToolBar_SetToolButtonStyle, as_QToolBar, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -4826,16 +5482,14 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4844,9 +5498,8 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
+    {"ToggleViewAction", &QToolBar_ToggleViewAction, as_QToolBar, 0},
+    {"ToolButtonStyle", &QToolBar_ToolButtonStyle, as_QToolBar, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -4863,6 +5516,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"WidgetForAction", &QToolBar_WidgetForAction, as_QToolBar, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -4879,7 +5533,7 @@ const GeneratedMember kMembers_QToolButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 305, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 297, ReceiverKind::Object};
 
 // ---- QTreeWidget
 void* as_QTreeWidget(void* receiver) {
@@ -5027,7 +5681,7 @@ nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
 nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum0, 2);
   self->sortItems(a0, a1);
   return nullptr;
 }
@@ -5159,7 +5813,7 @@ nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
 nlohmann::json QTreeWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum2, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }
@@ -5877,7 +6531,7 @@ nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
 }
 nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum1, 3);
+  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum3, 3);
   self->setChildIndicatorPolicy(a0);
   return nullptr;
 }
@@ -6035,7 +6689,7 @@ nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum1, 3);
+  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum3, 3);
   self->setCheckState(a0, a1);
   return nullptr;
 }
@@ -6141,7 +6795,7 @@ nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum0, 2);
   self->sortChildren(a0, a1);
   return nullptr;
 }
@@ -6217,256 +6871,6 @@ const GeneratedMember kMembers_QTreeWidgetItem[] = {
 };
 extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem", kMembers_QTreeWidgetItem, 59, ReceiverKind::Item};
 
-// ---- QUndoStack
-void* as_QUndoStack(void* receiver) {
-  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QUndoStack(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QUndoStack_Push(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "cmd");
-  self->push(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canUndo());
-}
-nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->canRedo());
-}
-nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->undoText());
-}
-nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return answerText(self->redoText());
-}
-nlohmann::json QUndoStack_Count(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QUndoStack_Index(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->index());
-}
-nlohmann::json QUndoStack_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  return answerText(self->text(a0));
-}
-nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  const auto a1 = readText(c.arg(1), "prefix");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->isClean());
-}
-nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->cleanIndex());
-}
-nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->beginMacro(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->endMacro();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "limit");
-  self->setUndoLimit(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  return nlohmann::json(self->undoLimit());
-}
-nlohmann::json QUndoStack_Command(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->command(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->setClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->resetClean();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "idx");
-  self->setIndex(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  const auto a0 = readBool(c.arg(0), "active");
-  self->setActive(a0);
-  return nullptr;
-}
-nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoStack*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QUndoStack[] = {
-    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
-    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
-    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
-    {"Command", &QUndoStack_Command, as_QUndoStack, 1},
-    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
-    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
-    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
-    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
-    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
-    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
-    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
-    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
-    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
-    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Push", &QUndoStack_Push, as_QUndoStack, 1},
-    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
-    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
-    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
-    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
-    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
-    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
-    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
-    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
-};
-extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 56, ReceiverKind::Object};
-
 // ---- QVBoxLayout
 void* as_QVBoxLayout(void* receiver) {
   return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
@@ -6509,6 +6913,7 @@ const GeneratedMember kMembers_QVBoxLayout[] = {
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
     {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
     {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
     {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
     {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
     {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
@@ -6564,7 +6969,7 @@ const GeneratedMember kMembers_QVBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 81, ReceiverKind::Object};
+extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 82, ReceiverKind::Object};
 
 // ---- QWidget
 void* as_QWidget(void* receiver) {
@@ -6617,7 +7022,7 @@ nlohmann::json QWidget_WindowModality(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowModality(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum1, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum3, 3);
   self->setWindowModality(a0);
   return nullptr;
 }
@@ -6893,7 +7298,7 @@ nlohmann::json QWidget_SetPalette(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetBackgroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum11, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum16, 21);
   self->setBackgroundRole(a0);
   return nullptr;
 }
@@ -6903,7 +7308,7 @@ nlohmann::json QWidget_BackgroundRole(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetForegroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum11, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum16, 21);
   self->setForegroundRole(a0);
   return nullptr;
 }
@@ -7007,14 +7412,14 @@ nlohmann::json QWidget_SetGraphicsEffect(GeneratedCall& c) {
 }
 nlohmann::json QWidget_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum17, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum7, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum17, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -7154,7 +7559,7 @@ nlohmann::json QWidget_SetAccessibleDescription(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -7211,7 +7616,7 @@ nlohmann::json QWidget_ClearFocus(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocus2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum12, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum18, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -7221,7 +7626,7 @@ nlohmann::json QWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum13, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum19, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -7252,7 +7657,7 @@ nlohmann::json QWidget_ContextMenuPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetContextMenuPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum10, 5);
+  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum15, 5);
   self->setContextMenuPolicy(a0);
   return nullptr;
 }
@@ -7269,7 +7674,7 @@ nlohmann::json QWidget_ReleaseKeyboard(GeneratedCall& c) {
 nlohmann::json QWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum2, 4);
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum1, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -7543,8 +7948,8 @@ nlohmann::json QWidget_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum6, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum6, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum9, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum9, 7);
   self->setSizePolicy(a0, a1);
   return nullptr;
 }
@@ -7687,7 +8092,7 @@ nlohmann::json QWidget_WindowFlags(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum14, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum20, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setWindowFlag(a0, a1);
   return nullptr;
@@ -7715,14 +8120,14 @@ nlohmann::json QWidget_ChildAt2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum15, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum21, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum15, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum21, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QWidget_EnsurePolished(GeneratedCall& c) {
@@ -7795,7 +8200,7 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
 }
 nlohmann::json QWidget_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum16, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum22, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QWidget_InputMethodHints(GeneratedCall& c) {

@@ -6,901 +6,675 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum2[] = {1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum5[] = {16LL, 32LL, 48LL};
-const long long kEnum6[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum12[] = {1LL, 2LL, 3LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum15[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 31LL, 256LL, 512LL, 1024LL, 1792LL};
+const long long kEnum3[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum8[] = {0LL, 1LL};
+const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 255LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum14[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL};
+const long long kEnum15[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
-
-// ---- QAbstractTextDocumentLayout
-void* as_QAbstractTextDocumentLayout(void* receiver) {
-  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum0, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->imageAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
-  refuseAncestor(a1, self, "component");
-  self->registerHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
-  refuseAncestor(a1, self, "component");
-  self->unregisterHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}));
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
-};
-extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 39, ReceiverKind::Object};
 
 // ---- QAccessibleInterface
 extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
 
-// ---- QBoxLayout
-void* as_QBoxLayout(void* receiver) {
-  return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
+// ---- QColumnView
+void* as_QColumnView(void* receiver) {
+  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QBoxLayout(GeneratedCall& c) {
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
+nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+    });
+  });
 }
-nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerEnum(self->direction());
+nlohmann::json new_QColumnView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QColumnView(a0), c.table, "widgets.QColumnView");
 }
-nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
-  self->setDirection(a0);
+nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  self->scrollTo(a0, a1);
   return nullptr;
 }
-nlohmann::json QBoxLayout_AddSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->addSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretch");
-  self->addStretch(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddSpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readItem<QSpacerItem, QLayoutItem>(c.arg(0), c, false, "spacerItem");
-  refuseHeldLayoutItem(a0, c.table, "spacerItem");
-  self->addSpacerItem(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddStrut(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->addStrut(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
-  refuseHeldLayoutItem(a0, c.table, "a0");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "size");
-  self->insertSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->insertStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertSpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QSpacerItem, QLayoutItem>(c.arg(1), c, false, "spacerItem");
-  refuseHeldLayoutItem(a1, c.table, "spacerItem");
-  self->insertSpacerItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
-  self->insertWidget(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QLayoutItem, QLayoutItem>(c.arg(1), c, false, "a1");
-  refuseHeldLayoutItem(a1, c.table, "a1");
-  self->insertItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QBoxLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  return nlohmann::json(self->setStretchFactor(a0, a1));
-}
-nlohmann::json QBoxLayout_SetStretchFactor2(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
-  refuseAncestor(a0, self, "l");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  return nlohmann::json(self->setStretchFactor(a0, a1));
-}
-nlohmann::json QBoxLayout_SetStretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QBoxLayout_Stretch(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->stretch(a0));
-}
-nlohmann::json QBoxLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
+nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QBoxLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
 }
-nlohmann::json QBoxLayout_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QBoxLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QBoxLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QBoxLayout_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QBoxLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QBoxLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QBoxLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QBoxLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QBoxLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QBoxLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-void* as_QBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QBoxLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QBoxLayout = {"widgets.QBoxLayout", kMembers_QBoxLayout, 81, ReceiverKind::Object};
-
-// ---- QButtonGroup
-void* as_QButtonGroup(void* receiver) {
-  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QButtonGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
-}
-nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->exclusive());
-}
-nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->addButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->removeButton(a0);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->setId(a0, a1);
-  return nullptr;
-}
-nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return nlohmann::json(self->id(a0));
-}
-nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->checkedId());
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](QAbstractButton* s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QButtonGroup[] = {
-    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
-    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
-    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
-    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
-    {"ConnectButtonClicked2", &QButtonGroup_ConnectButtonClicked2, as_QButtonGroup, 1},
-    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
-    {"ConnectButtonPressed2", &QButtonGroup_ConnectButtonPressed2, as_QButtonGroup, 1},
-    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
-    {"ConnectButtonReleased2", &QButtonGroup_ConnectButtonReleased2, as_QButtonGroup, 1},
-    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
-    {"ConnectButtonToggled2", &QButtonGroup_ConnectButtonToggled2, as_QButtonGroup, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
-    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
-    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
-    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonClicked2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled2", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
-    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
-    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 53, ReceiverKind::Object};
-
-// ---- QDataWidgetMapper
-void* as_QDataWidgetMapper(void* receiver) {
-  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
-}
-nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
   refuseAncestor(a0, self, "model");
   self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
+nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
   self->setRootIndex(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum2, 2);
-  self->setOrientation(a0);
+nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  self->selectAll();
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum0, 2);
-  self->setSubmitPolicy(a0);
+nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setResizeGripsVisible(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->submitPolicy());
+nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return nlohmann::json(self->resizeGripsVisible());
 }
-nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  self->addMapping(a0, a1);
+  self->setPreviewWidget(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  const auto a2 = readBytes(c.arg(2), "propertyName");
-  self->addMapping(a0, a1, a2);
+nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
+  self->setColumnWidths(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeMapping(a0);
+nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
+}
+const GeneratedMember kMembers_QColumnView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
+    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
+    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 377, ReceiverKind::Object};
+
+// ---- QCoreApplication
+void* as_QCoreApplication(void* receiver) {
+  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
+  return answerTextList(QCoreApplication::arguments());
+}
+nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum1, 33);
+  const auto a1 = readBool(c.arg(1), "on");
+  QCoreApplication::setAttribute(a0, a1);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->mappedSection(a0));
+nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum1, 33);
+  return nlohmann::json(QCoreApplication::testAttribute(a0));
 }
-nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerBytes(self->mappedPropertyName(a0));
-}
-nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->clearMapping();
+nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgDomain");
+  QCoreApplication::setOrganizationDomain(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->currentIndex());
+nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationDomain());
 }
-nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->revert();
+nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgName");
+  QCoreApplication::setOrganizationName(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->submit());
+nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationName());
 }
-nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toFirst();
+nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "application");
+  QCoreApplication::setApplicationName(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toLast();
+nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "version");
+  QCoreApplication::setApplicationVersion(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toNext();
+nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationVersion());
+}
+nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isSetuidAllowed());
+}
+nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
+}
+nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
+  const auto a1 = readInt<int>(c.arg(1), "eventType");
+  QCoreApplication::removePostedEvents(a0, a1);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toPrevious();
+nlohmann::json static_QCoreApplication_HasPendingEvents(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::hasPendingEvents());
+}
+nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::startingUp());
+}
+nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::closingDown());
+}
+nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::applicationPid());
+}
+nlohmann::json static_QCoreApplication_Flush(GeneratedCall&) {
+  QCoreApplication::flush();
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
+nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
+}
+nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enabled");
+  QCoreApplication::setQuitLockEnabled(a0);
   return nullptr;
 }
-nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setCurrentModelIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-const GeneratedMember kMembers_QDataWidgetMapper[] = {
-    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
-    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
+nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QCoreApplication[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
-    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
-    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
-    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
-    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
-    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
-    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
-    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
-    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
-    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
-    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
-    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
-    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
-    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
-    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
-    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
-    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
-    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
 };
-extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 47, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 29, ReceiverKind::Object};
 
 // ---- QDateTimeEdit
 void* as_QDateTimeEdit(void* receiver) {
@@ -1073,7 +847,7 @@ nlohmann::json QDateTimeEdit_SectionAt(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetCurrentSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum3, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
   self->setCurrentSection(a0);
   return nullptr;
 }
@@ -1104,13 +878,13 @@ nlohmann::json QDateTimeEdit_SectionCount(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetSelectedSection(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum3, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
   self->setSelectedSection(a0);
   return nullptr;
 }
 nlohmann::json QDateTimeEdit_SectionText(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum3, 11);
+  const auto a0 = readEnum<QDateTimeEdit::Section>(c.arg(0), "section", kEnum2, 11);
   return answerText(self->sectionText(a0));
 }
 nlohmann::json QDateTimeEdit_DisplayFormat(GeneratedCall& c) {
@@ -1139,7 +913,7 @@ nlohmann::json QDateTimeEdit_TimeSpec(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum0, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -1548,659 +1322,13 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
 };
 extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 338, ReceiverKind::Object};
 
-// ---- QFrame
-void* as_QFrame(void* receiver) {
-  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
-}
-nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameStyle());
-}
-nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setFrameStyle(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameWidth());
-}
-nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShape());
-}
-nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum4, 7);
-  self->setFrameShape(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShadow());
-}
-nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum5, 3);
-  self->setFrameShadow(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->lineWidth());
-}
-nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setLineWidth(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->midLineWidth());
-}
-nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMidLineWidth(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
-}
-nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setFrameRect(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QFrame[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 269, ReceiverKind::Object};
-
 // ---- QGestureRecognizer
 nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum6, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
   QGestureRecognizer::unregisterRecognizer(a0);
   return nullptr;
 }
 extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
-
-// ---- QGraphicsEllipseItem
-nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
-}
-nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
-}
-nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
-}
-nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsEllipseItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsEllipseItem_StartAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return nlohmann::json(self->startAngle());
-}
-nlohmann::json QGraphicsEllipseItem_SetStartAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "angle");
-  self->setStartAngle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsEllipseItem_SpanAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return nlohmann::json(self->spanAngle());
-}
-nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "angle");
-  self->setSpanAngle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsEllipseItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsEllipseItem_to_QGraphicsEllipseItem(void* receiver) {
-  return static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-void* as_QGraphicsEllipseItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsEllipseItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsEllipseItem_BoundingRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsEllipseItem_Contains, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsEllipseItem", &QGraphicsEllipseItem_DestroyQGraphicsEllipseItem, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsEllipseItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsEllipseItem_IsObscuredBy, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsEllipseItem_OpaqueArea, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsEllipseItem_Rect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsEllipseItem_SetRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetRect2", &QGraphicsEllipseItem_SetRect2, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetSpanAngle", &QGraphicsEllipseItem_SetSpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetStartAngle", &QGraphicsEllipseItem_SetStartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsEllipseItem_Shape, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SpanAngle", &QGraphicsEllipseItem_SpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"StartAngle", &QGraphicsEllipseItem_StartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsEllipseItem_Type, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", kMembers_QGraphicsEllipseItem, 194, ReceiverKind::Item};
 
 // ---- QGraphicsItem
 nlohmann::json QGraphicsItem_Scene(GeneratedCall& c) {
@@ -2282,7 +1410,7 @@ nlohmann::json QGraphicsItem_Flags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum7, 20);
+  const auto a0 = readEnum<QGraphicsItem::GraphicsItemFlag>(c.arg(0), "flag", kEnum4, 20);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setFlag(a0, a1);
   return nullptr;
@@ -2299,7 +1427,7 @@ nlohmann::json QGraphicsItem_CacheMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetCacheMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsItem::CacheMode>(c.arg(0), "mode", kEnum5, 3);
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "cacheSize");
   self->setCacheMode(a0, a1);
   return nullptr;
@@ -2310,7 +1438,7 @@ nlohmann::json QGraphicsItem_PanelModality(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetPanelModality(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsItem::PanelModality>(c.arg(0), "panelModality", kEnum5, 3);
   self->setPanelModality(a0);
   return nullptr;
 }
@@ -2493,7 +1621,7 @@ nlohmann::json QGraphicsItem_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum9, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum6, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -2759,18 +1887,18 @@ nlohmann::json QGraphicsItem_Contains(GeneratedCall& c) {
 nlohmann::json QGraphicsItem_CollidesWithItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "other");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
   return nlohmann::json(self->collidesWithItem(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidesWithPath(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum1, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum0, 4);
   return nlohmann::json(self->collidesWithPath(a0, a1));
 }
 nlohmann::json QGraphicsItem_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum0, 4);
   return answerList(self->collidingItems(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsItem_IsObscured(GeneratedCall& c) {
@@ -3372,6 +2500,283 @@ const GeneratedMember kMembers_QGraphicsItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMembers_QGraphicsItem, 182, ReceiverKind::Item};
 
+// ---- QGraphicsLineItem
+nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
+}
+nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
+}
+nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  self->setLine(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
+  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLineItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 188, ReceiverKind::Item};
+
 // ---- QGraphicsProxyWidget
 void* as_QGraphicsProxyWidget(void* receiver) {
   return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
@@ -3740,7 +3145,7 @@ extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsPro
 
 // ---- QGraphicsSceneContextMenuEvent
 nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum10, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
@@ -3789,7 +3194,7 @@ nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum8, 3);
+  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum5, 3);
   self->setReason(a0);
   return nullptr;
 }
@@ -3831,1181 +3236,978 @@ const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
 };
 extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 19, ReceiverKind::Item};
 
-// ---- QGraphicsSceneDragDropEvent
-nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum10, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+// ---- QIcon
+nlohmann::json new_QIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QIcon(), c.table, "gui.QIcon");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+nlohmann::json new_QIcon2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
+nlohmann::json new_QIcon5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
+nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "extent");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
+nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->buttons());
+nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
+nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->modifiers());
+nlohmann::json QIcon_Name(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return answerText(self->name());
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->possibleActions());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
-  self->setPossibleActions(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->proposedAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum11, 6);
-  self->setProposedAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  self->acceptProposedAction();
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->dropAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum11, 6);
-  self->setDropAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetSource(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "source");
-  self->setSource(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  self->setMimeData(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
-  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
-    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetMimeData", &QGraphicsSceneDragDropEvent_SetMimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetSource", &QGraphicsSceneDragDropEvent_SetSource, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 1},
-    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 30, ReceiverKind::Item};
-
-// ---- QLineF
-nlohmann::json new_QLineF(GeneratedCall& c) {
-  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
-  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF4(GeneratedCall& c) {
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
-  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
-}
-nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
+nlohmann::json QIcon_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
   return nlohmann::json(self->isNull());
 }
-nlohmann::json QLineF_P1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
+nlohmann::json QIcon_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isDetached());
 }
-nlohmann::json QLineF_P2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_X1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x1()));
-}
-nlohmann::json QLineF_Y1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y1()));
-}
-nlohmann::json QLineF_X2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x2()));
-}
-nlohmann::json QLineF_Y2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y2()));
-}
-nlohmann::json QLineF_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QLineF_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QLineF_Length(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QLineF_SetLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
-  self->setLength(a0);
+nlohmann::json QIcon_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  self->detach();
   return nullptr;
 }
-nlohmann::json QLineF_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
+nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->cacheKey());
 }
-nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->setAngle(a0);
+nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  self->addPixmap(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
-}
-nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Angle2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angle(a0)));
-}
-nlohmann::json QLineF_PointAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
+nlohmann::json QIcon_AddFile(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  self->addFile(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QLineF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
+nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum0, 4);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum8, 2);
+  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
+}
+nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "isMask");
+  self->setIsMask(a0);
   return nullptr;
 }
-nlohmann::json QLineF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
+nlohmann::json QIcon_IsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isMask());
 }
-nlohmann::json QLineF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
+nlohmann::json static_QIcon_FromTheme(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return answerValue<QIcon>(QIcon::fromTheme(a0), c.table, "gui.QIcon");
 }
-nlohmann::json QLineF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
+nlohmann::json static_QIcon_FromTheme2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "fallback");
+  return answerValue<QIcon>(QIcon::fromTheme(a0, a1), c.table, "gui.QIcon");
 }
-nlohmann::json QLineF_SetP1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  self->setP1(a0);
+nlohmann::json static_QIcon_HasThemeIcon(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return nlohmann::json(QIcon::hasThemeIcon(a0));
+}
+nlohmann::json static_QIcon_ThemeSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::themeSearchPaths());
+}
+nlohmann::json static_QIcon_SetThemeSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "searchpath");
+  QIcon::setThemeSearchPaths(a0);
   return nullptr;
 }
-nlohmann::json QLineF_SetP2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
-  self->setP2(a0);
+nlohmann::json static_QIcon_FallbackSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::fallbackSearchPaths());
+}
+nlohmann::json static_QIcon_SetFallbackSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "paths");
+  QIcon::setFallbackSearchPaths(a0);
   return nullptr;
 }
-nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  self->setPoints(a0, a1);
+nlohmann::json static_QIcon_ThemeName(GeneratedCall&) {
+  return answerText(QIcon::themeName());
+}
+nlohmann::json static_QIcon_SetThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "path");
+  QIcon::setThemeName(a0);
   return nullptr;
 }
-nlohmann::json QLineF_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
+nlohmann::json static_QIcon_FallbackThemeName(GeneratedCall&) {
+  return answerText(QIcon::fallbackThemeName());
+}
+nlohmann::json static_QIcon_SetFallbackThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QIcon::setFallbackThemeName(a0);
   return nullptr;
 }
-nlohmann::json QLineF_ToLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
-}
-nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
+nlohmann::json QIcon_DestroyQIcon(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QLineF[] = {
-    {"Angle", &QLineF_Angle, nullptr, 0},
-    {"Angle2", &QLineF_Angle2, nullptr, 1},
-    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
-    {"Center", &QLineF_Center, nullptr, 0},
-    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
-    {"Dx", &QLineF_Dx, nullptr, 0},
-    {"Dy", &QLineF_Dy, nullptr, 0},
-    {"IsNull", &QLineF_IsNull, nullptr, 0},
-    {"Length", &QLineF_Length, nullptr, 0},
-    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
-    {"P1", &QLineF_P1, nullptr, 0},
-    {"P2", &QLineF_P2, nullptr, 0},
-    {"PointAt", &QLineF_PointAt, nullptr, 1},
-    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
-    {"SetLength", &QLineF_SetLength, nullptr, 1},
-    {"SetLine", &QLineF_SetLine, nullptr, 4},
-    {"SetP1", &QLineF_SetP1, nullptr, 1},
-    {"SetP2", &QLineF_SetP2, nullptr, 1},
-    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
-    {"ToLine", &QLineF_ToLine, nullptr, 0},
-    {"Translate", &QLineF_Translate, nullptr, 1},
-    {"Translate2", &QLineF_Translate2, nullptr, 2},
-    {"Translated", &QLineF_Translated, nullptr, 1},
-    {"Translated2", &QLineF_Translated2, nullptr, 2},
-    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
-    {"X1", &QLineF_X1, nullptr, 0},
-    {"X2", &QLineF_X2, nullptr, 0},
-    {"Y1", &QLineF_Y1, nullptr, 0},
-    {"Y2", &QLineF_Y2, nullptr, 0},
+const GeneratedMember kMembers_QIcon[] = {
+    {"ActualSize", &QIcon_ActualSize, nullptr, 3},
+    {"ActualSize2", &QIcon_ActualSize2, nullptr, 4},
+    {"AddFile", &QIcon_AddFile, nullptr, 4},
+    {"AddPixmap", &QIcon_AddPixmap, nullptr, 3},
+    {"AvailableSizes", &QIcon_AvailableSizes, nullptr, 2},
+    {"CacheKey", &QIcon_CacheKey, nullptr, 0},
+    {"DestroyQIcon", &QIcon_DestroyQIcon, nullptr, 0},
+    {"Detach", &QIcon_Detach, nullptr, 0},
+    {"IsDetached", &QIcon_IsDetached, nullptr, 0},
+    {"IsMask", &QIcon_IsMask, nullptr, 0},
+    {"IsNull", &QIcon_IsNull, nullptr, 0},
+    {"Name", &QIcon_Name, nullptr, 0},
+    {"Pixmap", &QIcon_Pixmap, nullptr, 3},
+    {"Pixmap2", &QIcon_Pixmap2, nullptr, 4},
+    {"Pixmap3", &QIcon_Pixmap3, nullptr, 3},
+    {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
+    {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
 };
-extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
+extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
 
-// ---- QListWidgetItem
-nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
+// ---- QInputMethod
+void* as_QInputMethod(void* receiver) {
+  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
+nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
 }
-nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
-  const auto a3 = readInt<int>(c.arg(3), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerItem<QListWidgetItem>(self->clone(), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
-}
-nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
+nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
+  self->setInputItemTransform(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
+nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
 }
-nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHidden(a0);
+nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setInputItemRectangle(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isHidden());
+nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
 }
-nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerFlags(self->flags());
+nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
 }
-nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
+nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
+nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isAnimating());
+}
+nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerEnum(self->inputDirection());
+}
+nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum9, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
+}
+nlohmann::json QInputMethod_Show(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Update(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->commit();
+  return nullptr;
+}
+nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum8, 2);
+  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
+  self->invokeAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QInputMethod[] = {
+    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
+    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
+    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
+    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
+    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
+    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
+    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
+    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
+    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
+    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
+    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
+    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
+    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
+    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
+    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
+    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
+};
+extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 54, ReceiverKind::Object};
+
+// ---- QLayout
+void* as_QLayout(void* receiver) {
+  return static_cast<QLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QLayout_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->margin());
+}
+nlohmann::json QLayout_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMargin(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QLayout_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QRect>(self->contentsRect(), c.table, "core.QRect");
+}
+nlohmann::json QLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return nlohmann::json(self->setAlignment(a0, a1));
+}
+nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "l");
+  refuseAncestor(a0, self, "l");
+  refuseLayoutHoldingAncestor(a0, self, "l");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return nlohmann::json(self->setAlignment(a0, a1));
+}
+nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum10, 6);
+  self->setSizeConstraint(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_SizeConstraint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerEnum(self->sizeConstraint());
+}
+nlohmann::json QLayout_SetMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setMenuBar(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_MenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuBar())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayout_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QLayout_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QLayout_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->activate());
+}
+nlohmann::json QLayout_Update(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  self->update();
+  return nullptr;
+}
+nlohmann::json QLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->addWidget(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  refuseHeldLayoutItem(a0, c.table, "a0");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_IndexOf2(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QLayout_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayout_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+nlohmann::json QLayout_ReplaceWidget(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "from");
+  refuseAncestor(a0, self, "from");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "to");
+  refuseAncestor(a1, self, "to");
+  const auto a2 = readFlags<QFlags<Qt::FindChildOption>>(c.arg(2), "options", 1LL);
+  return answerItem<QLayoutItem>(self->replaceWidget(a0, a1, a2), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QLayout_TotalHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  return nlohmann::json(self->totalHeightForWidth(a0));
+}
+nlohmann::json QLayout_TotalMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalMinimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_TotalMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalMaximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_TotalSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerValue<QSize>(self->totalSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLayout_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayout_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLayout_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLayout*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json static_QLayout_ClosestAcceptableSize(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "s");
+  return answerValue<QSize>(QLayout::closestAcceptableSize(a0, a1), c.table, "core.QSize");
+}
+void* as_QLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QLayout_AddItem, as_QLayout, 1},
+    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QLayout_Count, as_QLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayout_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QLayout_ItemAt, as_QLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayout_MinimumSize, as_QLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QLayout_SetGeometry, as_QLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayout_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayout_to_QLayoutItem, 0},
+    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QLayout_TakeAt, as_QLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 67, ReceiverKind::Object};
+
+// ---- QLayoutItem
+nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QLayoutItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
+
+// ---- QMimeData
+void* as_QMimeData(void* receiver) {
+  return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMimeData(GeneratedCall& c) {
+  return answerObject(new QMimeData(), c.table, "core.QMimeData");
+}
+nlohmann::json QMimeData_Urls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerList(self->urls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QMimeData_SetUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
+  self->setUrls(a0);
+  return nullptr;
+}
+nlohmann::json QMimeData_HasUrls(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasUrls());
+}
+nlohmann::json QMimeData_Text(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
   return answerText(self->text());
 }
-nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
+nlohmann::json QMimeData_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
   self->setText(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+nlohmann::json QMimeData_HasText(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasText());
 }
-nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
+nlohmann::json QMimeData_Html(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerText(self->html());
+}
+nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "html");
+  self->setHtml(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->statusTip());
+nlohmann::json QMimeData_HasHtml(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasHtml());
 }
-nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
+nlohmann::json QMimeData_ImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->imageData(), c.table);
+}
+nlohmann::json QMimeData_SetImageData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "image");
+  self->setImageData(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->toolTip());
+nlohmann::json QMimeData_HasImage(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasImage());
 }
-nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "toolTip");
-  self->setToolTip(a0);
+nlohmann::json QMimeData_ColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerVariant(self->colorData(), c.table);
+}
+nlohmann::json QMimeData_SetColorData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "color");
+  self->setColorData(a0);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->whatsThis());
+nlohmann::json QMimeData_HasColor(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return nlohmann::json(self->hasColor());
 }
-nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "whatsThis");
-  self->setWhatsThis(a0);
-  return nullptr;
+nlohmann::json QMimeData_Data(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return answerBytes(self->data(a0));
 }
-nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->textAlignment());
-}
-nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setTextAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_BackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
-}
-nlohmann::json QListWidgetItem_SetBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setBackgroundColor(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
-}
-nlohmann::json QListWidgetItem_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum8, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeHint(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
+nlohmann::json QMimeData_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  const auto a1 = readBytes(c.arg(1), "data");
   self->setData(a0, a1);
   return nullptr;
 }
-nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  refuseDestroy(static_cast<QListWidgetItem*>(self));
-  delete self;
+nlohmann::json QMimeData_RemoveFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  self->removeFormat(a0);
   return nullptr;
 }
-void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
-  return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
+nlohmann::json QMimeData_HasFormat(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  const auto a0 = readText(c.arg(0), "mimetype");
+  return nlohmann::json(self->hasFormat(a0));
 }
-const GeneratedMember kMembers_QListWidgetItem[] = {
-    {"Background", &QListWidgetItem_Background, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"BackgroundColor", &QListWidgetItem_BackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"CheckState", &QListWidgetItem_CheckState, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Clone", &QListWidgetItem_Clone, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Data", &QListWidgetItem_Data, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Flags", &QListWidgetItem_Flags, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Font", &QListWidgetItem_Font, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Foreground", &QListWidgetItem_Foreground, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Icon", &QListWidgetItem_Icon, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"IsHidden", &QListWidgetItem_IsHidden, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"IsSelected", &QListWidgetItem_IsSelected, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"ListWidget", &QListWidgetItem_ListWidget, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"SetBackground", &QListWidgetItem_SetBackground, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetBackgroundColor", &QListWidgetItem_SetBackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetCheckState", &QListWidgetItem_SetCheckState, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetData", &QListWidgetItem_SetData, as_QListWidgetItem_to_QListWidgetItem, 2},
-    {"SetFlags", &QListWidgetItem_SetFlags, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetFont", &QListWidgetItem_SetFont, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetForeground", &QListWidgetItem_SetForeground, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetHidden", &QListWidgetItem_SetHidden, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetIcon", &QListWidgetItem_SetIcon, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetSelected", &QListWidgetItem_SetSelected, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetSizeHint", &QListWidgetItem_SetSizeHint, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetStatusTip", &QListWidgetItem_SetStatusTip, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetText", &QListWidgetItem_SetText, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetTextColor", &QListWidgetItem_SetTextColor, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetToolTip", &QListWidgetItem_SetToolTip, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SizeHint", &QListWidgetItem_SizeHint, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"StatusTip", &QListWidgetItem_StatusTip, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Text", &QListWidgetItem_Text, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"TextAlignment", &QListWidgetItem_TextAlignment, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"TextColor", &QListWidgetItem_TextColor, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"ToolTip", &QListWidgetItem_ToolTip, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Type", &QListWidgetItem_Type, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"WhatsThis", &QListWidgetItem_WhatsThis, as_QListWidgetItem_to_QListWidgetItem, 0},
-};
-extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
-
-// ---- QMenu
-void* as_QMenu(void* receiver) {
-  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
+nlohmann::json QMimeData_Formats(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
+  return answerTextList(self->formats());
 }
-nlohmann::json new_QMenu(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMenu(a0), c.table, "widgets.QMenu");
-}
-nlohmann::json new_QMenu2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
-}
-nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
-  refuseAncestor(a1, self, "menu");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QMenu_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
+nlohmann::json QMimeData_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMimeData*>(c.self);
   self->clear();
   return nullptr;
 }
-nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setTearOffEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffEnabled());
-}
-nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->isTearOffMenuVisible());
-}
-nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->showTearOffMenu();
-  return nullptr;
-}
-nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->showTearOffMenu(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  self->hideTearOffMenu();
-  return nullptr;
-}
-nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
-  refuseAncestor(a0, self, "act");
-  self->setActiveAction(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Popup(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
-  refuseAncestor(a1, self, "at");
-  self->popup(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QMenu_Title(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setNoReplayFor(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->separatorsCollapsible());
-}
-nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "collapse");
-  self->setSeparatorsCollapsible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  return nlohmann::json(self->toolTipsVisible());
-}
-nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setToolTipsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::triggered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
-}
-nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QMenu*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::hovered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QMenu[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
-    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
-    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
-    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
-    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
-    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
-    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
-    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
-    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QMimeData[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QMenu_Clear, as_QMenu, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
-    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"Clear", &QMimeData_Clear, as_QMimeData, 0},
+    {"ColorData", &QMimeData_ColorData, as_QMimeData, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
+    {"Data", &QMimeData_Data, as_QMimeData, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
-    {"Icon", &QMenu_Icon, as_QMenu, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
-    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
-    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
-    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
+    {"Formats", &QMimeData_Formats, as_QMimeData, 0},
+    {"HasColor", &QMimeData_HasColor, as_QMimeData, 0},
+    {"HasFormat", &QMimeData_HasFormat, as_QMimeData, 1},
+    {"HasHtml", &QMimeData_HasHtml, as_QMimeData, 0},
+    {"HasImage", &QMimeData_HasImage, as_QMimeData, 0},
+    {"HasText", &QMimeData_HasText, as_QMimeData, 0},
+    {"HasUrls", &QMimeData_HasUrls, as_QMimeData, 0},
+    {"Html", &QMimeData_Html, as_QMimeData, 0},
+    {"ImageData", &QMimeData_ImageData, as_QMimeData, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
-    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Popup", &QMenu_Popup, as_QMenu, 2},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
+    {"RemoveFormat", &QMimeData_RemoveFormat, as_QMimeData, 1},
+    {"SetColorData", &QMimeData_SetColorData, as_QMimeData, 1},
+    {"SetData", &QMimeData_SetData, as_QMimeData, 2},
+    {"SetHtml", &QMimeData_SetHtml, as_QMimeData, 1},
+    {"SetImageData", &QMimeData_SetImageData, as_QMimeData, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
-    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
-    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
+    {"SetText", &QMimeData_SetText, as_QMimeData, 1},
+    {"SetUrls", &QMimeData_SetUrls, as_QMimeData, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QMenu_Title, as_QMenu, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Text", &QMimeData_Text, as_QMimeData, 0},
+    {"Urls", &QMimeData_Urls, as_QMimeData, 0},
 };
-extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 300, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 40, ReceiverKind::Object};
 
 // ---- QPlainTextDocumentLayout
 void* as_QPlainTextDocumentLayout(void* receiver) {
@@ -5018,7 +4220,7 @@ nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
 nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum0, 2);
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum8, 2);
   return nlohmann::json(self->hitTest(a0, a1));
 }
 nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
@@ -5483,649 +4685,503 @@ const GeneratedMember kMembers_QPushButton[] = {
 };
 extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 299, ReceiverKind::Object};
 
-// ---- QScroller
-void* as_QScroller(void* receiver) {
-  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
+// ---- QRegion
+nlohmann::json new_QRegion(GeneratedCall& c) {
+  return answerValue<QRegion>(QRegion(), c.table, "gui.QRegion");
 }
-nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return nlohmann::json(QScroller::hasScroller(a0));
+nlohmann::json new_QRegion2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum8, 2);
+  return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
 }
-nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
+nlohmann::json new_QRegion3(GeneratedCall& c) {
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum8, 2);
+  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
-nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
+nlohmann::json new_QRegion4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum8, 2);
+  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
-nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum1, 4);
-  return answerEnum(QScroller::grabGesture(a0, a1));
+nlohmann::json new_QRegion7(GeneratedCall& c) {
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
 }
-nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerEnum(QScroller::grabbedGesture(a0));
+nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->isEmpty());
 }
-nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  QScroller::ungrabGesture(a0);
+nlohmann::json QRegion_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QRegion_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRegion_Contains2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QRegion_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->translate(a0, a1);
   return nullptr;
 }
-nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
-  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
-}
-nlohmann::json QScroller_Target(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
-}
-nlohmann::json QScroller_State(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum12, 3);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
-  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
-  return nlohmann::json(self->handleInput(a0, a1, a2));
-}
-nlohmann::json QScroller_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->stop();
+nlohmann::json QRegion_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->translate(a0);
   return nullptr;
 }
-nlohmann::json QScroller_Velocity(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
+nlohmann::json QRegion_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  return answerValue<QRegion>(self->translated(a0, a1), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
+nlohmann::json QRegion_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QRegion>(self->translated(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
+nlohmann::json QRegion_United(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
+nlohmann::json QRegion_United2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsX(a0);
-  return nullptr;
+nlohmann::json QRegion_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsX(a0, a1);
-  return nullptr;
+nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsY(a0);
-  return nullptr;
+nlohmann::json QRegion_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->subtracted(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsY(a0, a1);
-  return nullptr;
+nlohmann::json QRegion_Xored(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->xored(a0), c.table, "gui.QRegion");
 }
-nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
-  self->setScrollerProperties(a0);
-  return nullptr;
+nlohmann::json QRegion_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return nlohmann::json(self->intersects(a0));
 }
-nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->scrollTo(a0);
-  return nullptr;
+nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return nlohmann::json(self->intersects(a0));
 }
-nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
-  self->scrollTo(a0, a1);
-  return nullptr;
+nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
 }
-nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
+nlohmann::json QRegion_Rects(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return answerList(self->rects(), [&](const auto& e) { return answerValue<QRect>(e, c.table, "core.QRect"); });
 }
-nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
-  self->ensureVisible(a0, a1, a2, a3);
-  return nullptr;
+nlohmann::json QRegion_RectCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegion*>(c.self);
+  return nlohmann::json(self->rectCount());
 }
-nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->resendPrepareEvent();
-  return nullptr;
+nlohmann::json QRegion_DestroyQRegion(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table](QScroller::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table](QScrollerProperties s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QScroller[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
-    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
-    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
-    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
-    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
-    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
-    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
-    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
-    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
-    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
-    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
-    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QScroller_State, as_QScroller, 0},
-    {"Stop", &QScroller_Stop, as_QScroller, 0},
-    {"Target", &QScroller_Target, as_QScroller, 0},
-    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
+const GeneratedMember kMembers_QRegion[] = {
+    {"BoundingRect", &QRegion_BoundingRect, nullptr, 0},
+    {"Contains", &QRegion_Contains, nullptr, 1},
+    {"Contains2", &QRegion_Contains2, nullptr, 1},
+    {"DestroyQRegion", &QRegion_DestroyQRegion, nullptr, 0},
+    {"Intersected", &QRegion_Intersected, nullptr, 1},
+    {"Intersected2", &QRegion_Intersected2, nullptr, 1},
+    {"Intersects", &QRegion_Intersects, nullptr, 1},
+    {"Intersects2", &QRegion_Intersects2, nullptr, 1},
+    {"IsEmpty", &QRegion_IsEmpty, nullptr, 0},
+    {"IsNull", &QRegion_IsNull, nullptr, 0},
+    {"RectCount", &QRegion_RectCount, nullptr, 0},
+    {"Rects", &QRegion_Rects, nullptr, 0},
+    {"Subtracted", &QRegion_Subtracted, nullptr, 1},
+    {"Translate", &QRegion_Translate, nullptr, 2},
+    {"Translate2", &QRegion_Translate2, nullptr, 1},
+    {"Translated", &QRegion_Translated, nullptr, 2},
+    {"Translated2", &QRegion_Translated2, nullptr, 1},
+    {"United", &QRegion_United, nullptr, 1},
+    {"United2", &QRegion_United2, nullptr, 1},
+    {"Xored", &QRegion_Xored, nullptr, 1},
 };
-extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 41, ReceiverKind::Object};
+extern const GeneratedClass kClass_QRegion = {"gui.QRegion", kMembers_QRegion, 20, ReceiverKind::Value};
 
-// ---- QSpinBox
-void* as_QSpinBox(void* receiver) {
-  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
+// ---- QStyleHints
+void* as_QStyleHints(void* receiver) {
+  return static_cast<QStyleHints*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
-}
-nlohmann::json QSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
+nlohmann::json QStyleHints_SetMouseDoubleClickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "mouseDoubleClickInterval");
+  self->setMouseDoubleClickInterval(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->suffix());
+nlohmann::json QStyleHints_MouseDoubleClickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseDoubleClickInterval());
 }
-nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
+nlohmann::json QStyleHints_MouseDoubleClickDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseDoubleClickDistance());
+}
+nlohmann::json QStyleHints_TouchDoubleTapDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->touchDoubleTapDistance());
+}
+nlohmann::json QStyleHints_SetMousePressAndHoldInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "mousePressAndHoldInterval");
+  self->setMousePressAndHoldInterval(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->cleanText());
+nlohmann::json QStyleHints_MousePressAndHoldInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mousePressAndHoldInterval());
 }
-nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->singleStep());
-}
-nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setSingleStep(a0);
+nlohmann::json QStyleHints_SetStartDragDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startDragDistance");
+  self->setStartDragDistance(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->minimum());
+nlohmann::json QStyleHints_StartDragDistance(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragDistance());
 }
-nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setMinimum(a0);
+nlohmann::json QStyleHints_SetStartDragTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startDragTime");
+  self->setStartDragTime(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->maximum());
+nlohmann::json QStyleHints_StartDragTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragTime());
 }
-nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setMaximum(a0);
+nlohmann::json QStyleHints_StartDragVelocity(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->startDragVelocity());
+}
+nlohmann::json QStyleHints_SetKeyboardInputInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "keyboardInputInterval");
+  self->setKeyboardInputInterval(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setRange(a0, a1);
+nlohmann::json QStyleHints_KeyboardInputInterval(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->keyboardInputInterval());
+}
+nlohmann::json QStyleHints_KeyboardAutoRepeatRate(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->keyboardAutoRepeatRate());
+}
+nlohmann::json QStyleHints_SetCursorFlashTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "cursorFlashTime");
+  self->setCursorFlashTime(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerEnum(self->stepType());
+nlohmann::json QStyleHints_CursorFlashTime(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->cursorFlashTime());
 }
-nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum0, 2);
-  self->setStepType(a0);
+nlohmann::json QStyleHints_ShowIsFullScreen(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showIsFullScreen());
+}
+nlohmann::json QStyleHints_ShowIsMaximized(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showIsMaximized());
+}
+nlohmann::json QStyleHints_ShowShortcutsInContextMenus(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->showShortcutsInContextMenus());
+}
+nlohmann::json QStyleHints_SetShowShortcutsInContextMenus(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readBool(c.arg(0), "showShortcutsInContextMenus");
+  self->setShowShortcutsInContextMenus(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->displayIntegerBase());
+nlohmann::json QStyleHints_PasswordMaskDelay(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->passwordMaskDelay());
 }
-nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "base");
-  self->setDisplayIntegerBase(a0);
+nlohmann::json QStyleHints_PasswordMaskCharacter(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return answerValue<QChar>(self->passwordMaskCharacter(), c.table, "core.QChar");
+}
+nlohmann::json QStyleHints_FontSmoothingGamma(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontSmoothingGamma()));
+}
+nlohmann::json QStyleHints_UseRtlExtensions(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->useRtlExtensions());
+}
+nlohmann::json QStyleHints_SetFocusOnTouchRelease(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->setFocusOnTouchRelease());
+}
+nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return answerEnum(self->tabFocusBehavior());
+}
+nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum11, 4);
+  self->setTabFocusBehavior(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setValue(a0);
+nlohmann::json QStyleHints_SingleClickActivation(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->singleClickActivation());
+}
+nlohmann::json QStyleHints_UseHoverEffects(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->useHoverEffects());
+}
+nlohmann::json QStyleHints_SetUseHoverEffects(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readBool(c.arg(0), "useHoverEffects");
+  self->setUseHoverEffects(a0);
   return nullptr;
 }
-nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
+nlohmann::json QStyleHints_WheelScrollLines(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->wheelScrollLines());
+}
+nlohmann::json QStyleHints_SetWheelScrollLines(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "scrollLines");
+  self->setWheelScrollLines(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_SetMouseQuickSelectionThreshold(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "threshold");
+  self->setMouseQuickSelectionThreshold(a0);
+  return nullptr;
+}
+nlohmann::json QStyleHints_MouseQuickSelectionThreshold(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  return nlohmann::json(self->mouseQuickSelectionThreshold());
+}
+nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
+nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
+nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QSpinBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table](Qt::TabFocusBehavior s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStyleHints*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QStyleHints[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectCursorFlashTimeChanged", &QStyleHints_ConnectCursorFlashTimeChanged, as_QStyleHints, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectKeyboardInputIntervalChanged", &QStyleHints_ConnectKeyboardInputIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMouseDoubleClickIntervalChanged", &QStyleHints_ConnectMouseDoubleClickIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMousePressAndHoldIntervalChanged", &QStyleHints_ConnectMousePressAndHoldIntervalChanged, as_QStyleHints, 1},
+    {"ConnectMouseQuickSelectionThresholdChanged", &QStyleHints_ConnectMouseQuickSelectionThresholdChanged, as_QStyleHints, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged2", &QSpinBox_ConnectValueChanged2, as_QSpinBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectShowShortcutsInContextMenusChanged", &QStyleHints_ConnectShowShortcutsInContextMenusChanged, as_QStyleHints, 1},
+    {"ConnectStartDragDistanceChanged", &QStyleHints_ConnectStartDragDistanceChanged, as_QStyleHints, 1},
+    {"ConnectStartDragTimeChanged", &QStyleHints_ConnectStartDragTimeChanged, as_QStyleHints, 1},
+    {"ConnectTabFocusBehaviorChanged", &QStyleHints_ConnectTabFocusBehaviorChanged, as_QStyleHints, 1},
+    {"ConnectUseHoverEffectsChanged", &QStyleHints_ConnectUseHoverEffectsChanged, as_QStyleHints, 1},
+    {"ConnectWheelScrollLinesChanged", &QStyleHints_ConnectWheelScrollLinesChanged, as_QStyleHints, 1},
+    {"CursorFlashTime", &QStyleHints_CursorFlashTime, as_QStyleHints, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorFlashTimeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardInputIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMouseDoubleClickIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMousePressAndHoldIntervalChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectMouseQuickSelectionThresholdChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectShowShortcutsInContextMenusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStartDragDistanceChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStartDragTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTabFocusBehaviorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUseHoverEffectsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWheelScrollLinesChanged", &disconnectSignal, nullptr, 0},
+    {"FontSmoothingGamma", &QStyleHints_FontSmoothingGamma, as_QStyleHints, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KeyboardAutoRepeatRate", &QStyleHints_KeyboardAutoRepeatRate, as_QStyleHints, 0},
+    {"KeyboardInputInterval", &QStyleHints_KeyboardInputInterval, as_QStyleHints, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"MouseDoubleClickDistance", &QStyleHints_MouseDoubleClickDistance, as_QStyleHints, 0},
+    {"MouseDoubleClickInterval", &QStyleHints_MouseDoubleClickInterval, as_QStyleHints, 0},
+    {"MousePressAndHoldInterval", &QStyleHints_MousePressAndHoldInterval, as_QStyleHints, 0},
+    {"MouseQuickSelectionThreshold", &QStyleHints_MouseQuickSelectionThreshold, as_QStyleHints, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"PasswordMaskCharacter", &QStyleHints_PasswordMaskCharacter, as_QStyleHints, 0},
+    {"PasswordMaskDelay", &QStyleHints_PasswordMaskDelay, as_QStyleHints, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetCursorFlashTime", &QStyleHints_SetCursorFlashTime, as_QStyleHints, 1},
+    {"SetFocusOnTouchRelease", &QStyleHints_SetFocusOnTouchRelease, as_QStyleHints, 0},
+    {"SetKeyboardInputInterval", &QStyleHints_SetKeyboardInputInterval, as_QStyleHints, 1},
+    {"SetMouseDoubleClickInterval", &QStyleHints_SetMouseDoubleClickInterval, as_QStyleHints, 1},
+    {"SetMousePressAndHoldInterval", &QStyleHints_SetMousePressAndHoldInterval, as_QStyleHints, 1},
+    {"SetMouseQuickSelectionThreshold", &QStyleHints_SetMouseQuickSelectionThreshold, as_QStyleHints, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
-    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetShowShortcutsInContextMenus", &QStyleHints_SetShowShortcutsInContextMenus, as_QStyleHints, 1},
+    {"SetStartDragDistance", &QStyleHints_SetStartDragDistance, as_QStyleHints, 1},
+    {"SetStartDragTime", &QStyleHints_SetStartDragTime, as_QStyleHints, 1},
+    {"SetTabFocusBehavior", &QStyleHints_SetTabFocusBehavior, as_QStyleHints, 1},
+    {"SetUseHoverEffects", &QStyleHints_SetUseHoverEffects, as_QStyleHints, 1},
+    {"SetWheelScrollLines", &QStyleHints_SetWheelScrollLines, as_QStyleHints, 1},
+    {"ShowIsFullScreen", &QStyleHints_ShowIsFullScreen, as_QStyleHints, 0},
+    {"ShowIsMaximized", &QStyleHints_ShowIsMaximized, as_QStyleHints, 0},
+    {"ShowShortcutsInContextMenus", &QStyleHints_ShowShortcutsInContextMenus, as_QStyleHints, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"SingleClickActivation", &QStyleHints_SingleClickActivation, as_QStyleHints, 0},
+    {"StartDragDistance", &QStyleHints_StartDragDistance, as_QStyleHints, 0},
+    {"StartDragTime", &QStyleHints_StartDragTime, as_QStyleHints, 0},
+    {"StartDragVelocity", &QStyleHints_StartDragVelocity, as_QStyleHints, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"TabFocusBehavior", &QStyleHints_TabFocusBehavior, as_QStyleHints, 0},
+    {"TouchDoubleTapDistance", &QStyleHints_TouchDoubleTapDistance, as_QStyleHints, 0},
+    {"UseHoverEffects", &QStyleHints_UseHoverEffects, as_QStyleHints, 0},
+    {"UseRtlExtensions", &QStyleHints_UseRtlExtensions, as_QStyleHints, 0},
+    {"WheelScrollLines", &QStyleHints_WheelScrollLines, as_QStyleHints, 0},
 };
-extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 310, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 75, ReceiverKind::Object};
 
 // ---- QStyleOptionComplex
 nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
@@ -6244,158 +5300,6 @@ const GeneratedMember kMembers_QSwipeGesture[] = {
 };
 extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 31, ReceiverKind::Object};
 
-// ---- QSystemTrayIcon
-void* as_QSystemTrayIcon(void* receiver) {
-  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
-}
-nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
-}
-nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setContextMenu(a0);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "tip");
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
-}
-nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::supportsMessages());
-}
-nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->show();
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readText(c.arg(1), "msg");
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readText(c.arg(1), "msg");
-  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum1, 4);
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table](QSystemTrayIcon::ActivationReason s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QSystemTrayIcon[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
-    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
-    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
-    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
-    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
-    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
-    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
-    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
-};
-extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 36, ReceiverKind::Object};
-
 // ---- QTabBar
 void* as_QTabBar(void* receiver) {
   return static_cast<QTabBar*>(static_cast<QObject*>(receiver));
@@ -6410,7 +5314,7 @@ nlohmann::json QTabBar_Shape(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetShape(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum13, 8);
+  const auto a0 = readEnum<QTabBar::Shape>(c.arg(0), "shape", kEnum12, 8);
   self->setShape(a0);
   return nullptr;
 }
@@ -6517,7 +5421,7 @@ nlohmann::json QTabBar_ElideMode(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum0, 4);
   self->setElideMode(a0);
   return nullptr;
 }
@@ -6626,7 +5530,7 @@ nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
 nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum0, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum8, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
   self->setTabButton(a0, a1, a2);
@@ -6635,7 +5539,7 @@ nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
 nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum0, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum8, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
 }
 nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
@@ -6644,7 +5548,7 @@ nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
 }
 nlohmann::json QTabBar_SetSelectionBehaviorOnRemove(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
-  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum8, 3);
+  const auto a0 = readEnum<QTabBar::SelectionBehavior>(c.arg(0), "behavior", kEnum5, 3);
   self->setSelectionBehaviorOnRemove(a0);
   return nullptr;
 }
@@ -7114,7 +6018,7 @@ nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum0, 2);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum8, 2);
   self->setPosition(a0, a1);
   return nullptr;
 }
@@ -7145,8 +6049,8 @@ nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum14, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum0, 2);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum13, 25);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum8, 2);
   const auto a2 = readInt<int>(c.arg(2), "n");
   return nlohmann::json(self->movePosition(a0, a1, a2));
 }
@@ -7192,7 +6096,7 @@ nlohmann::json QTextCursor_DeletePreviousChar(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_Select(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum1, 4);
+  const auto a0 = readEnum<QTextCursor::SelectionType>(c.arg(0), "selection", kEnum0, 4);
   self->select(a0);
   return nullptr;
 }
@@ -7323,7 +6227,7 @@ nlohmann::json QTextCursor_InsertList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_InsertList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum15, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum14, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
@@ -7333,7 +6237,7 @@ nlohmann::json QTextCursor_CreateList(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_CreateList2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum15, 9);
+  const auto a0 = readEnum<QTextListFormat::Style>(c.arg(0), "style", kEnum14, 9);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createList(a0))), c.table, "gui.QTextList");
 }
 nlohmann::json QTextCursor_CurrentList(GeneratedCall& c) {
@@ -7381,7 +6285,7 @@ nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
 nlohmann::json QTextCursor_InsertImage(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto& a0 = readValue<QTextImageFormat>(c.arg(0), c, "gui.QTextImageFormat", "format");
-  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum8, 3);
+  const auto a1 = readEnum<QTextFrameFormat::Position>(c.arg(1), "alignment", kEnum5, 3);
   self->insertImage(a0, a1);
   return nullptr;
 }
@@ -7953,25 +6857,714 @@ const GeneratedMember kMembers_QTimeEdit[] = {
 };
 extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 340, ReceiverKind::Object};
 
+// ---- QTimeLine
+void* as_QTimeLine(void* receiver) {
+  return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimeLine(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "duration");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
+}
+nlohmann::json QTimeLine_State(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QTimeLine_LoopCount(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->loopCount());
+}
+nlohmann::json QTimeLine_SetLoopCount(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "count");
+  self->setLoopCount(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->direction());
+}
+nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum8, 2);
+  self->setDirection(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_Duration(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->duration());
+}
+nlohmann::json QTimeLine_SetDuration(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "duration");
+  self->setDuration(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_StartFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->startFrame());
+}
+nlohmann::json QTimeLine_SetStartFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "frame");
+  self->setStartFrame(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_EndFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->endFrame());
+}
+nlohmann::json QTimeLine_SetEndFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "frame");
+  self->setEndFrame(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetFrameRange(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "startFrame");
+  const auto a1 = readInt<int>(c.arg(1), "endFrame");
+  self->setFrameRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTimeLine_UpdateInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->updateInterval());
+}
+nlohmann::json QTimeLine_SetUpdateInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  self->setUpdateInterval(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerEnum(self->curveShape());
+}
+nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum10, 6);
+  self->setCurveShape(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_EasingCurve(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return answerValue<QEasingCurve>(self->easingCurve(), c.table, "core.QEasingCurve");
+}
+nlohmann::json QTimeLine_SetEasingCurve(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto& a0 = readValue<QEasingCurve>(c.arg(0), c, "core.QEasingCurve", "curve");
+  self->setEasingCurve(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_CurrentTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->currentTime());
+}
+nlohmann::json QTimeLine_CurrentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(self->currentFrame());
+}
+nlohmann::json QTimeLine_CurrentValue(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  return nlohmann::json(static_cast<double>(self->currentValue()));
+}
+nlohmann::json QTimeLine_FrameForTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  return nlohmann::json(self->frameForTime(a0));
+}
+nlohmann::json QTimeLine_ValueForTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  return nlohmann::json(static_cast<double>(self->valueForTime(a0)));
+}
+nlohmann::json QTimeLine_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTimeLine_Resume(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->resume();
+  return nullptr;
+}
+nlohmann::json QTimeLine_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetPaused(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readBool(c.arg(0), "paused");
+  self->setPaused(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_SetCurrentTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setCurrentTime(a0);
+  return nullptr;
+}
+nlohmann::json QTimeLine_ToggleDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  self->toggleDirection();
+  return nullptr;
+}
+nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table](QTimeLine::State s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QTimeLine*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QTimeLine[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QTimeLine_ConnectFinished, as_QTimeLine, 1},
+    {"ConnectFrameChanged", &QTimeLine_ConnectFrameChanged, as_QTimeLine, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectStateChanged", &QTimeLine_ConnectStateChanged, as_QTimeLine, 1},
+    {"ConnectValueChanged", &QTimeLine_ConnectValueChanged, as_QTimeLine, 1},
+    {"CurrentFrame", &QTimeLine_CurrentFrame, as_QTimeLine, 0},
+    {"CurrentTime", &QTimeLine_CurrentTime, as_QTimeLine, 0},
+    {"CurrentValue", &QTimeLine_CurrentValue, as_QTimeLine, 0},
+    {"CurveShape", &QTimeLine_CurveShape, as_QTimeLine, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QTimeLine_Direction, as_QTimeLine, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"Duration", &QTimeLine_Duration, as_QTimeLine, 0},
+    {"EasingCurve", &QTimeLine_EasingCurve, as_QTimeLine, 0},
+    {"EndFrame", &QTimeLine_EndFrame, as_QTimeLine, 0},
+    {"FrameForTime", &QTimeLine_FrameForTime, as_QTimeLine, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LoopCount", &QTimeLine_LoopCount, as_QTimeLine, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Resume", &QTimeLine_Resume, as_QTimeLine, 0},
+    {"SetCurrentTime", &QTimeLine_SetCurrentTime, as_QTimeLine, 1},
+    {"SetCurveShape", &QTimeLine_SetCurveShape, as_QTimeLine, 1},
+    {"SetDirection", &QTimeLine_SetDirection, as_QTimeLine, 1},
+    {"SetDuration", &QTimeLine_SetDuration, as_QTimeLine, 1},
+    {"SetEasingCurve", &QTimeLine_SetEasingCurve, as_QTimeLine, 1},
+    {"SetEndFrame", &QTimeLine_SetEndFrame, as_QTimeLine, 1},
+    {"SetFrameRange", &QTimeLine_SetFrameRange, as_QTimeLine, 2},
+    {"SetLoopCount", &QTimeLine_SetLoopCount, as_QTimeLine, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPaused", &QTimeLine_SetPaused, as_QTimeLine, 1},
+    {"SetStartFrame", &QTimeLine_SetStartFrame, as_QTimeLine, 1},
+    {"SetUpdateInterval", &QTimeLine_SetUpdateInterval, as_QTimeLine, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Start", &QTimeLine_Start, as_QTimeLine, 0},
+    {"StartFrame", &QTimeLine_StartFrame, as_QTimeLine, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QTimeLine_State, as_QTimeLine, 0},
+    {"Stop", &QTimeLine_Stop, as_QTimeLine, 0},
+    {"ToggleDirection", &QTimeLine_ToggleDirection, as_QTimeLine, 0},
+    {"UpdateInterval", &QTimeLine_UpdateInterval, as_QTimeLine, 0},
+    {"ValueForTime", &QTimeLine_ValueForTime, as_QTimeLine, 1},
+};
+extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 56, ReceiverKind::Object};
+
+// ---- QToolBox
+void* as_QToolBox(void* receiver) {
+  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QToolBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
+}
+nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readText(c.arg(1), "text");
+  return nlohmann::json(self->addItem(a0, a1));
+}
+nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->addItem(a0, a1, a2));
+}
+nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readText(c.arg(2), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2));
+}
+nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readText(c.arg(3), "text");
+  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
+}
+nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setItemEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isItemEnabled(a0));
+}
+nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "text");
+  self->setItemText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemText(a0));
+}
+nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  self->setItemIcon(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readText(c.arg(1), "toolTip");
+  self->setItemToolTip(a0, a1);
+  return nullptr;
+}
+nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerText(self->itemToolTip(a0));
+}
+nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QToolBox_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QToolBox_Count(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QToolBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QToolBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
+    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QToolBox_Count, as_QToolBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
+    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
+    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
+    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
+    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
+    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
+    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
+    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
+    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 291, ReceiverKind::Object};
+
 // ---- QUrl
 nlohmann::json new_QUrl(GeneratedCall& c) {
   return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
 }
 nlohmann::json new_QUrl3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   return answerValue<QUrl>(QUrl(a0, a1), c.table, "core.QUrl");
 }
 nlohmann::json QUrl_SetUrl(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setUrl(a0, a1);
   return nullptr;
 }
 nlohmann::json static_QUrl_FromEncoded(GeneratedCall& c) {
   const auto a0 = readBytes(c.arg(0), "url");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   return answerValue<QUrl>(QUrl::fromEncoded(a0, a1), c.table, "core.QUrl");
 }
 nlohmann::json static_QUrl_FromUserInput(GeneratedCall& c) {
@@ -8014,7 +7607,7 @@ nlohmann::json QUrl_Scheme(GeneratedCall& c) {
 nlohmann::json QUrl_SetAuthority(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "authority");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setAuthority(a0, a1);
   return nullptr;
 }
@@ -8026,7 +7619,7 @@ nlohmann::json QUrl_Authority(GeneratedCall& c) {
 nlohmann::json QUrl_SetUserInfo(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "userInfo");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setUserInfo(a0, a1);
   return nullptr;
 }
@@ -8038,7 +7631,7 @@ nlohmann::json QUrl_UserInfo(GeneratedCall& c) {
 nlohmann::json QUrl_SetUserName(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "userName");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setUserName(a0, a1);
   return nullptr;
 }
@@ -8050,7 +7643,7 @@ nlohmann::json QUrl_UserName(GeneratedCall& c) {
 nlohmann::json QUrl_SetPassword(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "password");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setPassword(a0, a1);
   return nullptr;
 }
@@ -8062,7 +7655,7 @@ nlohmann::json QUrl_Password(GeneratedCall& c) {
 nlohmann::json QUrl_SetHost(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "host");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setHost(a0, a1);
   return nullptr;
 }
@@ -8090,7 +7683,7 @@ nlohmann::json QUrl_Port(GeneratedCall& c) {
 nlohmann::json QUrl_SetPath(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "path");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setPath(a0, a1);
   return nullptr;
 }
@@ -8111,7 +7704,7 @@ nlohmann::json QUrl_HasQuery(GeneratedCall& c) {
 nlohmann::json QUrl_SetQuery(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "query");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setQuery(a0, a1);
   return nullptr;
 }
@@ -8138,7 +7731,7 @@ nlohmann::json QUrl_Fragment(GeneratedCall& c) {
 nlohmann::json QUrl_SetFragment(GeneratedCall& c) {
   auto* self = static_cast<QUrl*>(c.self);
   const auto a0 = readText(c.arg(0), "fragment");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   self->setFragment(a0, a1);
   return nullptr;
 }
@@ -8200,7 +7793,7 @@ nlohmann::json static_QUrl_IdnWhitelist(GeneratedCall&) {
 }
 nlohmann::json static_QUrl_FromStringList(GeneratedCall& c) {
   const auto a0 = readTextList(c.arg(0), "uris");
-  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum8, 3);
+  const auto a1 = readEnum<QUrl::ParsingMode>(c.arg(1), "mode", kEnum5, 3);
   return answerList(QUrl::fromStringList(a0, a1), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
 }
 nlohmann::json static_QUrl_SetIdnWhitelist(GeneratedCall& c) {
@@ -8418,5 +8011,388 @@ const GeneratedMember kMembers_QWidgetItemV2[] = {
     {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
 };
 extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
+
+// ---- QWizardPage
+void* as_QWizardPage(void* receiver) {
+  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizardPage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Title(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readText(c.arg(0), "subTitle");
+  self->setSubTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->subTitle());
+}
+nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum0, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum0, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "finalPage");
+  self->setFinalPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isFinalPage());
+}
+nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "commitPage");
+  self->setCommitPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isCommitPage());
+}
+nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum15, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum15, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->initializePage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->cleanupPage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->validatePage());
+}
+nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isComplete());
+}
+nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QWizardPage[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
+    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
+    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 275, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -6,6 +6,7 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
@@ -16,17 +17,17 @@ const long long kEnum2[] = {0LL, 1LL, 2LL};
 const long long kEnum3[] = {0LL, 1LL};
 const long long kEnum4[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
 const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum6[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum7[] = {1LL, 2LL};
-const long long kEnum8[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum9[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 4LL, 8LL};
-const long long kEnum11[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum8[] = {1LL, 2LL};
+const long long kEnum9[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum10[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum11[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum13[] = {0LL};
+const long long kEnum14[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 128LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 4LL, 8LL};
 const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
 const long long kEnum18[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
 }  // namespace
@@ -1665,1038 +1666,145 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
 };
 extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 369, ReceiverKind::Object};
 
-// ---- QAbstractSpinBox
-void* as_QAbstractSpinBox(void* receiver) {
-  return static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QAbstractSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
-}
-nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerEnum(self->buttonSymbols());
-}
-nlohmann::json QAbstractSpinBox_SetButtonSymbols(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum2, 3);
-  self->setButtonSymbols(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_SetCorrectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum3, 2);
-  self->setCorrectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_CorrectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerEnum(self->correctionMode());
-}
-nlohmann::json QAbstractSpinBox_HasAcceptableInput(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->hasAcceptableInput());
-}
-nlohmann::json QAbstractSpinBox_Text(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QAbstractSpinBox_SpecialValueText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerText(self->specialValueText());
-}
-nlohmann::json QAbstractSpinBox_SetSpecialValueText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "txt");
-  self->setSpecialValueText(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_Wrapping(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->wrapping());
-}
-nlohmann::json QAbstractSpinBox_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "w");
-  self->setWrapping(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "r");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QAbstractSpinBox_SetKeyboardTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "kt");
-  self->setKeyboardTracking(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_KeyboardTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->keyboardTracking());
-}
-nlohmann::json QAbstractSpinBox_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QAbstractSpinBox_SetFrame(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFrame(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_HasFrame(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->hasFrame());
-}
-nlohmann::json QAbstractSpinBox_SetAccelerated(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setAccelerated(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_IsAccelerated(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isAccelerated());
-}
-nlohmann::json QAbstractSpinBox_SetGroupSeparatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "shown");
-  self->setGroupSeparatorShown(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_IsGroupSeparatorShown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return nlohmann::json(self->isGroupSeparatorShown());
-}
-nlohmann::json QAbstractSpinBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractSpinBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->interpretText();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum5, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "steps");
-  self->stepBy(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_StepUp(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->stepUp();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_StepDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->stepDown();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractSpinBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 286, ReceiverKind::Object};
-
 // ---- QAccessibleObject
 extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
 
-// ---- QCalendarWidget
-void* as_QCalendarWidget(void* receiver) {
-  return static_cast<QCalendarWidget*>(static_cast<QObject*>(receiver));
+// ---- QBrush
+nlohmann::json new_QBrush(GeneratedCall& c) {
+  return answerValue<QBrush>(QBrush(), c.table, "gui.QBrush");
 }
-nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
+nlohmann::json new_QBrush2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum6, 19);
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
 }
-nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json new_QBrush3(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum6, 19);
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
-nlohmann::json QCalendarWidget_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json new_QBrush4(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
+  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum6, 19);
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
-nlohmann::json QCalendarWidget_SelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->selectedDate(), c.table, "core.QDate");
+nlohmann::json new_QBrush5(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
-nlohmann::json QCalendarWidget_YearShown(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->yearShown());
+nlohmann::json new_QBrush6(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
 }
-nlohmann::json QCalendarWidget_MonthShown(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->monthShown());
+nlohmann::json new_QBrush7(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
 }
-nlohmann::json QCalendarWidget_MinimumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->minimumDate(), c.table, "core.QDate");
+nlohmann::json new_QBrush8(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
 }
-nlohmann::json QCalendarWidget_SetMinimumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setMinimumDate(a0);
+nlohmann::json new_QBrush10(GeneratedCall& c) {
+  const auto& a0 = readValue<QGradient>(c.arg(0), c, "gui.QGradient", "gradient");
+  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QBrush_Style(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QBrush_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum6, 19);
+  self->setStyle(a0);
   return nullptr;
 }
-nlohmann::json QCalendarWidget_MaximumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QDate>(self->maximumDate(), c.table, "core.QDate");
+nlohmann::json QBrush_Matrix(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
 }
-nlohmann::json QCalendarWidget_SetMaximumDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setMaximumDate(a0);
+nlohmann::json QBrush_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mat");
+  self->setMatrix(a0);
   return nullptr;
 }
-nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->firstDayOfWeek());
+nlohmann::json QBrush_Transform(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
 }
-nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum6, 7);
-  self->setFirstDayOfWeek(a0);
+nlohmann::json QBrush_SetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  self->setTransform(a0);
   return nullptr;
 }
-nlohmann::json QCalendarWidget_IsNavigationBarVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isNavigationBarVisible());
+nlohmann::json QBrush_Texture(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QPixmap>(self->texture(), c.table, "gui.QPixmap");
 }
-nlohmann::json QCalendarWidget_IsGridVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isGridVisible());
-}
-nlohmann::json QCalendarWidget_Calendar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QCalendar>(self->calendar(), c.table, "core.QCalendar");
-}
-nlohmann::json QCalendarWidget_SetCalendar(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QCalendar>(c.arg(0), c, "core.QCalendar", "calendar");
-  self->setCalendar(a0);
+nlohmann::json QBrush_SetTexture(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setTexture(a0);
   return nullptr;
 }
-nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->selectionMode());
+nlohmann::json QBrush_TextureImage(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QImage>(self->textureImage(), c.table, "gui.QImage");
 }
-nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum3, 2);
-  self->setSelectionMode(a0);
+nlohmann::json QBrush_SetTextureImage(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  self->setTextureImage(a0);
   return nullptr;
 }
-nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->horizontalHeaderFormat());
+nlohmann::json QBrush_Color(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
 }
-nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum0, 4);
-  self->setHorizontalHeaderFormat(a0);
+nlohmann::json QBrush_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
   return nullptr;
 }
-nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerEnum(self->verticalHeaderFormat());
-}
-nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum3, 2);
-  self->setVerticalHeaderFormat(a0);
+nlohmann::json QBrush_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum7, 20);
+  self->setColor(a0);
   return nullptr;
 }
-nlohmann::json QCalendarWidget_HeaderTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return answerValue<QTextCharFormat>(self->headerTextFormat(), c.table, "gui.QTextCharFormat");
+nlohmann::json QBrush_IsOpaque(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return nlohmann::json(self->isOpaque());
 }
-nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QTextCharFormat>(c.arg(0), c, "gui.QTextCharFormat", "format");
-  self->setHeaderTextFormat(a0);
-  return nullptr;
+nlohmann::json QBrush_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QBrush*>(c.self);
+  return nlohmann::json(self->isDetached());
 }
-nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum6, 7);
-  return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
+nlohmann::json QBrush_DestroyQBrush(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum6, 7);
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->setWeekdayTextFormat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_DateTextFormat2(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  return answerValue<QTextCharFormat>(self->dateTextFormat(a0), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QCalendarWidget_SetDateTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
-  self->setDateTextFormat(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_IsDateEditEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->isDateEditEnabled());
-}
-nlohmann::json QCalendarWidget_SetDateEditEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setDateEditEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_DateEditAcceptDelay(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  return nlohmann::json(self->dateEditAcceptDelay());
-}
-nlohmann::json QCalendarWidget_SetDateEditAcceptDelay(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delay");
-  self->setDateEditAcceptDelay(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetSelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  self->setSelectedDate(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetDateRange(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "min");
-  const auto& a1 = readValue<QDate>(c.arg(1), c, "core.QDate", "max");
-  self->setDateRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetCurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "year");
-  const auto a1 = readInt<int>(c.arg(1), "month");
-  self->setCurrentPage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetGridVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setGridVisible(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_SetNavigationBarVisible(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setNavigationBarVisible(a0);
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowNextMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showNextMonth();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowPreviousMonth(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showPreviousMonth();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowNextYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showNextYear();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowPreviousYear(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showPreviousYear();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowSelectedDate(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showSelectedDate();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ShowToday(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  self->showToday();
-  return nullptr;
-}
-nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table](QDate s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
-    });
-  });
-}
-nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table](QDate s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
-    });
-  });
-}
-nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCalendarWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QCalendarWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Calendar", &QCalendarWidget_Calendar, as_QCalendarWidget, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActivated", &QCalendarWidget_ConnectActivated, as_QCalendarWidget, 1},
-    {"ConnectClicked", &QCalendarWidget_ConnectClicked, as_QCalendarWidget, 1},
-    {"ConnectCurrentPageChanged", &QCalendarWidget_ConnectCurrentPageChanged, as_QCalendarWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSelectionChanged", &QCalendarWidget_ConnectSelectionChanged, as_QCalendarWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DateEditAcceptDelay", &QCalendarWidget_DateEditAcceptDelay, as_QCalendarWidget, 0},
-    {"DateTextFormat2", &QCalendarWidget_DateTextFormat2, as_QCalendarWidget, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentPageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FirstDayOfWeek", &QCalendarWidget_FirstDayOfWeek, as_QCalendarWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HeaderTextFormat", &QCalendarWidget_HeaderTextFormat, as_QCalendarWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalHeaderFormat", &QCalendarWidget_HorizontalHeaderFormat, as_QCalendarWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsDateEditEnabled", &QCalendarWidget_IsDateEditEnabled, as_QCalendarWidget, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGridVisible", &QCalendarWidget_IsGridVisible, as_QCalendarWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNavigationBarVisible", &QCalendarWidget_IsNavigationBarVisible, as_QCalendarWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QCalendarWidget_MaximumDate, as_QCalendarWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QCalendarWidget_MinimumDate, as_QCalendarWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCalendarWidget_MinimumSizeHint, as_QCalendarWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"MonthShown", &QCalendarWidget_MonthShown, as_QCalendarWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedDate", &QCalendarWidget_SelectedDate, as_QCalendarWidget, 0},
-    {"SelectionMode", &QCalendarWidget_SelectionMode, as_QCalendarWidget, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCalendar", &QCalendarWidget_SetCalendar, as_QCalendarWidget, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentPage", &QCalendarWidget_SetCurrentPage, as_QCalendarWidget, 2},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDateEditAcceptDelay", &QCalendarWidget_SetDateEditAcceptDelay, as_QCalendarWidget, 1},
-    {"SetDateEditEnabled", &QCalendarWidget_SetDateEditEnabled, as_QCalendarWidget, 1},
-    {"SetDateRange", &QCalendarWidget_SetDateRange, as_QCalendarWidget, 2},
-    {"SetDateTextFormat", &QCalendarWidget_SetDateTextFormat, as_QCalendarWidget, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFirstDayOfWeek", &QCalendarWidget_SetFirstDayOfWeek, as_QCalendarWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridVisible", &QCalendarWidget_SetGridVisible, as_QCalendarWidget, 1},
-    {"SetHeaderTextFormat", &QCalendarWidget_SetHeaderTextFormat, as_QCalendarWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalHeaderFormat", &QCalendarWidget_SetHorizontalHeaderFormat, as_QCalendarWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QCalendarWidget_SetMaximumDate, as_QCalendarWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QCalendarWidget_SetMinimumDate, as_QCalendarWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNavigationBarVisible", &QCalendarWidget_SetNavigationBarVisible, as_QCalendarWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSelectedDate", &QCalendarWidget_SetSelectedDate, as_QCalendarWidget, 1},
-    {"SetSelectionMode", &QCalendarWidget_SetSelectionMode, as_QCalendarWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalHeaderFormat", &QCalendarWidget_SetVerticalHeaderFormat, as_QCalendarWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWeekdayTextFormat", &QCalendarWidget_SetWeekdayTextFormat, as_QCalendarWidget, 2},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNextMonth", &QCalendarWidget_ShowNextMonth, as_QCalendarWidget, 0},
-    {"ShowNextYear", &QCalendarWidget_ShowNextYear, as_QCalendarWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPreviousMonth", &QCalendarWidget_ShowPreviousMonth, as_QCalendarWidget, 0},
-    {"ShowPreviousYear", &QCalendarWidget_ShowPreviousYear, as_QCalendarWidget, 0},
-    {"ShowSelectedDate", &QCalendarWidget_ShowSelectedDate, as_QCalendarWidget, 0},
-    {"ShowToday", &QCalendarWidget_ShowToday, as_QCalendarWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCalendarWidget_SizeHint, as_QCalendarWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalHeaderFormat", &QCalendarWidget_VerticalHeaderFormat, as_QCalendarWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WeekdayTextFormat", &QCalendarWidget_WeekdayTextFormat, as_QCalendarWidget, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-    {"YearShown", &QCalendarWidget_YearShown, as_QCalendarWidget, 0},
+const GeneratedMember kMembers_QBrush[] = {
+    {"Color", &QBrush_Color, nullptr, 0},
+    {"DestroyQBrush", &QBrush_DestroyQBrush, nullptr, 0},
+    {"IsDetached", &QBrush_IsDetached, nullptr, 0},
+    {"IsOpaque", &QBrush_IsOpaque, nullptr, 0},
+    {"Matrix", &QBrush_Matrix, nullptr, 0},
+    {"SetColor", &QBrush_SetColor, nullptr, 1},
+    {"SetColor2", &QBrush_SetColor2, nullptr, 1},
+    {"SetMatrix", &QBrush_SetMatrix, nullptr, 1},
+    {"SetStyle", &QBrush_SetStyle, nullptr, 1},
+    {"SetTexture", &QBrush_SetTexture, nullptr, 1},
+    {"SetTextureImage", &QBrush_SetTextureImage, nullptr, 1},
+    {"SetTransform", &QBrush_SetTransform, nullptr, 1},
+    {"Style", &QBrush_Style, nullptr, 0},
+    {"Texture", &QBrush_Texture, nullptr, 0},
+    {"TextureImage", &QBrush_TextureImage, nullptr, 0},
+    {"Transform", &QBrush_Transform, nullptr, 0},
 };
-extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 304, ReceiverKind::Object};
+extern const GeneratedClass kClass_QBrush = {"gui.QBrush", kMembers_QBrush, 16, ReceiverKind::Value};
 
 // ---- QDateEdit
 void* as_QDateEdit(void* receiver) {
@@ -3065,6 +2173,821 @@ const GeneratedMember kMembers_QDateEdit[] = {
 };
 extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 340, ReceiverKind::Object};
 
+// ---- QDesktopWidget
+void* as_QDesktopWidget(void* receiver) {
+  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
+  return answerObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
+}
+nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
+  return nlohmann::json(self->screenNumber(a0));
+}
+nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_IsVirtualDesktop(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->isVirtualDesktop());
+}
+nlohmann::json QDesktopWidget_NumScreens(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->numScreens());
+}
+nlohmann::json QDesktopWidget_ScreenCount(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->screenCount());
+}
+nlohmann::json QDesktopWidget_PrimaryScreen(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  return nlohmann::json(self->primaryScreen());
+}
+nlohmann::json QDesktopWidget_ScreenNumber2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return nlohmann::json(self->screenNumber(a0));
+}
+nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QDesktopWidget_ScreenGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_ScreenGeometry3(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_AvailableGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_AvailableGeometry3(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDesktopWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDesktopWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
+    {"AvailableGeometry2", &QDesktopWidget_AvailableGeometry2, as_QDesktopWidget, 1},
+    {"AvailableGeometry3", &QDesktopWidget_AvailableGeometry3, as_QDesktopWidget, 1},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPrimaryScreenChanged", &QDesktopWidget_ConnectPrimaryScreenChanged, as_QDesktopWidget, 1},
+    {"ConnectResized", &QDesktopWidget_ConnectResized, as_QDesktopWidget, 1},
+    {"ConnectScreenCountChanged", &QDesktopWidget_ConnectScreenCountChanged, as_QDesktopWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ConnectWorkAreaResized", &QDesktopWidget_ConnectWorkAreaResized, as_QDesktopWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectScreenCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWorkAreaResized", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVirtualDesktop", &QDesktopWidget_IsVirtualDesktop, as_QDesktopWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"NumScreens", &QDesktopWidget_NumScreens, as_QDesktopWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"PrimaryScreen", &QDesktopWidget_PrimaryScreen, as_QDesktopWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QDesktopWidget_Screen, as_QDesktopWidget, 1},
+    {"ScreenCount", &QDesktopWidget_ScreenCount, as_QDesktopWidget, 0},
+    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
+    {"ScreenGeometry2", &QDesktopWidget_ScreenGeometry2, as_QDesktopWidget, 1},
+    {"ScreenGeometry3", &QDesktopWidget_ScreenGeometry3, as_QDesktopWidget, 1},
+    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
+    {"ScreenNumber2", &QDesktopWidget_ScreenNumber2, as_QDesktopWidget, 1},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 276, ReceiverKind::Object};
+
+// ---- QDialogButtonBox
+void* as_QDialogButtonBox(void* receiver) {
+  return static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum8, 2);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
+}
+nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum10, 19);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QDialogButtonBox_ButtonRole(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->buttonRole(a0));
+}
+nlohmann::json QDialogButtonBox_SetStandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
+  self->setStandardButtons(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_StandardButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return answerFlags(self->standardButtons());
+}
+nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return answerEnum(self->standardButton(a0));
+}
+nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum10, 19);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
+}
+nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "center");
+  self->setCenterButtons(a0);
+  return nullptr;
+}
+nlohmann::json QDialogButtonBox_CenterButtons(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  return nlohmann::json(self->centerButtons());
+}
+nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
+  auto* self = static_cast<QDialogButtonBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDialogButtonBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddButton", &QDialogButtonBox_AddButton, as_QDialogButtonBox, 2},
+    {"AddButton2", &QDialogButtonBox_AddButton2, as_QDialogButtonBox, 2},
+    {"AddButton3", &QDialogButtonBox_AddButton3, as_QDialogButtonBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QDialogButtonBox_Button, as_QDialogButtonBox, 1},
+    {"ButtonRole", &QDialogButtonBox_ButtonRole, as_QDialogButtonBox, 1},
+    {"Buttons", &QDialogButtonBox_Buttons, as_QDialogButtonBox, 0},
+    {"CenterButtons", &QDialogButtonBox_CenterButtons, as_QDialogButtonBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDialogButtonBox_Clear, as_QDialogButtonBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialogButtonBox_ConnectAccepted, as_QDialogButtonBox, 1},
+    {"ConnectClicked", &QDialogButtonBox_ConnectClicked, as_QDialogButtonBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHelpRequested", &QDialogButtonBox_ConnectHelpRequested, as_QDialogButtonBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialogButtonBox_ConnectRejected, as_QDialogButtonBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDialogButtonBox_Orientation, as_QDialogButtonBox, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveButton", &QDialogButtonBox_RemoveButton, as_QDialogButtonBox, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCenterButtons", &QDialogButtonBox_SetCenterButtons, as_QDialogButtonBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialogButtonBox_SetOrientation, as_QDialogButtonBox, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStandardButtons", &QDialogButtonBox_SetStandardButtons, as_QDialogButtonBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StandardButton", &QDialogButtonBox_StandardButton, as_QDialogButtonBox, 1},
+    {"StandardButtons", &QDialogButtonBox_StandardButtons, as_QDialogButtonBox, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 279, ReceiverKind::Object};
+
 // ---- QErrorMessage
 void* as_QErrorMessage(void* receiver) {
   return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
@@ -3370,99 +3293,6 @@ const GeneratedMember kMembers_QErrorMessage[] = {
 };
 extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 277, ReceiverKind::Object};
 
-// ---- QFontInfo
-nlohmann::json new_QFontInfo(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  return answerValue<QFontInfo>(QFontInfo(a0), c.table, "gui.QFontInfo");
-}
-nlohmann::json QFontInfo_Family(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerText(self->family());
-}
-nlohmann::json QFontInfo_StyleName(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerText(self->styleName());
-}
-nlohmann::json QFontInfo_PixelSize(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->pixelSize());
-}
-nlohmann::json QFontInfo_PointSize(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->pointSize());
-}
-nlohmann::json QFontInfo_PointSizeF(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(static_cast<double>(self->pointSizeF()));
-}
-nlohmann::json QFontInfo_Italic(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->italic());
-}
-nlohmann::json QFontInfo_Style(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QFontInfo_Weight(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->weight());
-}
-nlohmann::json QFontInfo_Bold(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->bold());
-}
-nlohmann::json QFontInfo_Underline(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->underline());
-}
-nlohmann::json QFontInfo_Overline(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->overline());
-}
-nlohmann::json QFontInfo_StrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->strikeOut());
-}
-nlohmann::json QFontInfo_FixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->fixedPitch());
-}
-nlohmann::json QFontInfo_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return answerEnum(self->styleHint());
-}
-nlohmann::json QFontInfo_RawMode(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->rawMode());
-}
-nlohmann::json QFontInfo_ExactMatch(GeneratedCall& c) {
-  auto* self = static_cast<QFontInfo*>(c.self);
-  return nlohmann::json(self->exactMatch());
-}
-nlohmann::json QFontInfo_DestroyQFontInfo(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QFontInfo[] = {
-    {"Bold", &QFontInfo_Bold, nullptr, 0},
-    {"DestroyQFontInfo", &QFontInfo_DestroyQFontInfo, nullptr, 0},
-    {"ExactMatch", &QFontInfo_ExactMatch, nullptr, 0},
-    {"Family", &QFontInfo_Family, nullptr, 0},
-    {"FixedPitch", &QFontInfo_FixedPitch, nullptr, 0},
-    {"Italic", &QFontInfo_Italic, nullptr, 0},
-    {"Overline", &QFontInfo_Overline, nullptr, 0},
-    {"PixelSize", &QFontInfo_PixelSize, nullptr, 0},
-    {"PointSize", &QFontInfo_PointSize, nullptr, 0},
-    {"PointSizeF", &QFontInfo_PointSizeF, nullptr, 0},
-    {"RawMode", &QFontInfo_RawMode, nullptr, 0},
-    {"StrikeOut", &QFontInfo_StrikeOut, nullptr, 0},
-    {"Style", &QFontInfo_Style, nullptr, 0},
-    {"StyleHint", &QFontInfo_StyleHint, nullptr, 0},
-    {"StyleName", &QFontInfo_StyleName, nullptr, 0},
-    {"Underline", &QFontInfo_Underline, nullptr, 0},
-    {"Weight", &QFontInfo_Weight, nullptr, 0},
-};
-extern const GeneratedClass kClass_QFontInfo = {"gui.QFontInfo", kMembers_QFontInfo, 17, ReceiverKind::Value};
-
 // ---- QGraphicsBlurEffect
 void* as_QGraphicsBlurEffect(void* receiver) {
   return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
@@ -3554,538 +3384,376 @@ const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
 };
 extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 34, ReceiverKind::Object};
 
-// ---- QGraphicsItemAnimation
-void* as_QGraphicsItemAnimation(void* receiver) {
-  return static_cast<QGraphicsItemAnimation*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsObject
+void* as_QGraphicsObject(void* receiver) {
+  return static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
-}
-nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  return answerItem<QGraphicsItem>(self->item(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->setItem(a0);
+nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum11, 7);
+  const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
+  self->grabGesture(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
-}
-nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = readObject<QTimeLine>(c.arg(0), c, "QTimeLine", false, "timeLine");
-  refuseAncestor(a0, self, "timeLine");
-  self->setTimeLine(a0);
+nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum11, 7);
+  self->ungrabGesture(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QPointF>(self->posAt(a0), c.table, "core.QPointF");
+nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
-  self->setPosAt(a0, a1);
-  return nullptr;
+nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_MatrixAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QMatrix>(self->matrixAt(a0), c.table, "gui.QMatrix");
+nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_TransformAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return answerValue<QTransform>(self->transformAt(a0), c.table, "gui.QTransform");
+nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_RotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->rotationAt(a0)));
+nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_SetRotationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  self->setRotationAt(a0, a1);
-  return nullptr;
+nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_XTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->xTranslationAt(a0)));
+nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_YTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->yTranslationAt(a0)));
+nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_SetTranslationAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "dy"));
-  self->setTranslationAt(a0, a1, a2);
-  return nullptr;
+nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_VerticalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalScaleAt(a0)));
+nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_HorizontalScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalScaleAt(a0)));
+nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_SetScaleAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sx"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sy"));
-  self->setScaleAt(a0, a1, a2);
-  return nullptr;
+nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QGraphicsItemAnimation_VerticalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->verticalShearAt(a0)));
+void* as_QGraphicsObject_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsObject*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QGraphicsItemAnimation_HorizontalShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  return nlohmann::json(static_cast<double>(self->horizontalShearAt(a0)));
-}
-nlohmann::json QGraphicsItemAnimation_SetShearAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sh"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sv"));
-  self->setShearAt(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_SetStep(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setStep(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemAnimation_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
-  self->reset();
-  return nullptr;
-}
-const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
+const GeneratedMember kMembers_QGraphicsObject[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QGraphicsItemAnimation_Clear, as_QGraphicsItemAnimation, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"HorizontalScaleAt", &QGraphicsItemAnimation_HorizontalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"HorizontalShearAt", &QGraphicsItemAnimation_HorizontalShearAt, as_QGraphicsItemAnimation, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Item", &QGraphicsItemAnimation_Item, as_QGraphicsItemAnimation, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MatrixAt", &QGraphicsItemAnimation_MatrixAt, as_QGraphicsItemAnimation, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PosAt", &QGraphicsItemAnimation_PosAt, as_QGraphicsItemAnimation, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QGraphicsItemAnimation_Reset, as_QGraphicsItemAnimation, 0},
-    {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
-    {"SetItem", &QGraphicsItemAnimation_SetItem, as_QGraphicsItemAnimation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
-    {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
-    {"SetScaleAt", &QGraphicsItemAnimation_SetScaleAt, as_QGraphicsItemAnimation, 3},
-    {"SetShearAt", &QGraphicsItemAnimation_SetShearAt, as_QGraphicsItemAnimation, 3},
-    {"SetStep", &QGraphicsItemAnimation_SetStep, as_QGraphicsItemAnimation, 1},
-    {"SetTimeLine", &QGraphicsItemAnimation_SetTimeLine, as_QGraphicsItemAnimation, 1},
-    {"SetTranslationAt", &QGraphicsItemAnimation_SetTranslationAt, as_QGraphicsItemAnimation, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TimeLine", &QGraphicsItemAnimation_TimeLine, as_QGraphicsItemAnimation, 0},
-    {"TransformAt", &QGraphicsItemAnimation_TransformAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalScaleAt", &QGraphicsItemAnimation_VerticalScaleAt, as_QGraphicsItemAnimation, 1},
-    {"VerticalShearAt", &QGraphicsItemAnimation_VerticalShearAt, as_QGraphicsItemAnimation, 1},
-    {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
-    {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
-};
-extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 41, ReceiverKind::Object};
-
-// ---- QGraphicsLinearLayout
-nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
-}
-nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum7, 2);
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
-}
-nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum7, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QGraphicsLinearLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_AddStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretch");
-  self->addStretch(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "item");
-  self->insertItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_InsertStretch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->insertStretch(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
-}
-nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  self->setItemSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(static_cast<double>(self->itemSpacing(a0)));
-}
-nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_StretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->stretchFactor(a0));
-}
-nlohmann::json QGraphicsLinearLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return answerFlags(self->alignment(a0));
-}
-nlohmann::json QGraphicsLinearLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsLinearLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum0, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "indent");
-  self->dump(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLinearLayout_DestroyQGraphicsLinearLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsLinearLayout_to_QGraphicsLinearLayout(void* receiver) {
-  return static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-    {"AddItem", &QGraphicsLinearLayout_AddItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"AddStretch", &QGraphicsLinearLayout_AddStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"Alignment", &QGraphicsLinearLayout_Alignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsLinearLayout_Count, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"DestroyQGraphicsLinearLayout", &QGraphicsLinearLayout_DestroyQGraphicsLinearLayout, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"Dump", &QGraphicsLinearLayout_Dump, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"InsertItem", &QGraphicsLinearLayout_InsertItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"InsertStretch", &QGraphicsLinearLayout_InsertStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"Invalidate", &QGraphicsLinearLayout_Invalidate, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsLinearLayout_ItemAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"ItemSpacing", &QGraphicsLinearLayout_ItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Orientation", &QGraphicsLinearLayout_Orientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsLinearLayout_RemoveAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"RemoveItem", &QGraphicsLinearLayout_RemoveItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetAlignment", &QGraphicsLinearLayout_SetAlignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLinearLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsLinearLayout_SetGeometry, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetItemSpacing", &QGraphicsLinearLayout_SetItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetOrientation", &QGraphicsLinearLayout_SetOrientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsLinearLayout_SetSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"SetStretchFactor", &QGraphicsLinearLayout_SetStretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SizeHint", &QGraphicsLinearLayout_SizeHint, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
-    {"Spacing", &QGraphicsLinearLayout_Spacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
-    {"StretchFactor", &QGraphicsLinearLayout_StretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 59, ReceiverKind::Item};
-
-// ---- QGraphicsScale
-void* as_QGraphicsScale(void* receiver) {
-  return static_cast<QGraphicsScale*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsScale(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
-}
-nlohmann::json QGraphicsScale_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsScale_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  self->setOrigin(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_XScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xScale()));
-}
-nlohmann::json QGraphicsScale_SetXScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setXScale(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_YScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yScale()));
-}
-nlohmann::json QGraphicsScale_SetYScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setYScale(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_ZScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  return nlohmann::json(static_cast<double>(self->zScale()));
-}
-nlohmann::json QGraphicsScale_SetZScale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setZScale(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScale*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsScale[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsScale_ConnectOriginChanged, as_QGraphicsScale, 1},
-    {"ConnectScaleChanged", &QGraphicsScale_ConnectScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectXScaleChanged", &QGraphicsScale_ConnectXScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectYScaleChanged", &QGraphicsScale_ConnectYScaleChanged, as_QGraphicsScale, 1},
-    {"ConnectZScaleChanged", &QGraphicsScale_ConnectZScaleChanged, as_QGraphicsScale, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsObject_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsObject_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsObject_to_QGraphicsItem, 2},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsScale_Origin, as_QGraphicsScale, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsObject_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsObject_to_QGraphicsItem, 2},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsScale_SetOrigin, as_QGraphicsScale, 1},
-    {"SetXScale", &QGraphicsScale_SetXScale, as_QGraphicsScale, 1},
-    {"SetYScale", &QGraphicsScale_SetYScale, as_QGraphicsScale, 1},
-    {"SetZScale", &QGraphicsScale_SetZScale, as_QGraphicsScale, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsObject_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsObject_to_QGraphicsItem, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsObject_to_QGraphicsItem, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"XScale", &QGraphicsScale_XScale, as_QGraphicsScale, 0},
-    {"YScale", &QGraphicsScale_YScale, as_QGraphicsScale, 0},
-    {"ZScale", &QGraphicsScale_ZScale, as_QGraphicsScale, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsObject_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsObject_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsObject_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsObject_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", kMembers_QGraphicsScale, 37, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 227, ReceiverKind::Object};
 
 // ---- QGraphicsSceneMoveEvent
 nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
@@ -4142,6 +3810,123 @@ const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
     {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
 };
 extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 13, ReceiverKind::Item};
+
+// ---- QGraphicsSceneWheelEvent
+nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
+}
+nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return nlohmann::json(self->delta());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetDelta(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delta");
+  self->setDelta(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent(void* receiver) {
+  return static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Buttons", &QGraphicsSceneWheelEvent_Buttons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Delta", &QGraphicsSceneWheelEvent_Delta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"DestroyQGraphicsSceneWheelEvent", &QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Modifiers", &QGraphicsSceneWheelEvent_Modifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Orientation", &QGraphicsSceneWheelEvent_Orientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"Pos", &QGraphicsSceneWheelEvent_Pos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"ScenePos", &QGraphicsSceneWheelEvent_ScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"ScreenPos", &QGraphicsSceneWheelEvent_ScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 1},
+    {"SetButtons", &QGraphicsSceneWheelEvent_SetButtons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetDelta", &QGraphicsSceneWheelEvent_SetDelta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetModifiers", &QGraphicsSceneWheelEvent_SetModifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetOrientation", &QGraphicsSceneWheelEvent_SetOrientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetPos", &QGraphicsSceneWheelEvent_SetPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetScenePos", &QGraphicsSceneWheelEvent_SetScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneWheelEvent_SetScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 23, ReceiverKind::Item};
 
 // ---- QItemDelegate
 void* as_QItemDelegate(void* receiver) {
@@ -4234,6 +4019,508 @@ const GeneratedMember kMembers_QItemDelegate[] = {
     {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
 };
 extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 34, ReceiverKind::Object};
+
+// ---- QLabel
+void* as_QLabel(void* receiver) {
+  return static_cast<QLabel*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QLabel(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
+}
+nlohmann::json new_QLabel2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
+}
+nlohmann::json QLabel_Text(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum13, 1);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerEnum(self->textFormat());
+}
+nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum0, 4);
+  self->setTextFormat(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLabel_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QLabel_Indent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->indent());
+}
+nlohmann::json QLabel_SetIndent(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setIndent(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Margin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->margin());
+}
+nlohmann::json QLabel_SetMargin(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMargin(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_HasScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasScaledContents());
+}
+nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setScaledContents(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setBuddy(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Buddy(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->buddy())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLabel_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLabel_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QLabel_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QLabel_SetSelection(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "a1");
+  self->setSelection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLabel_HasSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->hasSelectedText());
+}
+nlohmann::json QLabel_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QLabel_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_SetNum2(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setNum(a0);
+  return nullptr;
+}
+nlohmann::json QLabel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QLabel*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QLabel[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QLabel_Alignment, as_QLabel, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Buddy", &QLabel_Buddy, as_QLabel, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QLabel_Clear, as_QLabel, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectLinkActivated", &QLabel_ConnectLinkActivated, as_QLabel, 1},
+    {"ConnectLinkHovered", &QLabel_ConnectLinkHovered, as_QLabel, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasScaledContents", &QLabel_HasScaledContents, as_QLabel, 0},
+    {"HasSelectedText", &QLabel_HasSelectedText, as_QLabel, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QLabel_HeightForWidth, as_QLabel, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Indent", &QLabel_Indent, as_QLabel, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Margin", &QLabel_Margin, as_QLabel, 0},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QLabel_MinimumSizeHint, as_QLabel, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenExternalLinks", &QLabel_OpenExternalLinks, as_QLabel, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedText", &QLabel_SelectedText, as_QLabel, 0},
+    {"SelectionStart", &QLabel_SelectionStart, as_QLabel, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QLabel_SetAlignment, as_QLabel, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBuddy", &QLabel_SetBuddy, as_QLabel, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMargin", &QLabel_SetMargin, as_QLabel, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNum", &QLabel_SetNum, as_QLabel, 1},
+    {"SetNum2", &QLabel_SetNum2, as_QLabel, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
+    {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
+    {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QLabel_SetText, as_QLabel, 1},
+    {"SetTextFormat", &QLabel_SetTextFormat, as_QLabel, 1},
+    {"SetTextInteractionFlags", &QLabel_SetTextInteractionFlags, as_QLabel, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QLabel_SetWordWrap, as_QLabel, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QLabel_SizeHint, as_QLabel, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QLabel_Text, as_QLabel, 0},
+    {"TextFormat", &QLabel_TextFormat, as_QLabel, 0},
+    {"TextInteractionFlags", &QLabel_TextInteractionFlags, as_QLabel, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QLabel_WordWrap, as_QLabel, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 302, ReceiverKind::Object};
 
 // ---- QMargins
 nlohmann::json new_QMargins(GeneratedCall& c) {
@@ -4328,19 +4615,19 @@ nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum8, 10);
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
   self->addButton(a0, a1);
   return nullptr;
 }
 nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum8, 10);
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum9, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum14, 23);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
@@ -4376,7 +4663,7 @@ nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_Button(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum9, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum14, 23);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
 }
 nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
@@ -4392,7 +4679,7 @@ nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum9, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum14, 23);
   self->setDefaultButton(a0);
   return nullptr;
 }
@@ -4409,7 +4696,7 @@ nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum9, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum14, 23);
   self->setEscapeButton(a0);
   return nullptr;
 }
@@ -4483,7 +4770,7 @@ nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum9, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
@@ -4491,7 +4778,7 @@ nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum9, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
   return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
@@ -4499,7 +4786,7 @@ nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum9, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
   return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
@@ -4507,7 +4794,7 @@ nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum9, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
   return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
@@ -4558,8 +4845,8 @@ nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum9, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum9, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
@@ -4586,8 +4873,8 @@ nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum9, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum9, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
   return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
@@ -4614,8 +4901,8 @@ nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum9, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum9, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
   return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
@@ -4642,8 +4929,8 @@ nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum9, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum9, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
   return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
 }
 nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
@@ -5020,390 +5307,280 @@ const GeneratedMember kMembers_QMessageBox[] = {
 };
 extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 312, ReceiverKind::Object};
 
-// ---- QOpenGLWidget
-void* as_QOpenGLWidget(void* receiver) {
-  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
+// ---- QMetaMethod
+nlohmann::json new_QMetaMethod(GeneratedCall& c) {
+  return answerValue<QMetaMethod>(QMetaMethod(), c.table, "core.QMetaMethod");
 }
-nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
+nlohmann::json QMetaMethod_MethodSignature(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerBytes(self->methodSignature());
 }
-nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum3, 2);
-  self->setUpdateBehavior(a0);
-  return nullptr;
+nlohmann::json QMetaMethod_Name(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerBytes(self->name());
 }
-nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerEnum(self->updateBehavior());
+nlohmann::json QMetaMethod_ReturnType(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->returnType());
 }
-nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  self->setFormat(a0);
-  return nullptr;
+nlohmann::json QMetaMethod_ParameterCount(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->parameterCount());
 }
-nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+nlohmann::json QMetaMethod_ParameterType(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->parameterType(a0));
 }
-nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->textureFormat());
+nlohmann::json QMetaMethod_Access(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerEnum(self->access());
 }
-nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
-  self->setTextureFormat(a0);
-  return nullptr;
+nlohmann::json QMetaMethod_MethodType(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerEnum(self->methodType());
 }
-nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
+nlohmann::json QMetaMethod_Attributes(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->attributes());
+}
+nlohmann::json QMetaMethod_MethodIndex(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->methodIndex());
+}
+nlohmann::json QMetaMethod_Revision(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->revision());
+}
+nlohmann::json QMetaMethod_Invoke(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum15, 5);
+  const auto& a2 = readValue<QGenericReturnArgument>(c.arg(2), c, "core.QGenericReturnArgument", "returnValue");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val0");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val1");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val2");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val3");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val4");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val5");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val6");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val7");
+  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val8");
+  const auto& a12 = readValue<QGenericArgument>(c.arg(12), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12));
+}
+nlohmann::json QMetaMethod_Invoke2(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto& a1 = readValue<QGenericReturnArgument>(c.arg(1), c, "core.QGenericReturnArgument", "returnValue");
+  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
+  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+}
+nlohmann::json QMetaMethod_Invoke3(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum15, 5);
+  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
+  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+}
+nlohmann::json QMetaMethod_Invoke4(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto& a1 = readValue<QGenericArgument>(c.arg(1), c, "core.QGenericArgument", "val0");
+  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val1");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val2");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val3");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val4");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val5");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val6");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val7");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val8");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
+}
+nlohmann::json QMetaMethod_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
   return nlohmann::json(self->isValid());
 }
-nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  self->makeCurrent();
+nlohmann::json QMetaMethod_DestroyQMetaMethod(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QMetaMethod[] = {
+    {"Access", &QMetaMethod_Access, nullptr, 0},
+    {"Attributes", &QMetaMethod_Attributes, nullptr, 0},
+    {"DestroyQMetaMethod", &QMetaMethod_DestroyQMetaMethod, nullptr, 0},
+    {"Invoke", &QMetaMethod_Invoke, nullptr, 13},
+    {"Invoke2", &QMetaMethod_Invoke2, nullptr, 12},
+    {"Invoke3", &QMetaMethod_Invoke3, nullptr, 12},
+    {"Invoke4", &QMetaMethod_Invoke4, nullptr, 11},
+    {"IsValid", &QMetaMethod_IsValid, nullptr, 0},
+    {"MethodIndex", &QMetaMethod_MethodIndex, nullptr, 0},
+    {"MethodSignature", &QMetaMethod_MethodSignature, nullptr, 0},
+    {"MethodType", &QMetaMethod_MethodType, nullptr, 0},
+    {"Name", &QMetaMethod_Name, nullptr, 0},
+    {"ParameterCount", &QMetaMethod_ParameterCount, nullptr, 0},
+    {"ParameterType", &QMetaMethod_ParameterType, nullptr, 1},
+    {"ReturnType", &QMetaMethod_ReturnType, nullptr, 0},
+    {"Revision", &QMetaMethod_Revision, nullptr, 0},
+};
+extern const GeneratedClass kClass_QMetaMethod = {"core.QMetaMethod", kMembers_QMetaMethod, 16, ReceiverKind::Value};
+
+// ---- QObject
+void* as_QObject(void* receiver) {
+  return static_cast<QObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QObject(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QObject(a0), c.table, "core.QObject");
+}
+nlohmann::json QObject_ObjectName(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerText(self->objectName());
+}
+nlohmann::json QObject_SetObjectName(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->setObjectName(a0);
   return nullptr;
 }
-nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  self->doneCurrent();
+nlohmann::json QObject_IsWidgetType(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->isWidgetType());
+}
+nlohmann::json QObject_IsWindowType(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->isWindowType());
+}
+nlohmann::json QObject_SignalsBlocked(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->signalsBlocked());
+}
+nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  return nlohmann::json(self->blockSignals(a0));
+}
+nlohmann::json QObject_StartTimer(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum2, 3);
+  return nlohmann::json(self->startTimer(a0, a1));
+}
+nlohmann::json QObject_KillTimer(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->killTimer(a0);
   return nullptr;
 }
-nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
+nlohmann::json QObject_Children(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerList(self->children(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QObject"); });
 }
-nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->defaultFramebufferObject());
+nlohmann::json QObject_InstallEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "filterObj");
+  refuseAncestor(a0, self, "filterObj");
+  self->installEventFilter(a0);
+  return nullptr;
 }
-nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
+nlohmann::json QObject_RemoveEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "obj");
+  refuseAncestor(a0, self, "obj");
+  self->removeEventFilter(a0);
+  return nullptr;
 }
-nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
+nlohmann::json static_QObject_Disconnect2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "sender");
+  const auto& a1 = readValue<QMetaMethod>(c.arg(1), c, "core.QMetaMethod", "signal");
+  const auto a2 = readObject<QObject>(c.arg(2), c, "QObject", false, "receiver");
+  const auto& a3 = readValue<QMetaMethod>(c.arg(3), c, "core.QMetaMethod", "member");
+  return nlohmann::json(QObject::disconnect(a0, a1, a2, a3));
+}
+nlohmann::json QObject_Disconnect3(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readAbsent<const char *>(c.arg(0), "signal");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "receiver");
+  const auto a2 = readAbsent<const char *>(c.arg(2), "member");
+  return nlohmann::json(self->disconnect(a0, a1, a2));
+}
+nlohmann::json QObject_Disconnect4(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "member");
+  return nlohmann::json(self->disconnect(a0, a1));
+}
+nlohmann::json static_QObject_RegisterUserData(GeneratedCall&) {
+  return nlohmann::json(QObject::registerUserData());
+}
+nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table]() {
+    return QObject::connect(self, &QObject::destroyed, self, [deliver, table](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
     });
   });
 }
-nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
+nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table]() {
+    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerText(s0)}));
     });
   });
 }
-nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QObject_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "core.QObject");
 }
-nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
+nlohmann::json QObject_DeleteLater(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return releaseObject(c, self);
 }
-const GeneratedMember kMembers_QOpenGLWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QObject[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
-    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 276, ReceiverKind::Object};
+extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 19, ReceiverKind::Object};
 
 // ---- QPaintDevice
 nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
@@ -5532,32 +5709,32 @@ nlohmann::json QScreen_SetOrientationUpdateMask(GeneratedCall& c) {
 }
 nlohmann::json QScreen_AngleBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum10, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum10, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum16, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum16, 5);
   return nlohmann::json(self->angleBetween(a0, a1));
 }
 nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum10, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum10, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum16, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum16, 5);
   const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "target");
   return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
 }
 nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum10, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum10, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum16, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum16, 5);
   const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
   return answerValue<QRect>(self->mapBetween(a0, a1, a2), c.table, "core.QRect");
 }
 nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum10, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum16, 5);
   return nlohmann::json(self->isPortrait(a0));
 }
 nlohmann::json QScreen_IsLandscape(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum10, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum16, 5);
   return nlohmann::json(self->isLandscape(a0));
 }
 nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
@@ -5739,448 +5916,138 @@ const GeneratedMember kMembers_QScreen[] = {
 };
 extern const GeneratedClass kClass_QScreen = {"gui.QScreen", kMembers_QScreen, 72, ReceiverKind::Object};
 
-// ---- QShortcut
-void* as_QShortcut(void* receiver) {
-  return static_cast<QShortcut*>(static_cast<QObject*>(receiver));
+// ---- QSize
+nlohmann::json new_QSize(GeneratedCall& c) {
+  return answerValue<QSize>(QSize(), c.table, "core.QSize");
 }
-nlohmann::json new_QShortcut(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QShortcut(a0), c.table, "widgets.QShortcut");
+nlohmann::json new_QSize2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  return answerValue<QSize>(QSize(a0, a1), c.table, "core.QSize");
 }
-nlohmann::json new_QShortcut2(GeneratedCall& c) {
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "parent");
-  const auto a2 = readAbsent<const char *>(c.arg(2), "member");
-  const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
-  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum0, 4);
-  return answerObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
+nlohmann::json QSize_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  self->setKey(a0);
+nlohmann::json QSize_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QSize_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QSize_Width(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QSize_Height(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QSize_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  self->setWidth(a0);
   return nullptr;
 }
-nlohmann::json QShortcut_Key(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerValue<QKeySequence>(self->key(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QShortcut_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
+nlohmann::json QSize_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  self->setHeight(a0);
   return nullptr;
 }
-nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum0, 4);
-  self->setContext(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_Context(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerEnum(self->context());
-}
-nlohmann::json QShortcut_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QShortcut_SetAutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setAutoRepeat(a0);
-  return nullptr;
-}
-nlohmann::json QShortcut_AutoRepeat(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->autoRepeat());
-}
-nlohmann::json QShortcut_Id(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QShortcut_ParentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activated, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
-  auto* self = static_cast<QShortcut*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QShortcut[] = {
-    {"AutoRepeat", &QShortcut_AutoRepeat, as_QShortcut, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActivated", &QShortcut_ConnectActivated, as_QShortcut, 1},
-    {"ConnectActivatedAmbiguously", &QShortcut_ConnectActivatedAmbiguously, as_QShortcut, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Context", &QShortcut_Context, as_QShortcut, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivatedAmbiguously", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Id", &QShortcut_Id, as_QShortcut, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QShortcut_IsEnabled, as_QShortcut, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QShortcut_Key, as_QShortcut, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QShortcut_ParentWidget, as_QShortcut, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAutoRepeat", &QShortcut_SetAutoRepeat, as_QShortcut, 1},
-    {"SetContext", &QShortcut_SetContext, as_QShortcut, 1},
-    {"SetEnabled", &QShortcut_SetEnabled, as_QShortcut, 1},
-    {"SetKey", &QShortcut_SetKey, as_QShortcut, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetWhatsThis", &QShortcut_SetWhatsThis, as_QShortcut, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"WhatsThis", &QShortcut_WhatsThis, as_QShortcut, 0},
-};
-extern const GeneratedClass kClass_QShortcut = {"widgets.QShortcut", kMembers_QShortcut, 35, ReceiverKind::Object};
-
-// ---- QSizePolicy
-nlohmann::json new_QSizePolicy(GeneratedCall& c) {
-  return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum11, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum11, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum12, 15);
-  return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->horizontalPolicy());
-}
-nlohmann::json QSizePolicy_VerticalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->verticalPolicy());
-}
-nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerEnum(self->controlType());
-}
-nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum11, 7);
-  self->setHorizontalPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum11, 7);
-  self->setVerticalPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum12, 15);
-  self->setControlType(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QSizePolicy_SetHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setHeightForWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QSizePolicy_SetWidthForHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setWidthForHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_HasWidthForHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->hasWidthForHeight());
-}
-nlohmann::json QSizePolicy_HorizontalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->horizontalStretch());
-}
-nlohmann::json QSizePolicy_VerticalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->verticalStretch());
-}
-nlohmann::json QSizePolicy_SetHorizontalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
-  self->setHorizontalStretch(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_SetVerticalStretch(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
-  self->setVerticalStretch(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_RetainSizeWhenHidden(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return nlohmann::json(self->retainSizeWhenHidden());
-}
-nlohmann::json QSizePolicy_SetRetainSizeWhenHidden(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readBool(c.arg(0), "retainSize");
-  self->setRetainSizeWhenHidden(a0);
-  return nullptr;
-}
-nlohmann::json QSizePolicy_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
+nlohmann::json QSize_Transpose(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
   self->transpose();
   return nullptr;
 }
-nlohmann::json QSizePolicy_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizePolicy*>(c.self);
-  return answerValue<QSizePolicy>(self->transposed(), c.table, "widgets.QSizePolicy");
+nlohmann::json QSize_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return answerValue<QSize>(self->transposed(), c.table, "core.QSize");
 }
-nlohmann::json QSizePolicy_DestroyQSizePolicy(GeneratedCall& c) {
+nlohmann::json QSize_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum2, 3);
+  self->scale(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QSize_Scale2(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum2, 3);
+  self->scale(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSize_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum2, 3);
+  return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
+}
+nlohmann::json QSize_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum2, 3);
+  return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  return answerValue<QSize>(self->expandedTo(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_BoundedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  return answerValue<QSize>(self->boundedTo(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_GrownBy(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
+  return answerValue<QSize>(self->grownBy(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_ShrunkBy(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
+  return answerValue<QSize>(self->shrunkBy(a0), c.table, "core.QSize");
+}
+nlohmann::json QSize_Rwidth(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->rwidth());
+}
+nlohmann::json QSize_Rheight(GeneratedCall& c) {
+  auto* self = static_cast<QSize*>(c.self);
+  return nlohmann::json(self->rheight());
+}
+nlohmann::json QSize_DestroyQSize(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QSizePolicy[] = {
-    {"ControlType", &QSizePolicy_ControlType, nullptr, 0},
-    {"DestroyQSizePolicy", &QSizePolicy_DestroyQSizePolicy, nullptr, 0},
-    {"ExpandingDirections", &QSizePolicy_ExpandingDirections, nullptr, 0},
-    {"HasHeightForWidth", &QSizePolicy_HasHeightForWidth, nullptr, 0},
-    {"HasWidthForHeight", &QSizePolicy_HasWidthForHeight, nullptr, 0},
-    {"HorizontalPolicy", &QSizePolicy_HorizontalPolicy, nullptr, 0},
-    {"HorizontalStretch", &QSizePolicy_HorizontalStretch, nullptr, 0},
-    {"RetainSizeWhenHidden", &QSizePolicy_RetainSizeWhenHidden, nullptr, 0},
-    {"SetControlType", &QSizePolicy_SetControlType, nullptr, 1},
-    {"SetHeightForWidth", &QSizePolicy_SetHeightForWidth, nullptr, 1},
-    {"SetHorizontalPolicy", &QSizePolicy_SetHorizontalPolicy, nullptr, 1},
-    {"SetHorizontalStretch", &QSizePolicy_SetHorizontalStretch, nullptr, 1},
-    {"SetRetainSizeWhenHidden", &QSizePolicy_SetRetainSizeWhenHidden, nullptr, 1},
-    {"SetVerticalPolicy", &QSizePolicy_SetVerticalPolicy, nullptr, 1},
-    {"SetVerticalStretch", &QSizePolicy_SetVerticalStretch, nullptr, 1},
-    {"SetWidthForHeight", &QSizePolicy_SetWidthForHeight, nullptr, 1},
-    {"Transpose", &QSizePolicy_Transpose, nullptr, 0},
-    {"Transposed", &QSizePolicy_Transposed, nullptr, 0},
-    {"VerticalPolicy", &QSizePolicy_VerticalPolicy, nullptr, 0},
-    {"VerticalStretch", &QSizePolicy_VerticalStretch, nullptr, 0},
+const GeneratedMember kMembers_QSize[] = {
+    {"BoundedTo", &QSize_BoundedTo, nullptr, 1},
+    {"DestroyQSize", &QSize_DestroyQSize, nullptr, 0},
+    {"ExpandedTo", &QSize_ExpandedTo, nullptr, 1},
+    {"GrownBy", &QSize_GrownBy, nullptr, 1},
+    {"Height", &QSize_Height, nullptr, 0},
+    {"IsEmpty", &QSize_IsEmpty, nullptr, 0},
+    {"IsNull", &QSize_IsNull, nullptr, 0},
+    {"IsValid", &QSize_IsValid, nullptr, 0},
+    {"Rheight", &QSize_Rheight, nullptr, 0},
+    {"Rwidth", &QSize_Rwidth, nullptr, 0},
+    {"Scale", &QSize_Scale, nullptr, 3},
+    {"Scale2", &QSize_Scale2, nullptr, 2},
+    {"Scaled", &QSize_Scaled, nullptr, 3},
+    {"Scaled2", &QSize_Scaled2, nullptr, 2},
+    {"SetHeight", &QSize_SetHeight, nullptr, 1},
+    {"SetWidth", &QSize_SetWidth, nullptr, 1},
+    {"ShrunkBy", &QSize_ShrunkBy, nullptr, 1},
+    {"Transpose", &QSize_Transpose, nullptr, 0},
+    {"Transposed", &QSize_Transposed, nullptr, 0},
+    {"Width", &QSize_Width, nullptr, 0},
 };
-extern const GeneratedClass kClass_QSizePolicy = {"widgets.QSizePolicy", kMembers_QSizePolicy, 20, ReceiverKind::Value};
-
-// ---- QStyle
-void* as_QStyle(void* receiver) {
-  return static_cast<QStyle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QStyle_Polish(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Polish2(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QStyle_ItemTextRect(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  const auto a3 = readBool(c.arg(3), "enabled");
-  const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QStyle_ItemPixmapRect(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json QStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum13, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
-}
-nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum14, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
-}
-nlohmann::json QStyle_StandardPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum15, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum15, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
-}
-nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "logicalRect");
-  return answerValue<QRect>(QStyle::visualRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
-  const auto& a2 = readValue<QPoint>(c.arg(2), c, "core.QPoint", "logicalPos");
-  return answerValue<QPoint>(QStyle::visualPos(a0, a1, a2), c.table, "core.QPoint");
-}
-nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  const auto a2 = readInt<int>(c.arg(2), "val");
-  const auto a3 = readInt<int>(c.arg(3), "space");
-  const auto a4 = readBool(c.arg(4), "upsideDown");
-  return nlohmann::json(QStyle::sliderPositionFromValue(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  const auto a2 = readInt<int>(c.arg(2), "pos");
-  const auto a3 = readInt<int>(c.arg(3), "space");
-  const auto a4 = readBool(c.arg(4), "upsideDown");
-  return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
-}
-nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  return answerFlags(QStyle::visualAlignment(a0, a1));
-}
-nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  const auto& a2 = readValue<QSize>(c.arg(2), c, "core.QSize", "size");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rectangle");
-  return answerValue<QRect>(QStyle::alignedRect(a0, a1, a2, a3), c.table, "core.QRect");
-}
-nlohmann::json QStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum12, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum12, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum7, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QStyle_CombinedLayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(0), "controls1", 32767LL);
-  const auto a1 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(1), "controls2", 32767LL);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum7, 2);
-  const auto a3 = readAbsent<QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->combinedLayoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QStyle_Proxy(GeneratedCall& c) {
-  auto* self = static_cast<QStyle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxy())), c.table, "widgets.QStyle");
-}
-const GeneratedMember kMembers_QStyle[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
-    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QStyle_LayoutSpacing, as_QStyle, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QStyle_PixelMetric, as_QStyle, 3},
-    {"Polish", &QStyle_Polish, as_QStyle, 1},
-    {"Polish2", &QStyle_Polish2, as_QStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QStyle_StandardIcon, as_QStyle, 3},
-    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
-    {"StandardPixmap", &QStyle_StandardPixmap, as_QStyle, 3},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QStyle_StyleHint, as_QStyle, 4},
-    {"Unpolish", &QStyle_Unpolish, as_QStyle, 1},
-    {"Unpolish2", &QStyle_Unpolish2, as_QStyle, 1},
-};
-extern const GeneratedClass kClass_QStyle = {"widgets.QStyle", kMembers_QStyle, 33, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
 
 // ---- QStyleOptionProgressBar
 nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
@@ -7961,6 +7828,280 @@ const GeneratedMember kMembers_QTextBlock[] = {
 };
 extern const GeneratedClass kClass_QTextBlock = {"gui.QTextBlock", kMembers_QTextBlock, 27, ReceiverKind::Value};
 
+// ---- QTextFormat
+nlohmann::json new_QTextFormat(GeneratedCall& c) {
+  return answerValue<QTextFormat>(QTextFormat(), c.table, "gui.QTextFormat");
+}
+nlohmann::json new_QTextFormat2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerValue<QTextFormat>(QTextFormat(a0), c.table, "gui.QTextFormat");
+}
+nlohmann::json QTextFormat_Merge(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "other");
+  self->merge(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextFormat_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QTextFormat_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTextFormat_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+nlohmann::json QTextFormat_SetObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "object");
+  self->setObjectIndex(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Property(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerVariant(self->property(a0), c.table);
+}
+nlohmann::json QTextFormat_SetProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setProperty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextFormat_ClearProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  self->clearProperty(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_HasProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->hasProperty(a0));
+}
+nlohmann::json QTextFormat_BoolProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->boolProperty(a0));
+}
+nlohmann::json QTextFormat_IntProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(self->intProperty(a0));
+}
+nlohmann::json QTextFormat_DoubleProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return nlohmann::json(static_cast<double>(self->doubleProperty(a0)));
+}
+nlohmann::json QTextFormat_StringProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerText(self->stringProperty(a0));
+}
+nlohmann::json QTextFormat_ColorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QColor>(self->colorProperty(a0), c.table, "gui.QColor");
+}
+nlohmann::json QTextFormat_PenProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QPen>(self->penProperty(a0), c.table, "gui.QPen");
+}
+nlohmann::json QTextFormat_BrushProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QBrush>(self->brushProperty(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_LengthProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerValue<QTextLength>(self->lengthProperty(a0), c.table, "gui.QTextLength");
+}
+nlohmann::json QTextFormat_LengthVectorProperty(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  return answerList(self->lengthVectorProperty(a0), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
+}
+nlohmann::json QTextFormat_SetProperty2(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "propertyId");
+  const auto a1 = readList<QVector<QTextLength>>(c.arg(1), "lengths", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "lengths"); });
+  self->setProperty(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextFormat_PropertyCount(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->propertyCount());
+}
+nlohmann::json QTextFormat_SetObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  self->setObjectType(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_ObjectType(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->objectType());
+}
+nlohmann::json QTextFormat_IsCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isCharFormat());
+}
+nlohmann::json QTextFormat_IsBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isBlockFormat());
+}
+nlohmann::json QTextFormat_IsListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isListFormat());
+}
+nlohmann::json QTextFormat_IsFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isFrameFormat());
+}
+nlohmann::json QTextFormat_IsImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isImageFormat());
+}
+nlohmann::json QTextFormat_IsTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableFormat());
+}
+nlohmann::json QTextFormat_IsTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return nlohmann::json(self->isTableCellFormat());
+}
+nlohmann::json QTextFormat_ToBlockFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextBlockFormat>(self->toBlockFormat(), c.table, "gui.QTextBlockFormat");
+}
+nlohmann::json QTextFormat_ToCharFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextCharFormat>(self->toCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextFormat_ToListFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextListFormat>(self->toListFormat(), c.table, "gui.QTextListFormat");
+}
+nlohmann::json QTextFormat_ToTableFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableFormat>(self->toTableFormat(), c.table, "gui.QTextTableFormat");
+}
+nlohmann::json QTextFormat_ToFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextFrameFormat>(self->toFrameFormat(), c.table, "gui.QTextFrameFormat");
+}
+nlohmann::json QTextFormat_ToImageFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextImageFormat>(self->toImageFormat(), c.table, "gui.QTextImageFormat");
+}
+nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QTextTableCellFormat>(self->toTableCellFormat(), c.table, "gui.QTextTableCellFormat");
+}
+nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
+  self->setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerEnum(self->layoutDirection());
+}
+nlohmann::json QTextFormat_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearBackground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QTextFormat_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTextFormat*>(c.self);
+  self->clearForeground();
+  return nullptr;
+}
+nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTextFormat[] = {
+    {"Background", &QTextFormat_Background, nullptr, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, nullptr, 1},
+    {"BrushProperty", &QTextFormat_BrushProperty, nullptr, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, nullptr, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, nullptr, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, nullptr, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, nullptr, 1},
+    {"DestroyQTextFormat", &QTextFormat_DestroyQTextFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, nullptr, 1},
+    {"Foreground", &QTextFormat_Foreground, nullptr, 0},
+    {"HasProperty", &QTextFormat_HasProperty, nullptr, 1},
+    {"IntProperty", &QTextFormat_IntProperty, nullptr, 1},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, nullptr, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, nullptr, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, nullptr, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, nullptr, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, nullptr, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, nullptr, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, nullptr, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, nullptr, 0},
+    {"IsValid", &QTextFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, nullptr, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, nullptr, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, nullptr, 1},
+    {"Merge", &QTextFormat_Merge, nullptr, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, nullptr, 0},
+    {"ObjectType", &QTextFormat_ObjectType, nullptr, 0},
+    {"PenProperty", &QTextFormat_PenProperty, nullptr, 1},
+    {"Property", &QTextFormat_Property, nullptr, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, nullptr, 0},
+    {"SetBackground", &QTextFormat_SetBackground, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, nullptr, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, nullptr, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, nullptr, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, nullptr, 1},
+    {"SetProperty", &QTextFormat_SetProperty, nullptr, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, nullptr, 2},
+    {"StringProperty", &QTextFormat_StringProperty, nullptr, 1},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, nullptr, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, nullptr, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, nullptr, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, nullptr, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, nullptr, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, nullptr, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, nullptr, 0},
+    {"Type", &QTextFormat_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, ReceiverKind::Value};
+
 // ---- QTimer
 void* as_QTimer(void* receiver) {
   return static_cast<QTimer*>(static_cast<QObject*>(receiver));
@@ -8072,534 +8213,6 @@ const GeneratedMember kMembers_QTimer[] = {
 };
 extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 31, ReceiverKind::Object};
 
-// ---- QToolBar
-void* as_QToolBar(void* receiver) {
-  return static_cast<QToolBar*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QToolBar(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QToolBar(a0, a1), c.table, "widgets.QToolBar");
-}
-nlohmann::json new_QToolBar2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QToolBar(a0), c.table, "widgets.QToolBar");
-}
-nlohmann::json QToolBar_SetMovable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setMovable(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_IsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return nlohmann::json(self->isMovable());
-}
-nlohmann::json QToolBar_SetAllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ToolBarArea>>(c.arg(0), "areas", 15LL);
-  self->setAllowedAreas(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerFlags(self->allowedAreas());
-}
-nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum16, 6);
-  return nlohmann::json(self->isAreaAllowed(a0));
-}
-nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum7, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QToolBar_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QToolBar_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_AddSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_InsertSeparator(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
-  refuseAncestor(a0, self, "before");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertWidget(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_ActionGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QToolBar_ActionAt(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_ActionAt2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_ToggleViewAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolBar_IconSize(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerValue<QSize>(self->iconSize(), c.table, "core.QSize");
-}
-nlohmann::json QToolBar_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return answerEnum(self->toolButtonStyle());
-}
-nlohmann::json QToolBar_WidgetForAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widgetForAction(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBar_IsFloatable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return nlohmann::json(self->isFloatable());
-}
-nlohmann::json QToolBar_SetFloatable(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "floatable");
-  self->setFloatable(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_IsFloating(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  return nlohmann::json(self->isFloating());
-}
-nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "iconSize");
-  self->setIconSize(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum1, 5);
-  self->setToolButtonStyle(a0);
-  return nullptr;
-}
-nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table](QFlags<Qt::ToolBarArea> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table](Qt::Orientation s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table](QSize s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table](Qt::ToolButtonStyle s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QToolBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"ActionAt", &QToolBar_ActionAt, as_QToolBar, 1},
-    {"ActionAt2", &QToolBar_ActionAt2, as_QToolBar, 2},
-    {"ActionGeometry", &QToolBar_ActionGeometry, as_QToolBar, 1},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QToolBar_AddAction, as_QToolBar, 1},
-    {"AddAction2", &QToolBar_AddAction2, as_QToolBar, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddSeparator", &QToolBar_AddSeparator, as_QToolBar, 0},
-    {"AddWidget", &QToolBar_AddWidget, as_QToolBar, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllowedAreas", &QToolBar_AllowedAreas, as_QToolBar, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QToolBar_Clear, as_QToolBar, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActionTriggered", &QToolBar_ConnectActionTriggered, as_QToolBar, 1},
-    {"ConnectAllowedAreasChanged", &QToolBar_ConnectAllowedAreasChanged, as_QToolBar, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIconSizeChanged", &QToolBar_ConnectIconSizeChanged, as_QToolBar, 1},
-    {"ConnectMovableChanged", &QToolBar_ConnectMovableChanged, as_QToolBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrientationChanged", &QToolBar_ConnectOrientationChanged, as_QToolBar, 1},
-    {"ConnectToolButtonStyleChanged", &QToolBar_ConnectToolButtonStyleChanged, as_QToolBar, 1},
-    {"ConnectTopLevelChanged", &QToolBar_ConnectTopLevelChanged, as_QToolBar, 1},
-    {"ConnectVisibilityChanged", &QToolBar_ConnectVisibilityChanged, as_QToolBar, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMovableChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrientationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToolButtonStyleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IconSize", &QToolBar_IconSize, as_QToolBar, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertSeparator", &QToolBar_InsertSeparator, as_QToolBar, 1},
-    {"InsertWidget", &QToolBar_InsertWidget, as_QToolBar, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAreaAllowed", &QToolBar_IsAreaAllowed, as_QToolBar, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFloatable", &QToolBar_IsFloatable, as_QToolBar, 0},
-    {"IsFloating", &QToolBar_IsFloating, as_QToolBar, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsMovable", &QToolBar_IsMovable, as_QToolBar, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QToolBar_Orientation, as_QToolBar, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllowedAreas", &QToolBar_SetAllowedAreas, as_QToolBar, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFloatable", &QToolBar_SetFloatable, as_QToolBar, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QToolBar_SetIconSize, as_QToolBar, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovable", &QToolBar_SetMovable, as_QToolBar, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QToolBar_SetOrientation, as_QToolBar, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolButtonStyle", &QToolBar_SetToolButtonStyle, as_QToolBar, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToggleViewAction", &QToolBar_ToggleViewAction, as_QToolBar, 0},
-    {"ToolButtonStyle", &QToolBar_ToolButtonStyle, as_QToolBar, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"WidgetForAction", &QToolBar_WidgetForAction, as_QToolBar, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QToolBar = {"widgets.QToolBar", kMembers_QToolBar, 297, ReceiverKind::Object};
-
 // ---- QToolTip
 nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
@@ -8677,6 +8290,196 @@ const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
     {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
 };
 extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
+
+// ---- QVector3D
+nlohmann::json new_QVector3D(GeneratedCall& c) {
+  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum13, 1);
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D3(GeneratedCall& c) {
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
+  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D5(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D6(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D7(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
+  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
+  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json new_QVector3D8(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
+  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QVector3D_X(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QVector3D_Y(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QVector3D_Z(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->z()));
+}
+nlohmann::json QVector3D_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
+  self->setZ(a0);
+  return nullptr;
+}
+nlohmann::json QVector3D_Length(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lengthSquared()));
+}
+nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  self->normalize();
+  return nullptr;
+}
+nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
+}
+nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
+}
+nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
+  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Project(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
+  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
+  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
+}
+nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
+}
+nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
+}
+nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
+  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
+  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
+}
+nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
+  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
+}
+nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
+}
+nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
+}
+nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+}
+nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
+  auto* self = static_cast<QVector3D*>(c.self);
+  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
+}
+nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QVector3D[] = {
+    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
+    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
+    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
+    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
+    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
+    {"IsNull", &QVector3D_IsNull, nullptr, 0},
+    {"Length", &QVector3D_Length, nullptr, 0},
+    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
+    {"Normalize", &QVector3D_Normalize, nullptr, 0},
+    {"Normalized", &QVector3D_Normalized, nullptr, 0},
+    {"Project", &QVector3D_Project, nullptr, 3},
+    {"SetX", &QVector3D_SetX, nullptr, 1},
+    {"SetY", &QVector3D_SetY, nullptr, 1},
+    {"SetZ", &QVector3D_SetZ, nullptr, 1},
+    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
+    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
+    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
+    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
+    {"Unproject", &QVector3D_Unproject, nullptr, 3},
+    {"X", &QVector3D_X, nullptr, 0},
+    {"Y", &QVector3D_Y, nullptr, 0},
+    {"Z", &QVector3D_Z, nullptr, 0},
+};
+extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
 
 // ---- QWindow
 void* as_QWindow(void* receiver) {
@@ -8822,7 +8625,7 @@ nlohmann::json QWindow_IsActive(GeneratedCall& c) {
 }
 nlohmann::json QWindow_ReportContentOrientationChange(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum10, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum16, 5);
   self->reportContentOrientationChange(a0);
   return nullptr;
 }
@@ -8844,7 +8647,7 @@ nlohmann::json QWindow_WindowStates(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetWindowState(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum10, 5);
+  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum16, 5);
   self->setWindowState(a0);
   return nullptr;
 }

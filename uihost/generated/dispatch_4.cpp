@@ -6,6 +6,7 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
@@ -13,26 +14,25 @@ namespace {
 const long long kEnum0[] = {1LL, 2LL};
 const long long kEnum1[] = {0LL, 1LL};
 const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
-const long long kEnum7[] = {0LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL};
+const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
+const long long kEnum6[] = {0LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum9[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum21[] = {0LL, 1LL, 2LL, 4LL};
-const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum17[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
 }  // namespace
 
 // ---- QAbstractProxyModel
@@ -303,6 +303,466 @@ const GeneratedMember kMembers_QAbstractProxyModel[] = {
 };
 extern const GeneratedClass kClass_QAbstractProxyModel = {"core.QAbstractProxyModel", kMembers_QAbstractProxyModel, 101, ReceiverKind::Object};
 
+// ---- QAbstractSpinBox
+void* as_QAbstractSpinBox(void* receiver) {
+  return static_cast<QAbstractSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QAbstractSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
+}
+nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerEnum(self->buttonSymbols());
+}
+nlohmann::json QAbstractSpinBox_SetButtonSymbols(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::ButtonSymbols>(c.arg(0), "bs", kEnum3, 3);
+  self->setButtonSymbols(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SetCorrectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::CorrectionMode>(c.arg(0), "cm", kEnum1, 2);
+  self->setCorrectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_CorrectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerEnum(self->correctionMode());
+}
+nlohmann::json QAbstractSpinBox_HasAcceptableInput(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->hasAcceptableInput());
+}
+nlohmann::json QAbstractSpinBox_Text(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QAbstractSpinBox_SpecialValueText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerText(self->specialValueText());
+}
+nlohmann::json QAbstractSpinBox_SetSpecialValueText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "txt");
+  self->setSpecialValueText(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Wrapping(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->wrapping());
+}
+nlohmann::json QAbstractSpinBox_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "w");
+  self->setWrapping(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "r");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QAbstractSpinBox_SetKeyboardTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "kt");
+  self->setKeyboardTracking(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_KeyboardTracking(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->keyboardTracking());
+}
+nlohmann::json QAbstractSpinBox_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QAbstractSpinBox_SetFrame(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFrame(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_HasFrame(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->hasFrame());
+}
+nlohmann::json QAbstractSpinBox_SetAccelerated(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAccelerated(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsAccelerated(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isAccelerated());
+}
+nlohmann::json QAbstractSpinBox_SetGroupSeparatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "shown");
+  self->setGroupSeparatorShown(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_IsGroupSeparatorShown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return nlohmann::json(self->isGroupSeparatorShown());
+}
+nlohmann::json QAbstractSpinBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractSpinBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractSpinBox_InterpretText(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->interpretText();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum4, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QAbstractSpinBox_StepBy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "steps");
+  self->stepBy(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_StepUp(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->stepUp();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_StepDown(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->stepDown();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractSpinBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 286, ReceiverKind::Object};
+
 // ---- QAbstractState
 void* as_QAbstractState(void* receiver) {
   return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
@@ -384,625 +844,12 @@ extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMem
 // ---- QAccessibleWidget
 extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
 
-// ---- QBrush
-nlohmann::json new_QBrush(GeneratedCall& c) {
-  return answerValue<QBrush>(QBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "bs", kEnum3, 19);
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush3(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum3, 19);
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush4(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum4, 20);
-  const auto a1 = readEnum<Qt::BrushStyle>(c.arg(1), "bs", kEnum3, 19);
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush5(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush6(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum4, 20);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush7(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush8(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json new_QBrush10(GeneratedCall& c) {
-  const auto& a0 = readValue<QGradient>(c.arg(0), c, "gui.QGradient", "gradient");
-  return answerValue<QBrush>(QBrush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QBrush_Style(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QBrush_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::BrushStyle>(c.arg(0), "a0", kEnum3, 19);
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Matrix(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
-}
-nlohmann::json QBrush_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mat");
-  self->setMatrix(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Transform(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
-}
-nlohmann::json QBrush_SetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  self->setTransform(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Texture(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QPixmap>(self->texture(), c.table, "gui.QPixmap");
-}
-nlohmann::json QBrush_SetTexture(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setTexture(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_TextureImage(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QImage>(self->textureImage(), c.table, "gui.QImage");
-}
-nlohmann::json QBrush_SetTextureImage(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  self->setTextureImage(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_Color(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QBrush_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_SetColor2(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum4, 20);
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QBrush_IsOpaque(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return nlohmann::json(self->isOpaque());
-}
-nlohmann::json QBrush_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QBrush*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QBrush_DestroyQBrush(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QBrush[] = {
-    {"Color", &QBrush_Color, nullptr, 0},
-    {"DestroyQBrush", &QBrush_DestroyQBrush, nullptr, 0},
-    {"IsDetached", &QBrush_IsDetached, nullptr, 0},
-    {"IsOpaque", &QBrush_IsOpaque, nullptr, 0},
-    {"Matrix", &QBrush_Matrix, nullptr, 0},
-    {"SetColor", &QBrush_SetColor, nullptr, 1},
-    {"SetColor2", &QBrush_SetColor2, nullptr, 1},
-    {"SetMatrix", &QBrush_SetMatrix, nullptr, 1},
-    {"SetStyle", &QBrush_SetStyle, nullptr, 1},
-    {"SetTexture", &QBrush_SetTexture, nullptr, 1},
-    {"SetTextureImage", &QBrush_SetTextureImage, nullptr, 1},
-    {"SetTransform", &QBrush_SetTransform, nullptr, 1},
-    {"Style", &QBrush_Style, nullptr, 0},
-    {"Texture", &QBrush_Texture, nullptr, 0},
-    {"TextureImage", &QBrush_TextureImage, nullptr, 0},
-    {"Transform", &QBrush_Transform, nullptr, 0},
-};
-extern const GeneratedClass kClass_QBrush = {"gui.QBrush", kMembers_QBrush, 16, ReceiverKind::Value};
-
-// ---- QColumnView
-void* as_QColumnView(void* receiver) {
-  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json new_QColumnView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QColumnView(a0), c.table, "widgets.QColumnView");
-}
-nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum5, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setResizeGripsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return nlohmann::json(self->resizeGripsVisible());
-}
-nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setPreviewWidget(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setColumnWidths(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
-}
-const GeneratedMember kMembers_QColumnView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
-    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
-    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 377, ReceiverKind::Object};
-
 // ---- QCursor
 nlohmann::json new_QCursor(GeneratedCall& c) {
   return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
 }
 nlohmann::json new_QCursor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum6, 24);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum5, 24);
   return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
 }
 nlohmann::json new_QCursor3(GeneratedCall& c) {
@@ -1024,18 +871,18 @@ nlohmann::json QCursor_Shape(GeneratedCall& c) {
 }
 nlohmann::json QCursor_SetShape(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum6, 24);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum5, 24);
   self->setShape(a0);
   return nullptr;
 }
 nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum7, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum6, 1);
   return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QCursor_Mask2(GeneratedCall& c) {
   auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum7, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum6, 1);
   return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
@@ -1078,13 +925,13 @@ nlohmann::json new_QDateTime2(GeneratedCall& c) {
 nlohmann::json new_QDateTime3(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
   const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum5, 4);
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum7, 4);
   return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
 nlohmann::json new_QDateTime4(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
   const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum5, 4);
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum7, 4);
   const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
   return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
 }
@@ -1152,7 +999,7 @@ nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum5, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -1234,7 +1081,7 @@ nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum5, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
   return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
 }
 nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
@@ -1318,7 +1165,7 @@ nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
   const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum5, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum7, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -1333,13 +1180,13 @@ nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
   const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum5, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum7, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
 }
 nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
   const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum5, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum7, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -1406,821 +1253,6 @@ const GeneratedMember kMembers_QDateTime[] = {
     {"UtcOffset", &QDateTime_UtcOffset, nullptr, 0},
 };
 extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 41, ReceiverKind::Value};
-
-// ---- QDesktopWidget
-void* as_QDesktopWidget(void* receiver) {
-  return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
-  return answerObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
-}
-nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "widget");
-  return nlohmann::json(self->screenNumber(a0));
-}
-nlohmann::json QDesktopWidget_ScreenGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_AvailableGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_IsVirtualDesktop(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->isVirtualDesktop());
-}
-nlohmann::json QDesktopWidget_NumScreens(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->numScreens());
-}
-nlohmann::json QDesktopWidget_ScreenCount(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->screenCount());
-}
-nlohmann::json QDesktopWidget_PrimaryScreen(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  return nlohmann::json(self->primaryScreen());
-}
-nlohmann::json QDesktopWidget_ScreenNumber2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
-  return nlohmann::json(self->screenNumber(a0));
-}
-nlohmann::json QDesktopWidget_Screen(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QDesktopWidget_ScreenGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_ScreenGeometry3(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->screenGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_AvailableGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_AvailableGeometry3(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QRect>(self->availableGeometry(a0), c.table, "core.QRect");
-}
-nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDesktopWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QDesktopWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AvailableGeometry", &QDesktopWidget_AvailableGeometry, as_QDesktopWidget, 1},
-    {"AvailableGeometry2", &QDesktopWidget_AvailableGeometry2, as_QDesktopWidget, 1},
-    {"AvailableGeometry3", &QDesktopWidget_AvailableGeometry3, as_QDesktopWidget, 1},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPrimaryScreenChanged", &QDesktopWidget_ConnectPrimaryScreenChanged, as_QDesktopWidget, 1},
-    {"ConnectResized", &QDesktopWidget_ConnectResized, as_QDesktopWidget, 1},
-    {"ConnectScreenCountChanged", &QDesktopWidget_ConnectScreenCountChanged, as_QDesktopWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ConnectWorkAreaResized", &QDesktopWidget_ConnectWorkAreaResized, as_QDesktopWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWorkAreaResized", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVirtualDesktop", &QDesktopWidget_IsVirtualDesktop, as_QDesktopWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"NumScreens", &QDesktopWidget_NumScreens, as_QDesktopWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"PrimaryScreen", &QDesktopWidget_PrimaryScreen, as_QDesktopWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QDesktopWidget_Screen, as_QDesktopWidget, 1},
-    {"ScreenCount", &QDesktopWidget_ScreenCount, as_QDesktopWidget, 0},
-    {"ScreenGeometry", &QDesktopWidget_ScreenGeometry, as_QDesktopWidget, 1},
-    {"ScreenGeometry2", &QDesktopWidget_ScreenGeometry2, as_QDesktopWidget, 1},
-    {"ScreenGeometry3", &QDesktopWidget_ScreenGeometry3, as_QDesktopWidget, 1},
-    {"ScreenNumber", &QDesktopWidget_ScreenNumber, as_QDesktopWidget, 1},
-    {"ScreenNumber2", &QDesktopWidget_ScreenNumber2, as_QDesktopWidget, 1},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDesktopWidget = {"widgets.QDesktopWidget", kMembers_QDesktopWidget, 276, ReceiverKind::Object};
-
-// ---- QDialogButtonBox
-void* as_QDialogButtonBox(void* receiver) {
-  return static_cast<QDialogButtonBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
-}
-nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
-}
-nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
-  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
-}
-nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
-  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
-}
-nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QDialogButtonBox_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
-  self->addButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum10, 19);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->removeButton(a0);
-  return nullptr;
-}
-nlohmann::json QDialogButtonBox_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QDialogButtonBox_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QDialogButtonBox_ButtonRole(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->buttonRole(a0));
-}
-nlohmann::json QDialogButtonBox_SetStandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  self->setStandardButtons(a0);
-  return nullptr;
-}
-nlohmann::json QDialogButtonBox_StandardButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return answerFlags(self->standardButtons());
-}
-nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return answerEnum(self->standardButton(a0));
-}
-nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum10, 19);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
-}
-nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "center");
-  self->setCenterButtons(a0);
-  return nullptr;
-}
-nlohmann::json QDialogButtonBox_CenterButtons(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  return nlohmann::json(self->centerButtons());
-}
-nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
-    });
-  });
-}
-nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
-  auto* self = static_cast<QDialogButtonBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QDialogButtonBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddButton", &QDialogButtonBox_AddButton, as_QDialogButtonBox, 2},
-    {"AddButton2", &QDialogButtonBox_AddButton2, as_QDialogButtonBox, 2},
-    {"AddButton3", &QDialogButtonBox_AddButton3, as_QDialogButtonBox, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QDialogButtonBox_Button, as_QDialogButtonBox, 1},
-    {"ButtonRole", &QDialogButtonBox_ButtonRole, as_QDialogButtonBox, 1},
-    {"Buttons", &QDialogButtonBox_Buttons, as_QDialogButtonBox, 0},
-    {"CenterButtons", &QDialogButtonBox_CenterButtons, as_QDialogButtonBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDialogButtonBox_Clear, as_QDialogButtonBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialogButtonBox_ConnectAccepted, as_QDialogButtonBox, 1},
-    {"ConnectClicked", &QDialogButtonBox_ConnectClicked, as_QDialogButtonBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHelpRequested", &QDialogButtonBox_ConnectHelpRequested, as_QDialogButtonBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialogButtonBox_ConnectRejected, as_QDialogButtonBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDialogButtonBox_Orientation, as_QDialogButtonBox, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveButton", &QDialogButtonBox_RemoveButton, as_QDialogButtonBox, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCenterButtons", &QDialogButtonBox_SetCenterButtons, as_QDialogButtonBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialogButtonBox_SetOrientation, as_QDialogButtonBox, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStandardButtons", &QDialogButtonBox_SetStandardButtons, as_QDialogButtonBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StandardButton", &QDialogButtonBox_StandardButton, as_QDialogButtonBox, 1},
-    {"StandardButtons", &QDialogButtonBox_StandardButtons, as_QDialogButtonBox, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 279, ReceiverKind::Object};
 
 // ---- QFocusFrame
 void* as_QFocusFrame(void* receiver) {
@@ -2503,6 +1535,693 @@ const GeneratedMember kMembers_QFocusFrame[] = {
 };
 extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 258, ReceiverKind::Object};
 
+// ---- QFontInfo
+nlohmann::json new_QFontInfo(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontInfo>(QFontInfo(a0), c.table, "gui.QFontInfo");
+}
+nlohmann::json QFontInfo_Family(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->family());
+}
+nlohmann::json QFontInfo_StyleName(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerText(self->styleName());
+}
+nlohmann::json QFontInfo_PixelSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pixelSize());
+}
+nlohmann::json QFontInfo_PointSize(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->pointSize());
+}
+nlohmann::json QFontInfo_PointSizeF(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(static_cast<double>(self->pointSizeF()));
+}
+nlohmann::json QFontInfo_Italic(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->italic());
+}
+nlohmann::json QFontInfo_Style(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->style());
+}
+nlohmann::json QFontInfo_Weight(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->weight());
+}
+nlohmann::json QFontInfo_Bold(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->bold());
+}
+nlohmann::json QFontInfo_Underline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->underline());
+}
+nlohmann::json QFontInfo_Overline(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->overline());
+}
+nlohmann::json QFontInfo_StrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->strikeOut());
+}
+nlohmann::json QFontInfo_FixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->fixedPitch());
+}
+nlohmann::json QFontInfo_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return answerEnum(self->styleHint());
+}
+nlohmann::json QFontInfo_RawMode(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->rawMode());
+}
+nlohmann::json QFontInfo_ExactMatch(GeneratedCall& c) {
+  auto* self = static_cast<QFontInfo*>(c.self);
+  return nlohmann::json(self->exactMatch());
+}
+nlohmann::json QFontInfo_DestroyQFontInfo(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFontInfo[] = {
+    {"Bold", &QFontInfo_Bold, nullptr, 0},
+    {"DestroyQFontInfo", &QFontInfo_DestroyQFontInfo, nullptr, 0},
+    {"ExactMatch", &QFontInfo_ExactMatch, nullptr, 0},
+    {"Family", &QFontInfo_Family, nullptr, 0},
+    {"FixedPitch", &QFontInfo_FixedPitch, nullptr, 0},
+    {"Italic", &QFontInfo_Italic, nullptr, 0},
+    {"Overline", &QFontInfo_Overline, nullptr, 0},
+    {"PixelSize", &QFontInfo_PixelSize, nullptr, 0},
+    {"PointSize", &QFontInfo_PointSize, nullptr, 0},
+    {"PointSizeF", &QFontInfo_PointSizeF, nullptr, 0},
+    {"RawMode", &QFontInfo_RawMode, nullptr, 0},
+    {"StrikeOut", &QFontInfo_StrikeOut, nullptr, 0},
+    {"Style", &QFontInfo_Style, nullptr, 0},
+    {"StyleHint", &QFontInfo_StyleHint, nullptr, 0},
+    {"StyleName", &QFontInfo_StyleName, nullptr, 0},
+    {"Underline", &QFontInfo_Underline, nullptr, 0},
+    {"Weight", &QFontInfo_Weight, nullptr, 0},
+};
+extern const GeneratedClass kClass_QFontInfo = {"gui.QFontInfo", kMembers_QFontInfo, 17, ReceiverKind::Value};
+
+// ---- QFormLayout
+void* as_QFormLayout(void* receiver) {
+  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFormLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
+}
+nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum3, 3);
+  self->setFieldGrowthPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->fieldGrowthPolicy());
+}
+nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum3, 3);
+  self->setRowWrapPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerEnum(self->rowWrapPolicy());
+}
+nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setLabelAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->labelAlignment());
+}
+nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setFormAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->formAlignment());
+}
+nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->horizontalSpacing());
+}
+nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "spacing");
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->verticalSpacing());
+}
+nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
+  refuseAncestor(a0, self, "label");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
+  refuseAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "label");
+  refuseAncestor(a0, self, "label");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
+  refuseAncestor(a1, self, "field");
+  refuseLayoutHoldingAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readText(c.arg(0), "labelText");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
+  refuseAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readText(c.arg(0), "labelText");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
+  refuseAncestor(a1, self, "field");
+  refuseLayoutHoldingAncestor(a1, self, "field");
+  self->addRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow5(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->addRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_AddRow6(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  refuseLayoutHoldingAncestor(a0, self, "layout");
+  self->addRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
+  refuseAncestor(a1, self, "label");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
+  refuseAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "label");
+  refuseAncestor(a1, self, "label");
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
+  refuseAncestor(a2, self, "field");
+  refuseLayoutHoldingAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readText(c.arg(1), "labelText");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
+  refuseAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readText(c.arg(1), "labelText");
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
+  refuseAncestor(a2, self, "field");
+  refuseLayoutHoldingAncestor(a2, self, "field");
+  self->insertRow(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow5(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->insertRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_InsertRow6(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "layout");
+  refuseAncestor(a1, self, "layout");
+  refuseLayoutHoldingAncestor(a1, self, "layout");
+  self->insertRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
+  refuseAncestor(a0, self, "layout");
+  refuseLayoutHoldingAncestor(a0, self, "layout");
+  self->removeRow(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum3, 3);
+  const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
+  refuseHeldLayoutItem(a2, c.table, "item");
+  self->setItem(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum3, 3);
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
+  refuseAncestor(a2, self, "widget");
+  self->setWidget(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum3, 3);
+  const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
+  refuseAncestor(a2, self, "layout");
+  refuseLayoutHoldingAncestor(a2, self, "layout");
+  self->setLayout(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum3, 3);
+  return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QFormLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QFormLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QFormLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+void* as_QFormLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QFormLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFormLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QFormLayout_AddItem, as_QFormLayout, 1},
+    {"AddRow", &QFormLayout_AddRow, as_QFormLayout, 2},
+    {"AddRow2", &QFormLayout_AddRow2, as_QFormLayout, 2},
+    {"AddRow3", &QFormLayout_AddRow3, as_QFormLayout, 2},
+    {"AddRow4", &QFormLayout_AddRow4, as_QFormLayout, 2},
+    {"AddRow5", &QFormLayout_AddRow5, as_QFormLayout, 1},
+    {"AddRow6", &QFormLayout_AddRow6, as_QFormLayout, 1},
+    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QFormLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
+    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
+    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
+    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
+    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertRow", &QFormLayout_InsertRow, as_QFormLayout, 3},
+    {"InsertRow2", &QFormLayout_InsertRow2, as_QFormLayout, 3},
+    {"InsertRow3", &QFormLayout_InsertRow3, as_QFormLayout, 3},
+    {"InsertRow4", &QFormLayout_InsertRow4, as_QFormLayout, 3},
+    {"InsertRow5", &QFormLayout_InsertRow5, as_QFormLayout, 2},
+    {"InsertRow6", &QFormLayout_InsertRow6, as_QFormLayout, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QFormLayout_ItemAt, as_QFormLayout, 2},
+    {"ItemAt2", &QFormLayout_ItemAt2, as_QFormLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
+    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
+    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QFormLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
+    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
+    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
+    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
+    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
+    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
+    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
+    {"SetItem", &QFormLayout_SetItem, as_QFormLayout, 3},
+    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
+    {"SetLayout", &QFormLayout_SetLayout, as_QFormLayout, 3},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
+    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
+    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QFormLayout_to_QLayoutItem, 0},
+    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QFormLayout_TakeAt, as_QFormLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 101, ReceiverKind::Object};
+
+// ---- QGraphicsItemAnimation
+void* as_QGraphicsItemAnimation(void* receiver) {
+  return static_cast<QGraphicsItemAnimation*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
+}
+nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  return answerItem<QGraphicsItem>(self->item(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsItemAnimation_SetItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->setItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_TimeLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->timeLine())), c.table, "core.QTimeLine");
+}
+nlohmann::json QGraphicsItemAnimation_SetTimeLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = readObject<QTimeLine>(c.arg(0), c, "QTimeLine", false, "timeLine");
+  refuseAncestor(a0, self, "timeLine");
+  self->setTimeLine(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_PosAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerValue<QPointF>(self->posAt(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsItemAnimation_SetPosAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
+  self->setPosAt(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_MatrixAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerValue<QMatrix>(self->matrixAt(a0), c.table, "gui.QMatrix");
+}
+nlohmann::json QGraphicsItemAnimation_TransformAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return answerValue<QTransform>(self->transformAt(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsItemAnimation_RotationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->rotationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetRotationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  self->setRotationAt(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_XTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->xTranslationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_YTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->yTranslationAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetTranslationAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "dy"));
+  self->setTranslationAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_VerticalScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->verticalScaleAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_HorizontalScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->horizontalScaleAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetScaleAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sx"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sy"));
+  self->setScaleAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_VerticalShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->verticalShearAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_HorizontalShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  return nlohmann::json(static_cast<double>(self->horizontalShearAt(a0)));
+}
+nlohmann::json QGraphicsItemAnimation_SetShearAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sh"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "sv"));
+  self->setShearAt(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_SetStep(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setStep(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsItemAnimation_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
+  self->reset();
+  return nullptr;
+}
+const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QGraphicsItemAnimation_Clear, as_QGraphicsItemAnimation, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"HorizontalScaleAt", &QGraphicsItemAnimation_HorizontalScaleAt, as_QGraphicsItemAnimation, 1},
+    {"HorizontalShearAt", &QGraphicsItemAnimation_HorizontalShearAt, as_QGraphicsItemAnimation, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Item", &QGraphicsItemAnimation_Item, as_QGraphicsItemAnimation, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MatrixAt", &QGraphicsItemAnimation_MatrixAt, as_QGraphicsItemAnimation, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PosAt", &QGraphicsItemAnimation_PosAt, as_QGraphicsItemAnimation, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QGraphicsItemAnimation_Reset, as_QGraphicsItemAnimation, 0},
+    {"RotationAt", &QGraphicsItemAnimation_RotationAt, as_QGraphicsItemAnimation, 1},
+    {"SetItem", &QGraphicsItemAnimation_SetItem, as_QGraphicsItemAnimation, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosAt", &QGraphicsItemAnimation_SetPosAt, as_QGraphicsItemAnimation, 2},
+    {"SetRotationAt", &QGraphicsItemAnimation_SetRotationAt, as_QGraphicsItemAnimation, 2},
+    {"SetScaleAt", &QGraphicsItemAnimation_SetScaleAt, as_QGraphicsItemAnimation, 3},
+    {"SetShearAt", &QGraphicsItemAnimation_SetShearAt, as_QGraphicsItemAnimation, 3},
+    {"SetStep", &QGraphicsItemAnimation_SetStep, as_QGraphicsItemAnimation, 1},
+    {"SetTimeLine", &QGraphicsItemAnimation_SetTimeLine, as_QGraphicsItemAnimation, 1},
+    {"SetTranslationAt", &QGraphicsItemAnimation_SetTranslationAt, as_QGraphicsItemAnimation, 3},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TimeLine", &QGraphicsItemAnimation_TimeLine, as_QGraphicsItemAnimation, 0},
+    {"TransformAt", &QGraphicsItemAnimation_TransformAt, as_QGraphicsItemAnimation, 1},
+    {"VerticalScaleAt", &QGraphicsItemAnimation_VerticalScaleAt, as_QGraphicsItemAnimation, 1},
+    {"VerticalShearAt", &QGraphicsItemAnimation_VerticalShearAt, as_QGraphicsItemAnimation, 1},
+    {"XTranslationAt", &QGraphicsItemAnimation_XTranslationAt, as_QGraphicsItemAnimation, 1},
+    {"YTranslationAt", &QGraphicsItemAnimation_YTranslationAt, as_QGraphicsItemAnimation, 1},
+};
+extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 41, ReceiverKind::Object};
+
 // ---- QGraphicsItemGroup
 nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
@@ -2739,282 +2458,221 @@ const GeneratedMember kMembers_QGraphicsItemGroup[] = {
 };
 extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", kMembers_QGraphicsItemGroup, 185, ReceiverKind::Item};
 
-// ---- QGraphicsLineItem
-nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+// ---- QGraphicsLinearLayout
+nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
 }
-nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
 }
-nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
-}
-nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setPen(a0);
+nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
+nlohmann::json QGraphicsLinearLayout_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  self->setLine(a0);
+nlohmann::json QGraphicsLinearLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  self->addItem(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
+nlohmann::json QGraphicsLinearLayout_AddStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretch");
+  self->addStretch(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsLinearLayout_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "item");
+  self->insertItem(a0, a1);
+  return nullptr;
 }
-nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsLinearLayout_InsertStretch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->insertStretch(a0, a1);
+  return nullptr;
 }
-nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
+nlohmann::json QGraphicsLinearLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  self->removeItem(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
+nlohmann::json QGraphicsLinearLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsLinearLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
 }
-nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return nlohmann::json(self->type());
+nlohmann::json QGraphicsLinearLayout_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->spacing()));
 }
-nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
+nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setItemSpacing(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_ItemSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(static_cast<double>(self->itemSpacing(a0)));
+}
+nlohmann::json QGraphicsLinearLayout_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_StretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->stretchFactor(a0));
+}
+nlohmann::json QGraphicsLinearLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return answerFlags(self->alignment(a0));
+}
+nlohmann::json QGraphicsLinearLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsLinearLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum7, 4);
+  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
+  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "indent");
+  self->dump(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLinearLayout_DestroyQGraphicsLinearLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
+  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsLinearLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
 }
-void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
-  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsLinearLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
 }
-const GeneratedMember kMembers_QGraphicsLineItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+void* as_QGraphicsLinearLayout_to_QGraphicsLinearLayout(void* receiver) {
+  return static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+    {"AddItem", &QGraphicsLinearLayout_AddItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"AddStretch", &QGraphicsLinearLayout_AddStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"Alignment", &QGraphicsLinearLayout_Alignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsLinearLayout_Count, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"DestroyQGraphicsLinearLayout", &QGraphicsLinearLayout_DestroyQGraphicsLinearLayout, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"Dump", &QGraphicsLinearLayout_Dump, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"InsertItem", &QGraphicsLinearLayout_InsertItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"InsertStretch", &QGraphicsLinearLayout_InsertStretch, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"Invalidate", &QGraphicsLinearLayout_Invalidate, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsLinearLayout_ItemAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"ItemSpacing", &QGraphicsLinearLayout_ItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Orientation", &QGraphicsLinearLayout_Orientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsLinearLayout_RemoveAt, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"RemoveItem", &QGraphicsLinearLayout_RemoveItem, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetAlignment", &QGraphicsLinearLayout_SetAlignment, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLinearLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsLinearLayout_SetGeometry, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetItemSpacing", &QGraphicsLinearLayout_SetItemSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetOrientation", &QGraphicsLinearLayout_SetOrientation, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsLinearLayout_SetSpacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"SetStretchFactor", &QGraphicsLinearLayout_SetStretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SizeHint", &QGraphicsLinearLayout_SizeHint, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 2},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLinearLayout_to_QGraphicsLayoutItem, 0},
+    {"Spacing", &QGraphicsLinearLayout_Spacing, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 0},
+    {"StretchFactor", &QGraphicsLinearLayout_StretchFactor, as_QGraphicsLinearLayout_to_QGraphicsLinearLayout, 1},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLinearLayout_to_QGraphicsLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 188, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 59, ReceiverKind::Item};
 
 // ---- QGraphicsPathItem
 nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
@@ -3270,9 +2928,148 @@ const GeneratedMember kMembers_QGraphicsPathItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", kMembers_QGraphicsPathItem, 189, ReceiverKind::Item};
 
+// ---- QGraphicsScale
+void* as_QGraphicsScale(void* receiver) {
+  return static_cast<QGraphicsScale*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsScale(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
+}
+nlohmann::json QGraphicsScale_Origin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsScale_SetOrigin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  self->setOrigin(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_XScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->xScale()));
+}
+nlohmann::json QGraphicsScale_SetXScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setXScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_YScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yScale()));
+}
+nlohmann::json QGraphicsScale_SetYScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setYScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_ZScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  return nlohmann::json(static_cast<double>(self->zScale()));
+}
+nlohmann::json QGraphicsScale_SetZScale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setZScale(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScale*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsScale[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOriginChanged", &QGraphicsScale_ConnectOriginChanged, as_QGraphicsScale, 1},
+    {"ConnectScaleChanged", &QGraphicsScale_ConnectScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectXScaleChanged", &QGraphicsScale_ConnectXScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectYScaleChanged", &QGraphicsScale_ConnectYScaleChanged, as_QGraphicsScale, 1},
+    {"ConnectZScaleChanged", &QGraphicsScale_ConnectZScaleChanged, as_QGraphicsScale, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZScaleChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Origin", &QGraphicsScale_Origin, as_QGraphicsScale, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrigin", &QGraphicsScale_SetOrigin, as_QGraphicsScale, 1},
+    {"SetXScale", &QGraphicsScale_SetXScale, as_QGraphicsScale, 1},
+    {"SetYScale", &QGraphicsScale_SetYScale, as_QGraphicsScale, 1},
+    {"SetZScale", &QGraphicsScale_SetZScale, as_QGraphicsScale, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"XScale", &QGraphicsScale_XScale, as_QGraphicsScale, 0},
+    {"YScale", &QGraphicsScale_YScale, as_QGraphicsScale, 0},
+    {"ZScale", &QGraphicsScale_ZScale, as_QGraphicsScale, 0},
+};
+extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", kMembers_QGraphicsScale, 37, ReceiverKind::Object};
+
 // ---- QGraphicsSceneEvent
 nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum9, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
 }
 nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
@@ -3312,7 +3109,7 @@ extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsScen
 
 // ---- QGraphicsSceneMouseEvent
 nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum9, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
 }
 nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
@@ -3347,36 +3144,36 @@ nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   return answerValue<QPointF>(self->buttonDownPos(a0), c.table, "core.QPointF");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
   self->setButtonDownPos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   return answerValue<QPointF>(self->buttonDownScenePos(a0), c.table, "core.QPointF");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
   self->setButtonDownScenePos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   return answerValue<QPoint>(self->buttonDownScreenPos(a0), c.table, "core.QPoint");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "pos");
   self->setButtonDownScreenPos(a0, a1);
   return nullptr;
@@ -3427,7 +3224,7 @@ nlohmann::json QGraphicsSceneMouseEvent_Button(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   self->setButton(a0);
   return nullptr;
 }
@@ -3447,7 +3244,7 @@ nlohmann::json QGraphicsSceneMouseEvent_Source(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetSource(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum5, 4);
+  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum7, 4);
   self->setSource(a0);
   return nullptr;
 }
@@ -3573,203 +3370,215 @@ const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
 };
 extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 13, ReceiverKind::Item};
 
-// ---- QLabel
-void* as_QLabel(void* receiver) {
-  return static_cast<QLabel*>(static_cast<QObject*>(receiver));
+// ---- QListView
+void* as_QListView(void* receiver) {
+  return static_cast<QListView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QLabel(GeneratedCall& c) {
+nlohmann::json new_QListView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
+  return answerObject(new QListView(a0), c.table, "widgets.QListView");
 }
-nlohmann::json new_QLabel2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
-}
-nlohmann::json QLabel_Text(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum7, 1);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerEnum(self->textFormat());
-}
-nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum5, 4);
-  self->setTextFormat(a0);
+nlohmann::json QListView_SetMovement(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum3, 3);
+  self->setMovement(a0);
   return nullptr;
 }
-nlohmann::json QLabel_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerFlags(self->alignment());
+nlohmann::json QListView_Movement(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->movement());
 }
-nlohmann::json QLabel_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
-  self->setAlignment(a0);
+nlohmann::json QListView_SetFlow(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum1, 2);
+  self->setFlow(a0);
   return nullptr;
 }
-nlohmann::json QLabel_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QListView_Flow(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->flow());
+}
+nlohmann::json QListView_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setWrapping(a0);
+  return nullptr;
+}
+nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->isWrapping());
+}
+nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setResizeMode(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->resizeMode());
+}
+nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setLayoutMode(a0);
+  return nullptr;
+}
+nlohmann::json QListView_LayoutMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->layoutMode());
+}
+nlohmann::json QListView_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "space");
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QListView_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->spacing());
+}
+nlohmann::json QListView_SetBatchSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "batchSize");
+  self->setBatchSize(a0);
+  return nullptr;
+}
+nlohmann::json QListView_BatchSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->batchSize());
+}
+nlohmann::json QListView_SetGridSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setGridSize(a0);
+  return nullptr;
+}
+nlohmann::json QListView_GridSize(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerValue<QSize>(self->gridSize(), c.table, "core.QSize");
+}
+nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QListView_ClearPropertyFlags(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->clearPropertyFlags();
+  return nullptr;
+}
+nlohmann::json QListView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->isRowHidden(a0));
+}
+nlohmann::json QListView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setRowHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListView_SetModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->setModelColumn(a0);
+  return nullptr;
+}
+nlohmann::json QListView_ModelColumn(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->modelColumn());
+}
+nlohmann::json QListView_SetUniformItemSizes(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setUniformItemSizes(a0);
+  return nullptr;
+}
+nlohmann::json QListView_UniformItemSizes(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->uniformItemSizes());
+}
+nlohmann::json QListView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
   const auto a0 = readBool(c.arg(0), "on");
   self->setWordWrap(a0);
   return nullptr;
 }
-nlohmann::json QLabel_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QListView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
   return nlohmann::json(self->wordWrap());
 }
-nlohmann::json QLabel_Indent(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->indent());
-}
-nlohmann::json QLabel_SetIndent(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setIndent(a0);
+nlohmann::json QListView_SetSelectionRectVisible(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setSelectionRectVisible(a0);
   return nullptr;
 }
-nlohmann::json QLabel_Margin(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->margin());
+nlohmann::json QListView_IsSelectionRectVisible(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return nlohmann::json(self->isSelectionRectVisible());
 }
-nlohmann::json QLabel_SetMargin(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMargin(a0);
+nlohmann::json QListView_SetItemAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setItemAlignment(a0);
   return nullptr;
 }
-nlohmann::json QLabel_HasScaledContents(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->hasScaledContents());
+nlohmann::json QListView_ItemAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  return answerFlags(self->itemAlignment());
 }
-nlohmann::json QLabel_SetScaledContents(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setScaledContents(a0);
+nlohmann::json QListView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum7, 4);
+  self->scrollTo(a0, a1);
   return nullptr;
 }
-nlohmann::json QLabel_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QListView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
 }
-nlohmann::json QLabel_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLabel_SetBuddy(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setBuddy(a0);
+nlohmann::json QListView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->doItemsLayout();
   return nullptr;
 }
-nlohmann::json QLabel_Buddy(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->buddy())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLabel_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QLabel_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
-}
-nlohmann::json QLabel_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
+nlohmann::json QListView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  self->reset();
   return nullptr;
 }
-nlohmann::json QLabel_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
+nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
   return nullptr;
 }
-nlohmann::json QLabel_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QLabel_SetSelection(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "a1");
-  self->setSelection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLabel_HasSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->hasSelectedText());
-}
-nlohmann::json QLabel_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return answerText(self->selectedText());
-}
-nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  return nlohmann::json(self->selectionStart());
-}
-nlohmann::json QLabel_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetNum(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setNum(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_SetNum2(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setNum(a0);
-  return nullptr;
-}
-nlohmann::json QLabel_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
+nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
+  auto* self = static_cast<QListView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table](QList<QModelIndex> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}));
     });
   });
 }
-nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QLabel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QLabel[] = {
+const GeneratedMember kMembers_QListView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3777,48 +3586,74 @@ const GeneratedMember kMembers_QLabel[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QLabel_Alignment, as_QLabel, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Buddy", &QLabel_Buddy, as_QLabel, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QLabel_Clear, as_QLabel, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectLinkActivated", &QLabel_ConnectLinkActivated, as_QLabel, 1},
-    {"ConnectLinkHovered", &QLabel_ConnectLinkHovered, as_QLabel, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -3839,18 +3674,23 @@ const GeneratedMember kMembers_QLabel[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasScaledContents", &QLabel_HasScaledContents, as_QLabel, 0},
-    {"HasSelectedText", &QLabel_HasSelectedText, as_QLabel, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QLabel_HeightForWidth, as_QLabel, 1},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Indent", &QLabel_Indent, as_QLabel, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
@@ -3866,7 +3706,10 @@ const GeneratedMember kMembers_QLabel[] = {
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -3874,9 +3717,17 @@ const GeneratedMember kMembers_QLabel[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
@@ -3886,29 +3737,31 @@ const GeneratedMember kMembers_QLabel[] = {
     {"MapTo", &QWidget_MapTo, as_QWidget, 2},
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Margin", &QLabel_Margin, as_QLabel, 0},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QLabel_MinimumSizeHint, as_QLabel, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenExternalLinks", &QLabel_OpenExternalLinks, as_QLabel, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap2", &QLabel_Pixmap2, as_QLabel, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -3922,35 +3775,57 @@ const GeneratedMember kMembers_QLabel[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedText", &QLabel_SelectedText, as_QLabel, 0},
-    {"SelectionStart", &QLabel_SelectionStart, as_QLabel, 0},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QLabel_SetAlignment, as_QLabel, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBuddy", &QLabel_SetBuddy, as_QLabel, 1},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
@@ -3964,13 +3839,22 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIndent", &QLabel_SetIndent, as_QLabel, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMargin", &QLabel_SetMargin, as_QLabel, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
@@ -3982,31 +3866,42 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNum", &QLabel_SetNum, as_QLabel, 1},
-    {"SetNum2", &QLabel_SetNum2, as_QLabel, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpenExternalLinks", &QLabel_SetOpenExternalLinks, as_QLabel, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QLabel_SetPixmap, as_QLabel, 1},
-    {"SetScaledContents", &QLabel_SetScaledContents, as_QLabel, 1},
-    {"SetSelection", &QLabel_SetSelection, as_QLabel, 2},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QLabel_SetText, as_QLabel, 1},
-    {"SetTextFormat", &QLabel_SetTextFormat, as_QLabel, 1},
-    {"SetTextInteractionFlags", &QLabel_SetTextInteractionFlags, as_QLabel, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -4020,41 +3915,55 @@ const GeneratedMember kMembers_QLabel[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QLabel_SetWordWrap, as_QLabel, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLabel_SizeHint, as_QLabel, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QLabel_Text, as_QLabel, 0},
-    {"TextFormat", &QLabel_TextFormat, as_QLabel, 0},
-    {"TextInteractionFlags", &QLabel_TextInteractionFlags, as_QLabel, 0},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
@@ -4069,111 +3978,11 @@ const GeneratedMember kMembers_QLabel[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QLabel_WordWrap, as_QLabel, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 302, ReceiverKind::Object};
-
-// ---- QLayoutItem
-nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QLayoutItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
+extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 402, ReceiverKind::Object};
 
 // ---- QLocale
 nlohmann::json new_QLocale(GeneratedCall& c) {
@@ -4184,14 +3993,14 @@ nlohmann::json new_QLocale2(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale3(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum13, 371);
-  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum14, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
+  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum12, 262);
   return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale4(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum13, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum15, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum14, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum13, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum12, 262);
   return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
 }
 nlohmann::json QLocale_Language(GeneratedCall& c) {
@@ -4481,19 +4290,19 @@ nlohmann::json QLocale_ToString16(GeneratedCall& c) {
 nlohmann::json QLocale_ToString17(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString18(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString19(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString20(GeneratedCall& c) {
@@ -4506,14 +4315,14 @@ nlohmann::json QLocale_ToString20(GeneratedCall& c) {
 nlohmann::json QLocale_ToString21(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1, a2));
 }
 nlohmann::json QLocale_ToString22(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1, a2));
 }
@@ -4526,35 +4335,35 @@ nlohmann::json QLocale_ToString23(GeneratedCall& c) {
 }
 nlohmann::json QLocale_DateFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum16, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum3, 3);
   return answerText(self->dateFormat(a0));
 }
 nlohmann::json QLocale_TimeFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum16, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum3, 3);
   return answerText(self->timeFormat(a0));
 }
 nlohmann::json QLocale_DateTimeFormat(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum16, 3);
+  const auto a0 = readEnum<QLocale::FormatType>(c.arg(0), "format", kEnum3, 3);
   return answerText(self->dateTimeFormat(a0));
 }
 nlohmann::json QLocale_ToDate(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum3, 3);
   return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToTime(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "a1", kEnum3, 3);
   return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
@@ -4578,14 +4387,14 @@ nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
 nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -4606,7 +4415,7 @@ nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
 nlohmann::json QLocale_ToTime3(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
 }
@@ -4648,25 +4457,25 @@ nlohmann::json QLocale_Exponential(GeneratedCall& c) {
 nlohmann::json QLocale_MonthName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerText(self->monthName(a0, a1));
 }
 nlohmann::json QLocale_StandaloneMonthName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerText(self->standaloneMonthName(a0, a1));
 }
 nlohmann::json QLocale_DayName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerText(self->dayName(a0, a1));
 }
 nlohmann::json QLocale_StandaloneDayName(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum16, 3);
+  const auto a1 = readEnum<QLocale::FormatType>(c.arg(1), "format", kEnum3, 3);
   return answerText(self->standaloneDayName(a0, a1));
 }
 nlohmann::json QLocale_FirstDayOfWeek(GeneratedCall& c) {
@@ -4709,7 +4518,7 @@ nlohmann::json QLocale_ToLower(GeneratedCall& c) {
 }
 nlohmann::json QLocale_CurrencySymbol(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
-  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum16, 3);
+  const auto a0 = readEnum<QLocale::CurrencySymbolFormat>(c.arg(0), "a0", kEnum3, 3);
   return answerText(self->currencySymbol(a0));
 }
 nlohmann::json QLocale_ToCurrencyString(GeneratedCall& c) {
@@ -4793,15 +4602,15 @@ nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
   return answerTextList(self->uiLanguages());
 }
 nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum13, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
   return answerText(QLocale::languageToString(a0));
 }
 nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum14, 262);
+  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum12, 262);
   return answerText(QLocale::countryToString(a0));
 }
 nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum15, 142);
+  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum13, 142);
   return answerText(QLocale::scriptToString(a0));
 }
 nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
@@ -4816,13 +4625,13 @@ nlohmann::json static_QLocale_System(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
 }
 nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum13, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum15, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum14, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum13, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum12, 262);
   return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
 }
 nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum13, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum11, 371);
   return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
 }
 nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
@@ -4997,7 +4806,7 @@ nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum17, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum14, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
@@ -5031,13 +4840,13 @@ nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum15, 6);
   return answerEnum(self->tabPosition(a0));
 }
 nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum5, 4);
+  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum7, 4);
   self->setTabPosition(a0, a1);
   return nullptr;
 }
@@ -5099,19 +4908,19 @@ nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum5, 4);
-  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum18, 6);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
+  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum15, 6);
   self->setCorner(a0, a1);
   return nullptr;
 }
 nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum5, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
   return answerEnum(self->corner(a0));
 }
 nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum18, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum15, 6);
   self->addToolBarBreak(a0);
   return nullptr;
 }
@@ -5124,7 +4933,7 @@ nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum18, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum15, 6);
   const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
   refuseAncestor(a1, self, "toolbar");
   self->addToolBar(a0, a1);
@@ -5181,7 +4990,7 @@ nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum15, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
   self->addDockWidget(a0, a1);
@@ -5189,7 +4998,7 @@ nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum18, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum15, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
   const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
@@ -5626,6 +5435,569 @@ const GeneratedMember kMembers_QMainWindow[] = {
 };
 extern const GeneratedClass kClass_QMainWindow = {"widgets.QMainWindow", kMembers_QMainWindow, 313, ReceiverKind::Object};
 
+// ---- QMenu
+void* as_QMenu(void* receiver) {
+  return static_cast<QMenu*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QMenu(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QMenu(a0), c.table, "widgets.QMenu");
+}
+nlohmann::json new_QMenu2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_InsertSection2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  const auto a2 = readText(c.arg(2), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSection(a0, a1, a2))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QMenu_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QMenu_SetTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setTearOffEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_IsTearOffEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffEnabled());
+}
+nlohmann::json QMenu_IsTearOffMenuVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->isTearOffMenuVisible());
+}
+nlohmann::json QMenu_ShowTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->showTearOffMenu();
+  return nullptr;
+}
+nlohmann::json QMenu_ShowTearOffMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->showTearOffMenu(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_HideTearOffMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  self->hideTearOffMenu();
+  return nullptr;
+}
+nlohmann::json QMenu_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "act");
+  refuseAncestor(a0, self, "act");
+  self->setActiveAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", true, "at");
+  refuseAncestor(a1, self, "at");
+  self->popup(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMenu_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMenu_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QMenu_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_MenuAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menuAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenu_Title(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QMenu_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QMenu_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SetNoReplayFor(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setNoReplayFor(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_SeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->separatorsCollapsible());
+}
+nlohmann::json QMenu_SetSeparatorsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "collapse");
+  self->setSeparatorsCollapsible(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  return nlohmann::json(self->toolTipsVisible());
+}
+nlohmann::json QMenu_SetToolTipsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setToolTipsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::triggered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenu*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenu::hovered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QMenu[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenu_ActionAt, as_QMenu, 1},
+    {"ActionGeometry", &QMenu_ActionGeometry, as_QMenu, 1},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActiveAction", &QMenu_ActiveAction, as_QMenu, 0},
+    {"AddAction", &QMenu_AddAction, as_QMenu, 1},
+    {"AddAction2", &QMenu_AddAction2, as_QMenu, 2},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenu_AddMenu, as_QMenu, 1},
+    {"AddMenu2", &QMenu_AddMenu2, as_QMenu, 1},
+    {"AddMenu3", &QMenu_AddMenu3, as_QMenu, 2},
+    {"AddSection", &QMenu_AddSection, as_QMenu, 1},
+    {"AddSection2", &QMenu_AddSection2, as_QMenu, 2},
+    {"AddSeparator", &QMenu_AddSeparator, as_QMenu, 0},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenu_Clear, as_QMenu, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAboutToHide", &QMenu_ConnectAboutToHide, as_QMenu, 1},
+    {"ConnectAboutToShow", &QMenu_ConnectAboutToShow, as_QMenu, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QMenu_ConnectHovered, as_QMenu, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QMenu_ConnectTriggered, as_QMenu, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QMenu_DefaultAction, as_QMenu, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToHide", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToShow", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideTearOffMenu", &QMenu_HideTearOffMenu, as_QMenu, 0},
+    {"Icon", &QMenu_Icon, as_QMenu, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenu_InsertMenu, as_QMenu, 2},
+    {"InsertSection", &QMenu_InsertSection, as_QMenu, 2},
+    {"InsertSection2", &QMenu_InsertSection2, as_QMenu, 3},
+    {"InsertSeparator", &QMenu_InsertSeparator, as_QMenu, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEmpty", &QMenu_IsEmpty, as_QMenu, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTearOffEnabled", &QMenu_IsTearOffEnabled, as_QMenu, 0},
+    {"IsTearOffMenuVisible", &QMenu_IsTearOffMenuVisible, as_QMenu, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MenuAction", &QMenu_MenuAction, as_QMenu, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Popup", &QMenu_Popup, as_QMenu, 2},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SeparatorsCollapsible", &QMenu_SeparatorsCollapsible, as_QMenu, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenu_SetActiveAction, as_QMenu, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAction", &QMenu_SetDefaultAction, as_QMenu, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QMenu_SetIcon, as_QMenu, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNoReplayFor", &QMenu_SetNoReplayFor, as_QMenu, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSeparatorsCollapsible", &QMenu_SetSeparatorsCollapsible, as_QMenu, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTearOffEnabled", &QMenu_SetTearOffEnabled, as_QMenu, 1},
+    {"SetTitle", &QMenu_SetTitle, as_QMenu, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetToolTipsVisible", &QMenu_SetToolTipsVisible, as_QMenu, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowTearOffMenu", &QMenu_ShowTearOffMenu, as_QMenu, 0},
+    {"ShowTearOffMenu2", &QMenu_ShowTearOffMenu2, as_QMenu, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QMenu_SizeHint, as_QMenu, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Title", &QMenu_Title, as_QMenu, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"ToolTipsVisible", &QMenu_ToolTipsVisible, as_QMenu, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 300, ReceiverKind::Object};
+
 // ---- QMouseEventTransition
 void* as_QMouseEventTransition(void* receiver) {
   return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
@@ -5636,8 +6008,8 @@ nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
 }
 nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum11, 170);
-  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum12, 30);
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum9, 170);
+  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum10, 30);
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
   return answerObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
 }
@@ -5647,7 +6019,7 @@ nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
 }
 nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum12, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
   self->setButton(a0);
   return nullptr;
 }
@@ -5721,144 +6093,390 @@ const GeneratedMember kMembers_QMouseEventTransition[] = {
 };
 extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 46, ReceiverKind::Object};
 
-// ---- QObject
-void* as_QObject(void* receiver) {
-  return static_cast<QObject*>(static_cast<QObject*>(receiver));
+// ---- QOpenGLWidget
+void* as_QOpenGLWidget(void* receiver) {
+  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QObject(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QObject(a0), c.table, "core.QObject");
+nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
 }
-nlohmann::json QObject_ObjectName(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerText(self->objectName());
-}
-nlohmann::json QObject_SetObjectName(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->setObjectName(a0);
+nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum1, 2);
+  self->setUpdateBehavior(a0);
   return nullptr;
 }
-nlohmann::json QObject_IsWidgetType(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->isWidgetType());
+nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerEnum(self->updateBehavior());
 }
-nlohmann::json QObject_IsWindowType(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->isWindowType());
-}
-nlohmann::json QObject_SignalsBlocked(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->signalsBlocked());
-}
-nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  return nlohmann::json(self->blockSignals(a0));
-}
-nlohmann::json QObject_StartTimer(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum16, 3);
-  return nlohmann::json(self->startTimer(a0, a1));
-}
-nlohmann::json QObject_KillTimer(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->killTimer(a0);
+nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
   return nullptr;
 }
-nlohmann::json QObject_Children(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerList(self->children(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QObject"); });
+nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
 }
-nlohmann::json QObject_InstallEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "filterObj");
-  refuseAncestor(a0, self, "filterObj");
-  self->installEventFilter(a0);
+nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->textureFormat());
+}
+nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
+  self->setTextureFormat(a0);
   return nullptr;
 }
-nlohmann::json QObject_RemoveEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "obj");
-  refuseAncestor(a0, self, "obj");
-  self->removeEventFilter(a0);
+nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->makeCurrent();
   return nullptr;
 }
-nlohmann::json static_QObject_Disconnect2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "sender");
-  const auto& a1 = readValue<QMetaMethod>(c.arg(1), c, "core.QMetaMethod", "signal");
-  const auto a2 = readObject<QObject>(c.arg(2), c, "QObject", false, "receiver");
-  const auto& a3 = readValue<QMetaMethod>(c.arg(3), c, "core.QMetaMethod", "member");
-  return nlohmann::json(QObject::disconnect(a0, a1, a2, a3));
+nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->doneCurrent();
+  return nullptr;
 }
-nlohmann::json QObject_Disconnect3(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readAbsent<const char *>(c.arg(0), "signal");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "receiver");
-  const auto a2 = readAbsent<const char *>(c.arg(2), "member");
-  return nlohmann::json(self->disconnect(a0, a1, a2));
+nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
 }
-nlohmann::json QObject_Disconnect4(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "member");
-  return nlohmann::json(self->disconnect(a0, a1));
+nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
 }
-nlohmann::json static_QObject_RegisterUserData(GeneratedCall&) {
-  return nlohmann::json(QObject::registerUserData());
+nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
 }
-nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
+nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::destroyed, self, [deliver, table](QObject* s0) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
+nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QObject_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "core.QObject");
+nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-nlohmann::json QObject_DeleteLater(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return releaseObject(c, self);
+nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
 }
-const GeneratedMember kMembers_QObject[] = {
+const GeneratedMember kMembers_QOpenGLWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
+    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 19, ReceiverKind::Object};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 276, ReceiverKind::Object};
 
 // ---- QPlainTextEdit
 void* as_QPlainTextEdit(void* receiver) {
@@ -5996,7 +6614,7 @@ nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum17, 5);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum14, 5);
   self->setWordWrapMode(a0);
   return nullptr;
 }
@@ -6123,7 +6741,7 @@ nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum19, 25);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum16, 25);
   const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
   self->moveCursor(a0, a1);
   return nullptr;
@@ -6138,12 +6756,12 @@ nlohmann::json QPlainTextEdit_BlockCount(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum20, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum4, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QPlainTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum20, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum4, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -7183,138 +7801,448 @@ const GeneratedMember kMembers_QRectF[] = {
 };
 extern const GeneratedClass kClass_QRectF = {"core.QRectF", kMembers_QRectF, 62, ReceiverKind::Value};
 
-// ---- QSize
-nlohmann::json new_QSize(GeneratedCall& c) {
-  return answerValue<QSize>(QSize(), c.table, "core.QSize");
+// ---- QShortcut
+void* as_QShortcut(void* receiver) {
+  return static_cast<QShortcut*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QSize2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  return answerValue<QSize>(QSize(a0, a1), c.table, "core.QSize");
+nlohmann::json new_QShortcut(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QShortcut(a0), c.table, "widgets.QShortcut");
 }
-nlohmann::json QSize_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json new_QShortcut2(GeneratedCall& c) {
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "parent");
+  const auto a2 = readAbsent<const char *>(c.arg(2), "member");
+  const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
+  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum7, 4);
+  return answerObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
 }
-nlohmann::json QSize_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSize_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSize_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QSize_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QSize_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  self->setWidth(a0);
+nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
+  self->setKey(a0);
   return nullptr;
 }
-nlohmann::json QSize_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  self->setHeight(a0);
+nlohmann::json QShortcut_Key(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerValue<QKeySequence>(self->key(), c.table, "gui.QKeySequence");
+}
+nlohmann::json QShortcut_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setEnabled(a0);
   return nullptr;
 }
-nlohmann::json QSize_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
+nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum7, 4);
+  self->setContext(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_Context(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerEnum(self->context());
+}
+nlohmann::json QShortcut_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QShortcut_SetAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setAutoRepeat(a0);
+  return nullptr;
+}
+nlohmann::json QShortcut_AutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->autoRepeat());
+}
+nlohmann::json QShortcut_Id(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QShortcut_ParentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QShortcut::activated, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
+  auto* self = static_cast<QShortcut*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QShortcut[] = {
+    {"AutoRepeat", &QShortcut_AutoRepeat, as_QShortcut, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActivated", &QShortcut_ConnectActivated, as_QShortcut, 1},
+    {"ConnectActivatedAmbiguously", &QShortcut_ConnectActivatedAmbiguously, as_QShortcut, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"Context", &QShortcut_Context, as_QShortcut, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivatedAmbiguously", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Id", &QShortcut_Id, as_QShortcut, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QShortcut_IsEnabled, as_QShortcut, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QShortcut_Key, as_QShortcut, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QShortcut_ParentWidget, as_QShortcut, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAutoRepeat", &QShortcut_SetAutoRepeat, as_QShortcut, 1},
+    {"SetContext", &QShortcut_SetContext, as_QShortcut, 1},
+    {"SetEnabled", &QShortcut_SetEnabled, as_QShortcut, 1},
+    {"SetKey", &QShortcut_SetKey, as_QShortcut, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetWhatsThis", &QShortcut_SetWhatsThis, as_QShortcut, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"WhatsThis", &QShortcut_WhatsThis, as_QShortcut, 0},
+};
+extern const GeneratedClass kClass_QShortcut = {"widgets.QShortcut", kMembers_QShortcut, 35, ReceiverKind::Object};
+
+// ---- QSizePolicy
+nlohmann::json new_QSizePolicy(GeneratedCall& c) {
+  return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum17, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum17, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum18, 15);
+  return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
+}
+nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->horizontalPolicy());
+}
+nlohmann::json QSizePolicy_VerticalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->verticalPolicy());
+}
+nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerEnum(self->controlType());
+}
+nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum17, 7);
+  self->setHorizontalPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum17, 7);
+  self->setVerticalPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum18, 15);
+  self->setControlType(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QSizePolicy_SetHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setHeightForWidth(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QSizePolicy_SetWidthForHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setWidthForHeight(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_HasWidthForHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->hasWidthForHeight());
+}
+nlohmann::json QSizePolicy_HorizontalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->horizontalStretch());
+}
+nlohmann::json QSizePolicy_VerticalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->verticalStretch());
+}
+nlohmann::json QSizePolicy_SetHorizontalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
+  self->setHorizontalStretch(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_SetVerticalStretch(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "stretchFactor");
+  self->setVerticalStretch(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_RetainSizeWhenHidden(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return nlohmann::json(self->retainSizeWhenHidden());
+}
+nlohmann::json QSizePolicy_SetRetainSizeWhenHidden(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  const auto a0 = readBool(c.arg(0), "retainSize");
+  self->setRetainSizeWhenHidden(a0);
+  return nullptr;
+}
+nlohmann::json QSizePolicy_Transpose(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
   self->transpose();
   return nullptr;
 }
-nlohmann::json QSize_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return answerValue<QSize>(self->transposed(), c.table, "core.QSize");
+nlohmann::json QSizePolicy_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QSizePolicy*>(c.self);
+  return answerValue<QSizePolicy>(self->transposed(), c.table, "widgets.QSizePolicy");
 }
-nlohmann::json QSize_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum16, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSize_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum16, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSize_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum16, 3);
-  return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QSize_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum16, 3);
-  return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->expandedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  return answerValue<QSize>(self->boundedTo(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->grownBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "m");
-  return answerValue<QSize>(self->shrunkBy(a0), c.table, "core.QSize");
-}
-nlohmann::json QSize_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rwidth());
-}
-nlohmann::json QSize_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSize*>(c.self);
-  return nlohmann::json(self->rheight());
-}
-nlohmann::json QSize_DestroyQSize(GeneratedCall& c) {
+nlohmann::json QSizePolicy_DestroyQSizePolicy(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QSize[] = {
-    {"BoundedTo", &QSize_BoundedTo, nullptr, 1},
-    {"DestroyQSize", &QSize_DestroyQSize, nullptr, 0},
-    {"ExpandedTo", &QSize_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSize_GrownBy, nullptr, 1},
-    {"Height", &QSize_Height, nullptr, 0},
-    {"IsEmpty", &QSize_IsEmpty, nullptr, 0},
-    {"IsNull", &QSize_IsNull, nullptr, 0},
-    {"IsValid", &QSize_IsValid, nullptr, 0},
-    {"Rheight", &QSize_Rheight, nullptr, 0},
-    {"Rwidth", &QSize_Rwidth, nullptr, 0},
-    {"Scale", &QSize_Scale, nullptr, 3},
-    {"Scale2", &QSize_Scale2, nullptr, 2},
-    {"Scaled", &QSize_Scaled, nullptr, 3},
-    {"Scaled2", &QSize_Scaled2, nullptr, 2},
-    {"SetHeight", &QSize_SetHeight, nullptr, 1},
-    {"SetWidth", &QSize_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSize_ShrunkBy, nullptr, 1},
-    {"Transpose", &QSize_Transpose, nullptr, 0},
-    {"Transposed", &QSize_Transposed, nullptr, 0},
-    {"Width", &QSize_Width, nullptr, 0},
+const GeneratedMember kMembers_QSizePolicy[] = {
+    {"ControlType", &QSizePolicy_ControlType, nullptr, 0},
+    {"DestroyQSizePolicy", &QSizePolicy_DestroyQSizePolicy, nullptr, 0},
+    {"ExpandingDirections", &QSizePolicy_ExpandingDirections, nullptr, 0},
+    {"HasHeightForWidth", &QSizePolicy_HasHeightForWidth, nullptr, 0},
+    {"HasWidthForHeight", &QSizePolicy_HasWidthForHeight, nullptr, 0},
+    {"HorizontalPolicy", &QSizePolicy_HorizontalPolicy, nullptr, 0},
+    {"HorizontalStretch", &QSizePolicy_HorizontalStretch, nullptr, 0},
+    {"RetainSizeWhenHidden", &QSizePolicy_RetainSizeWhenHidden, nullptr, 0},
+    {"SetControlType", &QSizePolicy_SetControlType, nullptr, 1},
+    {"SetHeightForWidth", &QSizePolicy_SetHeightForWidth, nullptr, 1},
+    {"SetHorizontalPolicy", &QSizePolicy_SetHorizontalPolicy, nullptr, 1},
+    {"SetHorizontalStretch", &QSizePolicy_SetHorizontalStretch, nullptr, 1},
+    {"SetRetainSizeWhenHidden", &QSizePolicy_SetRetainSizeWhenHidden, nullptr, 1},
+    {"SetVerticalPolicy", &QSizePolicy_SetVerticalPolicy, nullptr, 1},
+    {"SetVerticalStretch", &QSizePolicy_SetVerticalStretch, nullptr, 1},
+    {"SetWidthForHeight", &QSizePolicy_SetWidthForHeight, nullptr, 1},
+    {"Transpose", &QSizePolicy_Transpose, nullptr, 0},
+    {"Transposed", &QSizePolicy_Transposed, nullptr, 0},
+    {"VerticalPolicy", &QSizePolicy_VerticalPolicy, nullptr, 0},
+    {"VerticalStretch", &QSizePolicy_VerticalStretch, nullptr, 0},
 };
-extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
+extern const GeneratedClass kClass_QSizePolicy = {"widgets.QSizePolicy", kMembers_QSizePolicy, 20, ReceiverKind::Value};
+
+// ---- QStyle
+void* as_QStyle(void* receiver) {
+  return static_cast<QStyle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QStyle_Polish(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
+}
+nlohmann::json QStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
+  return nullptr;
+}
+nlohmann::json QStyle_ItemTextRect(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  const auto a3 = readBool(c.arg(3), "enabled");
+  const auto a4 = readText(c.arg(4), "text");
+  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+}
+nlohmann::json QStyle_ItemPixmapRect(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
+  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
+}
+nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json QStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum19, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+}
+nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum20, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+}
+nlohmann::json QStyle_StandardPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum21, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum21, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json static_QStyle_VisualRect(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "logicalRect");
+  return answerValue<QRect>(QStyle::visualRect(a0, a1, a2), c.table, "core.QRect");
+}
+nlohmann::json static_QStyle_VisualPos(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "boundingRect");
+  const auto& a2 = readValue<QPoint>(c.arg(2), c, "core.QPoint", "logicalPos");
+  return answerValue<QPoint>(QStyle::visualPos(a0, a1, a2), c.table, "core.QPoint");
+}
+nlohmann::json static_QStyle_SliderPositionFromValue(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  const auto a2 = readInt<int>(c.arg(2), "val");
+  const auto a3 = readInt<int>(c.arg(3), "space");
+  const auto a4 = readBool(c.arg(4), "upsideDown");
+  return nlohmann::json(QStyle::sliderPositionFromValue(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QStyle_SliderValueFromPosition(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  const auto a2 = readInt<int>(c.arg(2), "pos");
+  const auto a3 = readInt<int>(c.arg(3), "space");
+  const auto a4 = readBool(c.arg(4), "upsideDown");
+  return nlohmann::json(QStyle::sliderValueFromPosition(a0, a1, a2, a3, a4));
+}
+nlohmann::json static_QStyle_VisualAlignment(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  return answerFlags(QStyle::visualAlignment(a0, a1));
+}
+nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  const auto& a2 = readValue<QSize>(c.arg(2), c, "core.QSize", "size");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rectangle");
+  return answerValue<QRect>(QStyle::alignedRect(a0, a1, a2, a3), c.table, "core.QRect");
+}
+nlohmann::json QStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum18, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum18, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QStyle_CombinedLayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  const auto a0 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(0), "controls1", 32767LL);
+  const auto a1 = readFlags<QFlags<QSizePolicy::ControlType>>(c.arg(1), "controls2", 32767LL);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
+  const auto a3 = readAbsent<QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->combinedLayoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QStyle_Proxy(GeneratedCall& c) {
+  auto* self = static_cast<QStyle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxy())), c.table, "widgets.QStyle");
+}
+const GeneratedMember kMembers_QStyle[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QStyle_LayoutSpacing, as_QStyle, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelMetric", &QStyle_PixelMetric, as_QStyle, 3},
+    {"Polish", &QStyle_Polish, as_QStyle, 1},
+    {"Polish2", &QStyle_Polish2, as_QStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QStyle_StandardIcon, as_QStyle, 3},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StandardPixmap", &QStyle_StandardPixmap, as_QStyle, 3},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleHint", &QStyle_StyleHint, as_QStyle, 4},
+    {"Unpolish", &QStyle_Unpolish, as_QStyle, 1},
+    {"Unpolish2", &QStyle_Unpolish2, as_QStyle, 1},
+};
+extern const GeneratedClass kClass_QStyle = {"widgets.QStyle", kMembers_QStyle, 33, ReceiverKind::Object};
 
 // ---- QStyleOptionRubberBand
 nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
@@ -7349,536 +8277,6 @@ const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
     {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
 };
 extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
-
-// ---- QSurfaceFormat
-nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
-  return answerValue<QSurfaceFormat>(QSurfaceFormat(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json new_QSurfaceFormat2(GeneratedCall& c) {
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
-  return answerValue<QSurfaceFormat>(QSurfaceFormat(a0), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurfaceFormat_SetDepthBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setDepthBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_DepthBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->depthBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetStencilBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setStencilBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_StencilBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->stencilBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetRedBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setRedBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_RedBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->redBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetGreenBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setGreenBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_GreenBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->greenBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetBlueBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setBlueBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_BlueBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->blueBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetAlphaBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  self->setAlphaBufferSize(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_AlphaBufferSize(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->alphaBufferSize());
-}
-nlohmann::json QSurfaceFormat_SetSamples(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "numSamples");
-  self->setSamples(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->samples());
-}
-nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum5, 4);
-  self->setSwapBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SwapBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->swapBehavior());
-}
-nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->hasAlpha());
-}
-nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum16, 3);
-  self->setProfile(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->profile());
-}
-nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum21, 4);
-  self->setRenderableType(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_RenderableType(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->renderableType());
-}
-nlohmann::json QSurfaceFormat_SetMajorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "majorVersion");
-  self->setMajorVersion(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_MajorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->majorVersion());
-}
-nlohmann::json QSurfaceFormat_SetMinorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minorVersion");
-  self->setMinorVersion(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_MinorVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->minorVersion());
-}
-nlohmann::json QSurfaceFormat_SetVersion(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "major");
-  const auto a1 = readInt<int>(c.arg(1), "minor");
-  self->setVersion(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_Stereo(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->stereo());
-}
-nlohmann::json QSurfaceFormat_SetStereo(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setStereo(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
-  self->setOption(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "opt", 15LL);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readFlags<QFlags<QSurfaceFormat::FormatOption>>(c.arg(0), "options", 15LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum22, 4);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum22, 4);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QSurfaceFormat_SwapInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return nlohmann::json(self->swapInterval());
-}
-nlohmann::json QSurfaceFormat_SetSwapInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  self->setSwapInterval(a0);
-  return nullptr;
-}
-nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  return answerEnum(self->colorSpace());
-}
-nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
-  auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum1, 2);
-  self->setColorSpace(a0);
-  return nullptr;
-}
-nlohmann::json static_QSurfaceFormat_SetDefaultFormat(GeneratedCall& c) {
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  QSurfaceFormat::setDefaultFormat(a0);
-  return nullptr;
-}
-nlohmann::json static_QSurfaceFormat_DefaultFormat(GeneratedCall& c) {
-  return answerValue<QSurfaceFormat>(QSurfaceFormat::defaultFormat(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QSurfaceFormat_DestroyQSurfaceFormat(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSurfaceFormat[] = {
-    {"AlphaBufferSize", &QSurfaceFormat_AlphaBufferSize, nullptr, 0},
-    {"BlueBufferSize", &QSurfaceFormat_BlueBufferSize, nullptr, 0},
-    {"ColorSpace", &QSurfaceFormat_ColorSpace, nullptr, 0},
-    {"DepthBufferSize", &QSurfaceFormat_DepthBufferSize, nullptr, 0},
-    {"DestroyQSurfaceFormat", &QSurfaceFormat_DestroyQSurfaceFormat, nullptr, 0},
-    {"GreenBufferSize", &QSurfaceFormat_GreenBufferSize, nullptr, 0},
-    {"HasAlpha", &QSurfaceFormat_HasAlpha, nullptr, 0},
-    {"MajorVersion", &QSurfaceFormat_MajorVersion, nullptr, 0},
-    {"MinorVersion", &QSurfaceFormat_MinorVersion, nullptr, 0},
-    {"Options", &QSurfaceFormat_Options, nullptr, 0},
-    {"Profile", &QSurfaceFormat_Profile, nullptr, 0},
-    {"RedBufferSize", &QSurfaceFormat_RedBufferSize, nullptr, 0},
-    {"RenderableType", &QSurfaceFormat_RenderableType, nullptr, 0},
-    {"Samples", &QSurfaceFormat_Samples, nullptr, 0},
-    {"SetAlphaBufferSize", &QSurfaceFormat_SetAlphaBufferSize, nullptr, 1},
-    {"SetBlueBufferSize", &QSurfaceFormat_SetBlueBufferSize, nullptr, 1},
-    {"SetColorSpace", &QSurfaceFormat_SetColorSpace, nullptr, 1},
-    {"SetDepthBufferSize", &QSurfaceFormat_SetDepthBufferSize, nullptr, 1},
-    {"SetGreenBufferSize", &QSurfaceFormat_SetGreenBufferSize, nullptr, 1},
-    {"SetMajorVersion", &QSurfaceFormat_SetMajorVersion, nullptr, 1},
-    {"SetMinorVersion", &QSurfaceFormat_SetMinorVersion, nullptr, 1},
-    {"SetOption", &QSurfaceFormat_SetOption, nullptr, 1},
-    {"SetOption2", &QSurfaceFormat_SetOption2, nullptr, 2},
-    {"SetOptions", &QSurfaceFormat_SetOptions, nullptr, 1},
-    {"SetProfile", &QSurfaceFormat_SetProfile, nullptr, 1},
-    {"SetRedBufferSize", &QSurfaceFormat_SetRedBufferSize, nullptr, 1},
-    {"SetRenderableType", &QSurfaceFormat_SetRenderableType, nullptr, 1},
-    {"SetSamples", &QSurfaceFormat_SetSamples, nullptr, 1},
-    {"SetStencilBufferSize", &QSurfaceFormat_SetStencilBufferSize, nullptr, 1},
-    {"SetStereo", &QSurfaceFormat_SetStereo, nullptr, 1},
-    {"SetSwapBehavior", &QSurfaceFormat_SetSwapBehavior, nullptr, 1},
-    {"SetSwapInterval", &QSurfaceFormat_SetSwapInterval, nullptr, 1},
-    {"SetVersion", &QSurfaceFormat_SetVersion, nullptr, 2},
-    {"StencilBufferSize", &QSurfaceFormat_StencilBufferSize, nullptr, 0},
-    {"Stereo", &QSurfaceFormat_Stereo, nullptr, 0},
-    {"SwapBehavior", &QSurfaceFormat_SwapBehavior, nullptr, 0},
-    {"SwapInterval", &QSurfaceFormat_SwapInterval, nullptr, 0},
-    {"TestOption", &QSurfaceFormat_TestOption, nullptr, 1},
-    {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
-};
-extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 39, ReceiverKind::Value};
-
-// ---- QTextFormat
-nlohmann::json new_QTextFormat(GeneratedCall& c) {
-  return answerValue<QTextFormat>(QTextFormat(), c.table, "gui.QTextFormat");
-}
-nlohmann::json new_QTextFormat2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerValue<QTextFormat>(QTextFormat(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QTextFormat_Merge(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QTextFormat>(c.arg(0), c, "gui.QTextFormat", "other");
-  self->merge(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTextFormat_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QTextFormat_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTextFormat_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->objectIndex());
-}
-nlohmann::json QTextFormat_SetObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "object");
-  self->setObjectIndex(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Property(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerVariant(self->property(a0), c.table);
-}
-nlohmann::json QTextFormat_SetProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setProperty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextFormat_ClearProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  self->clearProperty(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_HasProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->hasProperty(a0));
-}
-nlohmann::json QTextFormat_BoolProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->boolProperty(a0));
-}
-nlohmann::json QTextFormat_IntProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(self->intProperty(a0));
-}
-nlohmann::json QTextFormat_DoubleProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return nlohmann::json(static_cast<double>(self->doubleProperty(a0)));
-}
-nlohmann::json QTextFormat_StringProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerText(self->stringProperty(a0));
-}
-nlohmann::json QTextFormat_ColorProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QColor>(self->colorProperty(a0), c.table, "gui.QColor");
-}
-nlohmann::json QTextFormat_PenProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QPen>(self->penProperty(a0), c.table, "gui.QPen");
-}
-nlohmann::json QTextFormat_BrushProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QBrush>(self->brushProperty(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_LengthProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerValue<QTextLength>(self->lengthProperty(a0), c.table, "gui.QTextLength");
-}
-nlohmann::json QTextFormat_LengthVectorProperty(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  return answerList(self->lengthVectorProperty(a0), [&](const auto& e) { return answerValue<QTextLength>(e, c.table, "gui.QTextLength"); });
-}
-nlohmann::json QTextFormat_SetProperty2(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "propertyId");
-  const auto a1 = readList<QVector<QTextLength>>(c.arg(1), "lengths", [&](const nlohmann::json& e) { return readValue<QTextLength>(e, c, "gui.QTextLength", "lengths"); });
-  self->setProperty(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextFormat_PropertyCount(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->propertyCount());
-}
-nlohmann::json QTextFormat_SetObjectType(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  self->setObjectType(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_ObjectType(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->objectType());
-}
-nlohmann::json QTextFormat_IsCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isCharFormat());
-}
-nlohmann::json QTextFormat_IsBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isBlockFormat());
-}
-nlohmann::json QTextFormat_IsListFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isListFormat());
-}
-nlohmann::json QTextFormat_IsFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isFrameFormat());
-}
-nlohmann::json QTextFormat_IsImageFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isImageFormat());
-}
-nlohmann::json QTextFormat_IsTableFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isTableFormat());
-}
-nlohmann::json QTextFormat_IsTableCellFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return nlohmann::json(self->isTableCellFormat());
-}
-nlohmann::json QTextFormat_ToBlockFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextBlockFormat>(self->toBlockFormat(), c.table, "gui.QTextBlockFormat");
-}
-nlohmann::json QTextFormat_ToCharFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextCharFormat>(self->toCharFormat(), c.table, "gui.QTextCharFormat");
-}
-nlohmann::json QTextFormat_ToListFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextListFormat>(self->toListFormat(), c.table, "gui.QTextListFormat");
-}
-nlohmann::json QTextFormat_ToTableFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextTableFormat>(self->toTableFormat(), c.table, "gui.QTextTableFormat");
-}
-nlohmann::json QTextFormat_ToFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextFrameFormat>(self->toFrameFormat(), c.table, "gui.QTextFrameFormat");
-}
-nlohmann::json QTextFormat_ToImageFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextImageFormat>(self->toImageFormat(), c.table, "gui.QTextImageFormat");
-}
-nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QTextTableCellFormat>(self->toTableCellFormat(), c.table, "gui.QTextTableCellFormat");
-}
-nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum16, 3);
-  self->setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_LayoutDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerEnum(self->layoutDirection());
-}
-nlohmann::json QTextFormat_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_ClearBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  self->clearBackground();
-  return nullptr;
-}
-nlohmann::json QTextFormat_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QTextFormat_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QTextFormat_ClearForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTextFormat*>(c.self);
-  self->clearForeground();
-  return nullptr;
-}
-nlohmann::json QTextFormat_DestroyQTextFormat(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTextFormat[] = {
-    {"Background", &QTextFormat_Background, nullptr, 0},
-    {"BoolProperty", &QTextFormat_BoolProperty, nullptr, 1},
-    {"BrushProperty", &QTextFormat_BrushProperty, nullptr, 1},
-    {"ClearBackground", &QTextFormat_ClearBackground, nullptr, 0},
-    {"ClearForeground", &QTextFormat_ClearForeground, nullptr, 0},
-    {"ClearProperty", &QTextFormat_ClearProperty, nullptr, 1},
-    {"ColorProperty", &QTextFormat_ColorProperty, nullptr, 1},
-    {"DestroyQTextFormat", &QTextFormat_DestroyQTextFormat, nullptr, 0},
-    {"DoubleProperty", &QTextFormat_DoubleProperty, nullptr, 1},
-    {"Foreground", &QTextFormat_Foreground, nullptr, 0},
-    {"HasProperty", &QTextFormat_HasProperty, nullptr, 1},
-    {"IntProperty", &QTextFormat_IntProperty, nullptr, 1},
-    {"IsBlockFormat", &QTextFormat_IsBlockFormat, nullptr, 0},
-    {"IsCharFormat", &QTextFormat_IsCharFormat, nullptr, 0},
-    {"IsEmpty", &QTextFormat_IsEmpty, nullptr, 0},
-    {"IsFrameFormat", &QTextFormat_IsFrameFormat, nullptr, 0},
-    {"IsImageFormat", &QTextFormat_IsImageFormat, nullptr, 0},
-    {"IsListFormat", &QTextFormat_IsListFormat, nullptr, 0},
-    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, nullptr, 0},
-    {"IsTableFormat", &QTextFormat_IsTableFormat, nullptr, 0},
-    {"IsValid", &QTextFormat_IsValid, nullptr, 0},
-    {"LayoutDirection", &QTextFormat_LayoutDirection, nullptr, 0},
-    {"LengthProperty", &QTextFormat_LengthProperty, nullptr, 1},
-    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, nullptr, 1},
-    {"Merge", &QTextFormat_Merge, nullptr, 1},
-    {"ObjectIndex", &QTextFormat_ObjectIndex, nullptr, 0},
-    {"ObjectType", &QTextFormat_ObjectType, nullptr, 0},
-    {"PenProperty", &QTextFormat_PenProperty, nullptr, 1},
-    {"Property", &QTextFormat_Property, nullptr, 1},
-    {"PropertyCount", &QTextFormat_PropertyCount, nullptr, 0},
-    {"SetBackground", &QTextFormat_SetBackground, nullptr, 1},
-    {"SetForeground", &QTextFormat_SetForeground, nullptr, 1},
-    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, nullptr, 1},
-    {"SetObjectIndex", &QTextFormat_SetObjectIndex, nullptr, 1},
-    {"SetObjectType", &QTextFormat_SetObjectType, nullptr, 1},
-    {"SetProperty", &QTextFormat_SetProperty, nullptr, 2},
-    {"SetProperty2", &QTextFormat_SetProperty2, nullptr, 2},
-    {"StringProperty", &QTextFormat_StringProperty, nullptr, 1},
-    {"ToBlockFormat", &QTextFormat_ToBlockFormat, nullptr, 0},
-    {"ToCharFormat", &QTextFormat_ToCharFormat, nullptr, 0},
-    {"ToFrameFormat", &QTextFormat_ToFrameFormat, nullptr, 0},
-    {"ToImageFormat", &QTextFormat_ToImageFormat, nullptr, 0},
-    {"ToListFormat", &QTextFormat_ToListFormat, nullptr, 0},
-    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, nullptr, 0},
-    {"ToTableFormat", &QTextFormat_ToTableFormat, nullptr, 0},
-    {"Type", &QTextFormat_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, ReceiverKind::Value};
 
 // ---- QUndoView
 void* as_QUndoView(void* receiver) {
@@ -8404,196 +8802,6 @@ const GeneratedMember kMembers_QValidator[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
 extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 23, ReceiverKind::Object};
-
-// ---- QVector3D
-nlohmann::json new_QVector3D(GeneratedCall& c) {
-  return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum7, 1);
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D3(GeneratedCall& c) {
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "ypos"));
-  const auto a2 = static_cast<float>(readFloat(c.arg(2), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D5(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D6(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D7(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector2D>(c.arg(0), c, "gui.QVector2D", "vector");
-  const auto a1 = static_cast<float>(readFloat(c.arg(1), "zpos"));
-  return answerValue<QVector3D>(QVector3D(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json new_QVector3D8(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector4D>(c.arg(0), c, "gui.QVector4D", "vector");
-  return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QVector3D_X(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QVector3D_Y(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QVector3D_Z(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->z()));
-}
-nlohmann::json QVector3D_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_SetZ(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto a0 = static_cast<float>(readFloat(c.arg(0), "z"));
-  self->setZ(a0);
-  return nullptr;
-}
-nlohmann::json QVector3D_Length(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QVector3D_LengthSquared(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lengthSquared()));
-}
-nlohmann::json QVector3D_Normalized(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector3D>(self->normalized(), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Normalize(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  self->normalize();
-  return nullptr;
-}
-nlohmann::json static_QVector3D_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return nlohmann::json(static_cast<double>(QVector3D::dotProduct(a0, a1)));
-}
-nlohmann::json static_QVector3D_CrossProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::crossProduct(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1), c.table, "gui.QVector3D");
-}
-nlohmann::json static_QVector3D_Normal2(GeneratedCall& c) {
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "v1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "v2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "v3");
-  return answerValue<QVector3D>(QVector3D::normal(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Project(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->project(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_Unproject(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QMatrix4x4>(c.arg(0), c, "gui.QMatrix4x4", "modelView");
-  const auto& a1 = readValue<QMatrix4x4>(c.arg(1), c, "gui.QMatrix4x4", "projection");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "viewport");
-  return answerValue<QVector3D>(self->unproject(a0, a1, a2), c.table, "gui.QVector3D");
-}
-nlohmann::json QVector3D_DistanceToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  return nlohmann::json(static_cast<double>(self->distanceToPoint(a0)));
-}
-nlohmann::json QVector3D_DistanceToPlane(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "normal");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1)));
-}
-nlohmann::json QVector3D_DistanceToPlane2(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "plane1");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "plane2");
-  const auto& a2 = readValue<QVector3D>(c.arg(2), c, "gui.QVector3D", "plane3");
-  return nlohmann::json(static_cast<double>(self->distanceToPlane(a0, a1, a2)));
-}
-nlohmann::json QVector3D_DistanceToLine(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  const auto& a1 = readValue<QVector3D>(c.arg(1), c, "gui.QVector3D", "direction");
-  return nlohmann::json(static_cast<double>(self->distanceToLine(a0, a1)));
-}
-nlohmann::json QVector3D_ToVector2D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector2D>(self->toVector2D(), c.table, "gui.QVector2D");
-}
-nlohmann::json QVector3D_ToVector4D(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QVector4D>(self->toVector4D(), c.table, "gui.QVector4D");
-}
-nlohmann::json QVector3D_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
-}
-nlohmann::json QVector3D_ToPointF(GeneratedCall& c) {
-  auto* self = static_cast<QVector3D*>(c.self);
-  return answerValue<QPointF>(self->toPointF(), c.table, "core.QPointF");
-}
-nlohmann::json QVector3D_DestroyQVector3D(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QVector3D[] = {
-    {"DestroyQVector3D", &QVector3D_DestroyQVector3D, nullptr, 0},
-    {"DistanceToLine", &QVector3D_DistanceToLine, nullptr, 2},
-    {"DistanceToPlane", &QVector3D_DistanceToPlane, nullptr, 2},
-    {"DistanceToPlane2", &QVector3D_DistanceToPlane2, nullptr, 3},
-    {"DistanceToPoint", &QVector3D_DistanceToPoint, nullptr, 1},
-    {"IsNull", &QVector3D_IsNull, nullptr, 0},
-    {"Length", &QVector3D_Length, nullptr, 0},
-    {"LengthSquared", &QVector3D_LengthSquared, nullptr, 0},
-    {"Normalize", &QVector3D_Normalize, nullptr, 0},
-    {"Normalized", &QVector3D_Normalized, nullptr, 0},
-    {"Project", &QVector3D_Project, nullptr, 3},
-    {"SetX", &QVector3D_SetX, nullptr, 1},
-    {"SetY", &QVector3D_SetY, nullptr, 1},
-    {"SetZ", &QVector3D_SetZ, nullptr, 1},
-    {"ToPoint", &QVector3D_ToPoint, nullptr, 0},
-    {"ToPointF", &QVector3D_ToPointF, nullptr, 0},
-    {"ToVector2D", &QVector3D_ToVector2D, nullptr, 0},
-    {"ToVector4D", &QVector3D_ToVector4D, nullptr, 0},
-    {"Unproject", &QVector3D_Unproject, nullptr, 3},
-    {"X", &QVector3D_X, nullptr, 0},
-    {"Y", &QVector3D_Y, nullptr, 0},
-    {"Z", &QVector3D_Z, nullptr, 0},
-};
-extern const GeneratedClass kClass_QVector3D = {"gui.QVector3D", kMembers_QVector3D, 22, ReceiverKind::Value};
 
 // ---- QWidgetData
 nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {

@@ -6,32 +6,181 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
 const long long kEnum0[] = {0LL, 1LL, 2LL};
 const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum11[] = {1LL, 2LL};
-const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum13[] = {1LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 128LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum10[] = {1LL, 2LL};
+const long long kEnum11[] = {0LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
 const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
 const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
 const long long kEnum17[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
 const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
 const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum20[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
+
+// ---- QActionGroup
+void* as_QActionGroup(void* receiver) {
+  return static_cast<QActionGroup*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QActionGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
+}
+nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
+  refuseAncestor(a0, self, "a");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
+  refuseAncestor(a0, self, "a");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QActionGroup_CheckedAction(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QActionGroup_IsExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isExclusive());
+}
+nlohmann::json QActionGroup_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QActionGroup_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QActionGroup_ExclusionPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  return answerEnum(self->exclusionPolicy());
+}
+nlohmann::json QActionGroup_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetDisabled(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDisabled(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum0, 3);
+  self->setExclusionPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QActionGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QActionGroup[] = {
+    {"Actions", &QActionGroup_Actions, as_QActionGroup, 0},
+    {"AddAction", &QActionGroup_AddAction, as_QActionGroup, 1},
+    {"AddAction2", &QActionGroup_AddAction2, as_QActionGroup, 1},
+    {"AddAction3", &QActionGroup_AddAction3, as_QActionGroup, 2},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckedAction", &QActionGroup_CheckedAction, as_QActionGroup, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QActionGroup_ConnectHovered, as_QActionGroup, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTriggered", &QActionGroup_ConnectTriggered, as_QActionGroup, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"ExclusionPolicy", &QActionGroup_ExclusionPolicy, as_QActionGroup, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QActionGroup_IsEnabled, as_QActionGroup, 0},
+    {"IsExclusive", &QActionGroup_IsExclusive, as_QActionGroup, 0},
+    {"IsVisible", &QActionGroup_IsVisible, as_QActionGroup, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAction", &QActionGroup_RemoveAction, as_QActionGroup, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetDisabled", &QActionGroup_SetDisabled, as_QActionGroup, 1},
+    {"SetEnabled", &QActionGroup_SetEnabled, as_QActionGroup, 1},
+    {"SetExclusionPolicy", &QActionGroup_SetExclusionPolicy, as_QActionGroup, 1},
+    {"SetExclusive", &QActionGroup_SetExclusive, as_QActionGroup, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QActionGroup_SetVisible, as_QActionGroup, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 38, ReceiverKind::Object};
 
 // ---- QBitmap
 nlohmann::json new_QBitmap(GeneratedCall& c) {
@@ -759,174 +908,6 @@ const GeneratedMember kMembers_QCompleter[] = {
 };
 extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 60, ReceiverKind::Object};
 
-// ---- QCoreApplication
-void* as_QCoreApplication(void* receiver) {
-  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
-  return answerTextList(QCoreApplication::arguments());
-}
-nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum2, 33);
-  const auto a1 = readBool(c.arg(1), "on");
-  QCoreApplication::setAttribute(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum2, 33);
-  return nlohmann::json(QCoreApplication::testAttribute(a0));
-}
-nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgDomain");
-  QCoreApplication::setOrganizationDomain(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationDomain());
-}
-nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "orgName");
-  QCoreApplication::setOrganizationName(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
-  return answerText(QCoreApplication::organizationName());
-}
-nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "application");
-  QCoreApplication::setApplicationName(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationName());
-}
-nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "version");
-  QCoreApplication::setApplicationVersion(a0);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
-  return answerText(QCoreApplication::applicationVersion());
-}
-nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isSetuidAllowed());
-}
-nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
-}
-nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
-  const auto a1 = readInt<int>(c.arg(1), "eventType");
-  QCoreApplication::removePostedEvents(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_HasPendingEvents(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::hasPendingEvents());
-}
-nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::startingUp());
-}
-nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::closingDown());
-}
-nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::applicationPid());
-}
-nlohmann::json static_QCoreApplication_Flush(GeneratedCall&) {
-  QCoreApplication::flush();
-  return nullptr;
-}
-nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
-  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
-}
-nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enabled");
-  QCoreApplication::setQuitLockEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCoreApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QCoreApplication[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 29, ReceiverKind::Object};
-
 // ---- QEventTransition
 void* as_QEventTransition(void* receiver) {
   return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
@@ -937,7 +918,7 @@ nlohmann::json new_QEventTransition(GeneratedCall& c) {
 }
 nlohmann::json new_QEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum3, 170);
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum2, 170);
   const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
   return answerObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
 }
@@ -958,7 +939,7 @@ nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
 }
 nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
   auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum3, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum2, 170);
   self->setEventType(a0);
   return nullptr;
 }
@@ -1180,14 +1161,14 @@ nlohmann::json QFont_StyleStrategy(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetStyleHint(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum4, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum5, 14);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "a0", kEnum3, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "a1", kEnum4, 14);
   self->setStyleHint(a0, a1);
   return nullptr;
 }
 nlohmann::json QFont_SetStyleStrategy(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum5, 14);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "s", kEnum4, 14);
   self->setStyleStrategy(a0);
   return nullptr;
 }
@@ -1228,7 +1209,7 @@ nlohmann::json QFont_SetWordSpacing(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetCapitalization(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum6, 5);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "a0", kEnum5, 5);
   self->setCapitalization(a0);
   return nullptr;
 }
@@ -1238,7 +1219,7 @@ nlohmann::json QFont_Capitalization(GeneratedCall& c) {
 }
 nlohmann::json QFont_SetHintingPreference(GeneratedCall& c) {
   auto* self = static_cast<QFont*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum7, 4);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum6, 4);
   self->setHintingPreference(a0);
   return nullptr;
 }
@@ -1423,6 +1404,223 @@ const GeneratedMember kMembers_QFont[] = {
 };
 extern const GeneratedClass kClass_QFont = {"gui.QFont", kMembers_QFont, 61, ReceiverKind::Value};
 
+// ---- QFontMetrics
+nlohmann::json new_QFontMetrics(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontMetrics>(QFontMetrics(a0), c.table, "gui.QFontMetrics");
+}
+nlohmann::json QFontMetrics_Ascent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->ascent());
+}
+nlohmann::json QFontMetrics_CapHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->capHeight());
+}
+nlohmann::json QFontMetrics_Descent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->descent());
+}
+nlohmann::json QFontMetrics_Height(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QFontMetrics_Leading(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->leading());
+}
+nlohmann::json QFontMetrics_LineSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineSpacing());
+}
+nlohmann::json QFontMetrics_MinLeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minLeftBearing());
+}
+nlohmann::json QFontMetrics_MinRightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minRightBearing());
+}
+nlohmann::json QFontMetrics_MaxWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->maxWidth());
+}
+nlohmann::json QFontMetrics_XHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->xHeight());
+}
+nlohmann::json QFontMetrics_AverageCharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->averageCharWidth());
+}
+nlohmann::json QFontMetrics_InFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->inFont(a0));
+}
+nlohmann::json QFontMetrics_InFontUcs4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "ucs4");
+  return nlohmann::json(self->inFontUcs4(a0));
+}
+nlohmann::json QFontMetrics_LeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->leftBearing(a0));
+}
+nlohmann::json QFontMetrics_RightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->rightBearing(a0));
+}
+nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  return nlohmann::json(self->width(a0, a1));
+}
+nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  return nlohmann::json(self->width(a0, a1, a2));
+}
+nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->width(a0));
+}
+nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  return nlohmann::json(self->horizontalAdvance(a0, a1));
+}
+nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->horizontalAdvance(a0));
+}
+nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "pos");
+  return nlohmann::json(self->charWidth(a0, a1));
+}
+nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "tabstops");
+  const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
+  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readInt<int>(c.arg(4), "flags");
+  const auto a5 = readText(c.arg(5), "text");
+  const auto a6 = readInt<int>(c.arg(6), "tabstops");
+  const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
+  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "flags");
+  const auto a1 = readText(c.arg(1), "str");
+  const auto a2 = readInt<int>(c.arg(2), "tabstops");
+  const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
+  return answerValue<QSize>(self->size(a0, a1, a2, a3), c.table, "core.QSize");
+}
+nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QRect>(self->tightBoundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a2 = readInt<int>(c.arg(2), "width");
+  const auto a3 = readInt<int>(c.arg(3), "flags");
+  return answerText(self->elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QFontMetrics_UnderlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->underlinePos());
+}
+nlohmann::json QFontMetrics_OverlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->overlinePos());
+}
+nlohmann::json QFontMetrics_StrikeOutPos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->strikeOutPos());
+}
+nlohmann::json QFontMetrics_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineWidth());
+}
+nlohmann::json QFontMetrics_FontDpi(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontDpi()));
+}
+nlohmann::json QFontMetrics_DestroyQFontMetrics(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFontMetrics[] = {
+    {"Ascent", &QFontMetrics_Ascent, nullptr, 0},
+    {"AverageCharWidth", &QFontMetrics_AverageCharWidth, nullptr, 0},
+    {"BoundingRect", &QFontMetrics_BoundingRect, nullptr, 1},
+    {"BoundingRect2", &QFontMetrics_BoundingRect2, nullptr, 1},
+    {"BoundingRect3", &QFontMetrics_BoundingRect3, nullptr, 5},
+    {"BoundingRect4", &QFontMetrics_BoundingRect4, nullptr, 8},
+    {"CapHeight", &QFontMetrics_CapHeight, nullptr, 0},
+    {"CharWidth", &QFontMetrics_CharWidth, nullptr, 2},
+    {"Descent", &QFontMetrics_Descent, nullptr, 0},
+    {"DestroyQFontMetrics", &QFontMetrics_DestroyQFontMetrics, nullptr, 0},
+    {"ElidedText", &QFontMetrics_ElidedText, nullptr, 4},
+    {"FontDpi", &QFontMetrics_FontDpi, nullptr, 0},
+    {"Height", &QFontMetrics_Height, nullptr, 0},
+    {"HorizontalAdvance", &QFontMetrics_HorizontalAdvance, nullptr, 2},
+    {"HorizontalAdvance2", &QFontMetrics_HorizontalAdvance2, nullptr, 1},
+    {"InFont", &QFontMetrics_InFont, nullptr, 1},
+    {"InFontUcs4", &QFontMetrics_InFontUcs4, nullptr, 1},
+    {"Leading", &QFontMetrics_Leading, nullptr, 0},
+    {"LeftBearing", &QFontMetrics_LeftBearing, nullptr, 1},
+    {"LineSpacing", &QFontMetrics_LineSpacing, nullptr, 0},
+    {"LineWidth", &QFontMetrics_LineWidth, nullptr, 0},
+    {"MaxWidth", &QFontMetrics_MaxWidth, nullptr, 0},
+    {"MinLeftBearing", &QFontMetrics_MinLeftBearing, nullptr, 0},
+    {"MinRightBearing", &QFontMetrics_MinRightBearing, nullptr, 0},
+    {"OverlinePos", &QFontMetrics_OverlinePos, nullptr, 0},
+    {"RightBearing", &QFontMetrics_RightBearing, nullptr, 1},
+    {"Size", &QFontMetrics_Size, nullptr, 4},
+    {"StrikeOutPos", &QFontMetrics_StrikeOutPos, nullptr, 0},
+    {"TightBoundingRect", &QFontMetrics_TightBoundingRect, nullptr, 1},
+    {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
+    {"Width", &QFontMetrics_Width, nullptr, 2},
+    {"Width2", &QFontMetrics_Width2, nullptr, 3},
+    {"Width3", &QFontMetrics_Width3, nullptr, 1},
+    {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
+};
+extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
+
 // ---- QGraphicsAnchorLayout
 nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
@@ -1432,28 +1630,28 @@ nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum8, 6);
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum8, 6);
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
 nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum8, 6);
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum7, 6);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum8, 6);
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum7, 6);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
 }
 nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum7, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum6, 4);
   const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
   refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum7, 4);
+  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum6, 4);
   self->addCornerAnchors(a0, a1, a2, a3);
   return nullptr;
 }
@@ -1588,6 +1786,297 @@ const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
     {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
 };
 extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 51, ReceiverKind::Item};
+
+// ---- QGraphicsPixmapItem
+nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
+}
+nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
+}
+nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QGraphicsPixmapItem_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_TransformationMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerEnum(self->transformationMode());
+}
+nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setTransformationMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsPixmapItem_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_SetOffset2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->setOffset(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPixmapItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsPixmapItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsPixmapItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPixmapItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPixmapItem_ShapeMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  return answerEnum(self->shapeMode());
+}
+nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum0, 3);
+  self->setShapeMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPixmapItem_DestroyQGraphicsPixmapItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsPixmapItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsPixmapItem_to_QGraphicsPixmapItem(void* receiver) {
+  return static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsPixmapItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPixmapItem_BoundingRect, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPixmapItem_Contains, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPixmapItem", &QGraphicsPixmapItem_DestroyQGraphicsPixmapItem, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPixmapItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPixmapItem_IsObscuredBy, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"Offset", &QGraphicsPixmapItem_Offset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPixmapItem_OpaqueArea, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Pixmap", &QGraphicsPixmapItem_Pixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetOffset", &QGraphicsPixmapItem_SetOffset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetOffset2", &QGraphicsPixmapItem_SetOffset2, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPixmap", &QGraphicsPixmapItem_SetPixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetShapeMode", &QGraphicsPixmapItem_SetShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
+    {"SetTransformationMode", &QGraphicsPixmapItem_SetTransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPixmapItem_Shape, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"ShapeMode", &QGraphicsPixmapItem_ShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"TransformationMode", &QGraphicsPixmapItem_TransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPixmapItem_Type, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", kMembers_QGraphicsPixmapItem, 192, ReceiverKind::Item};
 
 // ---- QGraphicsPolygonItem
 nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
@@ -1965,430 +2454,6 @@ const GeneratedMember kMembers_QGraphicsRotation[] = {
 };
 extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 32, ReceiverKind::Object};
 
-// ---- QGraphicsTextItem
-void* as_QGraphicsTextItem(void* receiver) {
-  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
-}
-nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
-}
-nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toHtml());
-}
-nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toPlainText());
-}
-nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setDefaultTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setTextWidth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->textWidth()));
-}
-nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  self->adjustSize();
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerFlags(self->textInteractionFlags());
-}
-nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
-}
-nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
-}
-nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  self->setTextCursor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
-    });
-  });
-}
-void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
-    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
-    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
-    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
-    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
-    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
-    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
-    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
-    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
-    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
-    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 252, ReceiverKind::Object};
-
 // ---- QGraphicsWidget
 void* as_QGraphicsWidget(void* receiver) {
   return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
@@ -2582,7 +2647,7 @@ nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum9, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum8, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -2599,7 +2664,7 @@ nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
 nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum7, 4);
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum6, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -2665,14 +2730,14 @@ nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum10, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum10, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum9, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
@@ -3436,6 +3501,7 @@ const GeneratedMember kMembers_QHBoxLayout[] = {
     {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
     {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
     {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
     {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
     {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
     {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
@@ -3491,14 +3557,14 @@ const GeneratedMember kMembers_QHBoxLayout[] = {
     {"Update", &QLayout_Update, as_QLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 81, ReceiverKind::Object};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 82, ReceiverKind::Object};
 
 // ---- QHeaderView
 void* as_QHeaderView(void* receiver) {
   return static_cast<QHeaderView*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QHeaderView(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum11, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
 }
@@ -3595,7 +3661,7 @@ nlohmann::json QHeaderView_ResizeSection(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_ResizeSections(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum7, 4);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum6, 4);
   self->resizeSections(a0);
   return nullptr;
 }
@@ -3688,14 +3754,14 @@ nlohmann::json QHeaderView_SectionResizeMode(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_SetSectionResizeMode(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum7, 4);
+  const auto a0 = readEnum<QHeaderView::ResizeMode>(c.arg(0), "mode", kEnum6, 4);
   self->setSectionResizeMode(a0);
   return nullptr;
 }
 nlohmann::json QHeaderView_SetSectionResizeMode2(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum7, 4);
+  const auto a1 = readEnum<QHeaderView::ResizeMode>(c.arg(1), "mode", kEnum6, 4);
   self->setSectionResizeMode(a0, a1);
   return nullptr;
 }
@@ -3849,7 +3915,7 @@ nlohmann::json QHeaderView_SetOffsetToLastSection(GeneratedCall& c) {
 }
 nlohmann::json QHeaderView_HeaderDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum11, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
   const auto a1 = readInt<int>(c.arg(1), "logicalFirst");
   const auto a2 = readInt<int>(c.arg(2), "logicalLast");
   self->headerDataChanged(a0, a1, a2);
@@ -4408,243 +4474,233 @@ const GeneratedMember kMembers_QHeaderView[] = {
 };
 extern const GeneratedClass kClass_QHeaderView = {"widgets.QHeaderView", kMembers_QHeaderView, 449, ReceiverKind::Object};
 
-// ---- QInputMethod
-void* as_QInputMethod(void* receiver) {
-  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
+// ---- QItemSelectionModel
+void* as_QItemSelectionModel(void* receiver) {
+  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
+nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
+  return answerObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
 }
-nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
-  self->setInputItemTransform(a0);
+nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
+  return answerObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
+}
+nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return nlohmann::json(self->isSelected(a0));
+}
+nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->isRowSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->isColumnSelected(a0, a1));
+}
+nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
+}
+nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return nlohmann::json(self->hasSelection());
+}
+nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
+}
+nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
+}
+nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setInputItemRectangle(a0);
+nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentIndex(a0, a1);
   return nullptr;
 }
-nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
-}
-nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
+nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
   return nullptr;
 }
-nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return nlohmann::json(self->isAnimating());
-}
-nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
-}
-nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  return answerEnum(self->inputDirection());
-}
-nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum12, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
-}
-nlohmann::json QInputMethod_Show(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->show();
+nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->select(a0, a1);
   return nullptr;
 }
-nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->hide();
+nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QInputMethod_Update(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
+nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
   self->reset();
   return nullptr;
 }
-nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  self->commit();
+nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearSelection();
   return nullptr;
 }
-nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum1, 2);
-  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
-  self->invokeAction(a0, a1);
+nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
+  self->clearCurrentIndex();
   return nullptr;
 }
-nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
+nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table](QItemSelection s0, QItemSelection s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}));
     });
   });
 }
-nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
+nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
     });
   });
 }
-nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
+nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
     });
   });
 }
-nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
+nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
     });
   });
 }
-nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
+nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table](QAbstractItemModel* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}));
     });
   });
 }
-nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputMethod*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QInputMethod[] = {
-    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
+const GeneratedMember kMembers_QItemSelectionModel[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
-    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
-    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
-    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
+    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
+    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
+    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
+    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
+    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
+    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
-    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
-    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
-    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
+    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
-    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
+    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
+    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
-    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
-    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
-    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
-    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
-    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
-    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
+    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
+    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
+    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
+    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
+    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
-    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
-    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
+    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
+    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
+    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
+    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
+    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
+    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
+    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
+    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
+    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
+    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
-    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
 };
-extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 54, ReceiverKind::Object};
+extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 50, ReceiverKind::Object};
 
 // ---- QKeyEventTransition
 void* as_QKeyEventTransition(void* receiver) {
@@ -4656,7 +4712,7 @@ nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
 }
 nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum3, 170);
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum2, 170);
   const auto a2 = readInt<int>(c.arg(2), "key");
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
   return answerObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
@@ -4948,7 +5004,7 @@ nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
 nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum7, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }
@@ -5516,798 +5572,627 @@ const GeneratedMember kMembers_QListWidget[] = {
 };
 extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 455, ReceiverKind::Object};
 
-// ---- QMdiArea
-void* as_QMdiArea(void* receiver) {
-  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
+// ---- QMatrix
+nlohmann::json new_QMatrix(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum11, 1);
+  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
 }
-nlohmann::json new_QMdiArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+nlohmann::json new_QMatrix2(GeneratedCall& c) {
+  return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
 }
-nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json new_QMatrix3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  return answerValue<QMatrix>(QMatrix(a0, a1, a2, a3, a4, a5), c.table, "gui.QMatrix");
 }
-nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum0, 3);
-  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
-}
-nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeSubWindow(a0);
+nlohmann::json QMatrix_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  self->setMatrix(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
-nlohmann::json QMdiArea_Background(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+nlohmann::json QMatrix_M11(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m11()));
 }
-nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
-  self->setBackground(a0);
+nlohmann::json QMatrix_M12(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m12()));
+}
+nlohmann::json QMatrix_M21(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m21()));
+}
+nlohmann::json QMatrix_M22(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m22()));
+}
+nlohmann::json QMatrix_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QMatrix_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QMatrix_MapRect2(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
+  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QMatrix_Map3(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
+}
+nlohmann::json QMatrix_Map4(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
+}
+nlohmann::json QMatrix_Map5(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
+  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
+}
+nlohmann::json QMatrix_Map6(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
+}
+nlohmann::json QMatrix_Map7(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
+  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QMatrix_Map8(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QMatrix_Map9(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QMatrix_Map10(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QMatrix_MapToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QMatrix_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  self->reset();
   return nullptr;
 }
-nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->activationOrder());
+nlohmann::json QMatrix_IsIdentity(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(self->isIdentity());
 }
-nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum0, 3);
-  self->setActivationOrder(a0);
+nlohmann::json QMatrix_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QMatrix>(self->translate(a0, a1), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  return answerValue<QMatrix>(self->scale(a0, a1), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  return answerValue<QMatrix>(self->shear(a0, a1), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  return answerValue<QMatrix>(self->rotate(a0), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_IsInvertible(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(self->isInvertible());
+}
+nlohmann::json QMatrix_Determinant(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  return nlohmann::json(static_cast<double>(self->determinant()));
+}
+nlohmann::json QMatrix_Inverted(GeneratedCall& c) {
+  auto* self = static_cast<QMatrix*>(c.self);
+  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
+  return answerValue<QMatrix>(self->inverted(a0), c.table, "gui.QMatrix");
+}
+nlohmann::json QMatrix_DestroyQMatrix(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QMatrix[] = {
+    {"DestroyQMatrix", &QMatrix_DestroyQMatrix, nullptr, 0},
+    {"Determinant", &QMatrix_Determinant, nullptr, 0},
+    {"Dx", &QMatrix_Dx, nullptr, 0},
+    {"Dy", &QMatrix_Dy, nullptr, 0},
+    {"Inverted", &QMatrix_Inverted, nullptr, 1},
+    {"IsIdentity", &QMatrix_IsIdentity, nullptr, 0},
+    {"IsInvertible", &QMatrix_IsInvertible, nullptr, 0},
+    {"M11", &QMatrix_M11, nullptr, 0},
+    {"M12", &QMatrix_M12, nullptr, 0},
+    {"M21", &QMatrix_M21, nullptr, 0},
+    {"M22", &QMatrix_M22, nullptr, 0},
+    {"Map10", &QMatrix_Map10, nullptr, 1},
+    {"Map3", &QMatrix_Map3, nullptr, 1},
+    {"Map4", &QMatrix_Map4, nullptr, 1},
+    {"Map5", &QMatrix_Map5, nullptr, 1},
+    {"Map6", &QMatrix_Map6, nullptr, 1},
+    {"Map7", &QMatrix_Map7, nullptr, 1},
+    {"Map8", &QMatrix_Map8, nullptr, 1},
+    {"Map9", &QMatrix_Map9, nullptr, 1},
+    {"MapRect", &QMatrix_MapRect, nullptr, 1},
+    {"MapRect2", &QMatrix_MapRect2, nullptr, 1},
+    {"MapToPolygon", &QMatrix_MapToPolygon, nullptr, 1},
+    {"Reset", &QMatrix_Reset, nullptr, 0},
+    {"Rotate", &QMatrix_Rotate, nullptr, 1},
+    {"Scale", &QMatrix_Scale, nullptr, 2},
+    {"SetMatrix", &QMatrix_SetMatrix, nullptr, 6},
+    {"Shear", &QMatrix_Shear, nullptr, 2},
+    {"Translate", &QMatrix_Translate, nullptr, 2},
+};
+extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
+
+// ---- QOpenGLContext
+void* as_QOpenGLContext(void* receiver) {
+  return static_cast<QOpenGLContext*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QOpenGLContext(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QOpenGLContext(a0), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum13, 1);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
+nlohmann::json QOpenGLContext_SetShareContext(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "shareContext");
+  refuseAncestor(a0, self, "shareContext");
+  self->setShareContext(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum13, 1);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setViewMode(a0);
+nlohmann::json QOpenGLContext_SetScreen(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  refuseAncestor(a0, self, "screen");
+  self->setScreen(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDocumentMode(a0);
+nlohmann::json QOpenGLContext_SetNativeHandle(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "handle");
+  self->setNativeHandle(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
+nlohmann::json QOpenGLContext_Create(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->create());
+}
+nlohmann::json QOpenGLContext_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QOpenGLContext_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QOpenGLContext_ShareContext(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareContext())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLContext_ShareGroup(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareGroup())), c.table, "gui.QOpenGLContextGroup");
+}
+nlohmann::json QOpenGLContext_Screen(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
+}
+nlohmann::json QOpenGLContext_NativeHandle(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return answerVariant(self->nativeHandle(), c.table);
+}
+nlohmann::json QOpenGLContext_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
+}
+nlohmann::json QOpenGLContext_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  self->doneCurrent();
   return nullptr;
 }
-nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsClosable());
+nlohmann::json static_QOpenGLContext_CurrentContext(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::currentContext())), c.table, "gui.QOpenGLContext");
 }
-nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setTabsMovable(a0);
-  return nullptr;
+nlohmann::json static_QOpenGLContext_AreSharing(GeneratedCall& c) {
+  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "first");
+  const auto a1 = readObject<QOpenGLContext>(c.arg(1), c, "QOpenGLContext", false, "second");
+  return nlohmann::json(QOpenGLContext::areSharing(a0, a1));
 }
-nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsMovable());
+nlohmann::json QOpenGLContext_HasExtension(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "extension");
+  return nlohmann::json(self->hasExtension(a0));
 }
-nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum1, 2);
-  self->setTabShape(a0);
-  return nullptr;
+nlohmann::json static_QOpenGLContext_OpenGLModuleType(GeneratedCall&) {
+  return answerEnum(QOpenGLContext::openGLModuleType());
 }
-nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabShape());
+nlohmann::json QOpenGLContext_IsOpenGLES(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
+  return nlohmann::json(self->isOpenGLES());
 }
-nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum7, 4);
-  self->setTabPosition(a0);
-  return nullptr;
+nlohmann::json static_QOpenGLContext_SupportsThreadedOpenGL(GeneratedCall&) {
+  return nlohmann::json(QOpenGLContext::supportsThreadedOpenGL());
 }
-nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabPosition());
+nlohmann::json static_QOpenGLContext_GlobalShareContext(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::globalShareContext())), c.table, "gui.QOpenGLContext");
 }
-nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
+nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLContext*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table](QMdiSubWindow* s0) {
+    return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
-  refuseAncestor(a0, self, "window");
-  self->setActiveSubWindow(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->tileSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->cascadeSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeActiveSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeAllSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activateNextSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activatePreviousSubWindow();
-  return nullptr;
-}
-const GeneratedMember kMembers_QMdiArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
-    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
-    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QOpenGLContext[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
-    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectAboutToBeDestroyed", &QOpenGLContext_ConnectAboutToBeDestroyed, as_QOpenGLContext, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Create", &QOpenGLContext_Create, as_QOpenGLContext, 0},
+    {"DefaultFramebufferObject", &QOpenGLContext_DefaultFramebufferObject, as_QOpenGLContext, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToBeDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DoneCurrent", &QOpenGLContext_DoneCurrent, as_QOpenGLContext, 0},
+    {"Format", &QOpenGLContext_Format, as_QOpenGLContext, 0},
+    {"HasExtension", &QOpenGLContext_HasExtension, as_QOpenGLContext, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsOpenGLES", &QOpenGLContext_IsOpenGLES, as_QOpenGLContext, 0},
+    {"IsValid", &QOpenGLContext_IsValid, as_QOpenGLContext, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"NativeHandle", &QOpenGLContext_NativeHandle, as_QOpenGLContext, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
-    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"Screen", &QOpenGLContext_Screen, as_QOpenGLContext, 0},
+    {"SetFormat", &QOpenGLContext_SetFormat, as_QOpenGLContext, 1},
+    {"SetNativeHandle", &QOpenGLContext_SetNativeHandle, as_QOpenGLContext, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
-    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
-    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetScreen", &QOpenGLContext_SetScreen, as_QOpenGLContext, 1},
+    {"SetShareContext", &QOpenGLContext_SetShareContext, as_QOpenGLContext, 1},
+    {"ShareContext", &QOpenGLContext_ShareContext, as_QOpenGLContext, 0},
+    {"ShareGroup", &QOpenGLContext_ShareGroup, as_QOpenGLContext, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
-    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
-    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
-    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
-    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
-    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 318, ReceiverKind::Object};
+extern const GeneratedClass kClass_QOpenGLContext = {"gui.QOpenGLContext", kMembers_QOpenGLContext, 36, ReceiverKind::Object};
 
-// ---- QMetaMethod
-nlohmann::json new_QMetaMethod(GeneratedCall& c) {
-  return answerValue<QMetaMethod>(QMetaMethod(), c.table, "core.QMetaMethod");
+// ---- QPalette
+nlohmann::json new_QPalette(GeneratedCall& c) {
+  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
 }
-nlohmann::json QMetaMethod_MethodSignature(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerBytes(self->methodSignature());
+nlohmann::json new_QPalette2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
-nlohmann::json QMetaMethod_Name(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerBytes(self->name());
+nlohmann::json new_QPalette3(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum12, 20);
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
-nlohmann::json QMetaMethod_ReturnType(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->returnType());
+nlohmann::json new_QPalette4(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
 }
-nlohmann::json QMetaMethod_ParameterCount(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->parameterCount());
+nlohmann::json new_QPalette5(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
 }
-nlohmann::json QMetaMethod_ParameterType(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->parameterType(a0));
+nlohmann::json new_QPalette6(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
+  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
+  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
+  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
+  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
 }
-nlohmann::json QMetaMethod_Access(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerEnum(self->access());
+nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerEnum(self->currentColorGroup());
 }
-nlohmann::json QMetaMethod_MethodType(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerEnum(self->methodType());
+nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  self->setCurrentColorGroup(a0);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_Attributes(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->attributes());
+nlohmann::json QPalette_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
 }
-nlohmann::json QMetaMethod_MethodIndex(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->methodIndex());
+nlohmann::json QPalette_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
 }
-nlohmann::json QMetaMethod_Revision(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->revision());
+nlohmann::json QPalette_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->setColor(a0, a1, a2);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_Invoke(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum14, 5);
-  const auto& a2 = readValue<QGenericReturnArgument>(c.arg(2), c, "core.QGenericReturnArgument", "returnValue");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val0");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val1");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val2");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val3");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val4");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val5");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val6");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val7");
-  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val8");
-  const auto& a12 = readValue<QGenericArgument>(c.arg(12), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12));
+nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setColor(a0, a1);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_Invoke2(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto& a1 = readValue<QGenericReturnArgument>(c.arg(1), c, "core.QGenericReturnArgument", "returnValue");
-  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
-  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_Invoke3(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum14, 5);
-  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
-  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  return nlohmann::json(self->isBrushSet(a0, a1));
 }
-nlohmann::json QMetaMethod_Invoke4(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto& a1 = readValue<QGenericArgument>(c.arg(1), c, "core.QGenericArgument", "val0");
-  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val1");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val2");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val3");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val4");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val5");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val6");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val7");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val8");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
+nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1, a2);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum13, 5);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
+  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
+  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_DestroyQMetaMethod(GeneratedCall& c) {
+nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum13, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum13, 5);
+  return nlohmann::json(self->isEqual(a0, a1));
+}
+nlohmann::json QPalette_Color2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
+}
+nlohmann::json QPalette_Brush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_WindowText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Button(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Light(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Dark(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Mid(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Text(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Base(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Window(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Midlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_BrightText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Shadow(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Highlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Link(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Background(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPalette_Resolve(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->resolve());
+}
+nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
+  self->resolve(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QMetaMethod[] = {
-    {"Access", &QMetaMethod_Access, nullptr, 0},
-    {"Attributes", &QMetaMethod_Attributes, nullptr, 0},
-    {"DestroyQMetaMethod", &QMetaMethod_DestroyQMetaMethod, nullptr, 0},
-    {"Invoke", &QMetaMethod_Invoke, nullptr, 13},
-    {"Invoke2", &QMetaMethod_Invoke2, nullptr, 12},
-    {"Invoke3", &QMetaMethod_Invoke3, nullptr, 12},
-    {"Invoke4", &QMetaMethod_Invoke4, nullptr, 11},
-    {"IsValid", &QMetaMethod_IsValid, nullptr, 0},
-    {"MethodIndex", &QMetaMethod_MethodIndex, nullptr, 0},
-    {"MethodSignature", &QMetaMethod_MethodSignature, nullptr, 0},
-    {"MethodType", &QMetaMethod_MethodType, nullptr, 0},
-    {"Name", &QMetaMethod_Name, nullptr, 0},
-    {"ParameterCount", &QMetaMethod_ParameterCount, nullptr, 0},
-    {"ParameterType", &QMetaMethod_ParameterType, nullptr, 1},
-    {"ReturnType", &QMetaMethod_ReturnType, nullptr, 0},
-    {"Revision", &QMetaMethod_Revision, nullptr, 0},
+const GeneratedMember kMembers_QPalette[] = {
+    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
+    {"Background", &QPalette_Background, nullptr, 0},
+    {"Base", &QPalette_Base, nullptr, 0},
+    {"BrightText", &QPalette_BrightText, nullptr, 0},
+    {"Brush", &QPalette_Brush, nullptr, 2},
+    {"Brush2", &QPalette_Brush2, nullptr, 1},
+    {"Button", &QPalette_Button, nullptr, 0},
+    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
+    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
+    {"Color", &QPalette_Color, nullptr, 2},
+    {"Color2", &QPalette_Color2, nullptr, 1},
+    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
+    {"Dark", &QPalette_Dark, nullptr, 0},
+    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
+    {"Foreground", &QPalette_Foreground, nullptr, 0},
+    {"Highlight", &QPalette_Highlight, nullptr, 0},
+    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
+    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
+    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
+    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
+    {"Light", &QPalette_Light, nullptr, 0},
+    {"Link", &QPalette_Link, nullptr, 0},
+    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
+    {"Mid", &QPalette_Mid, nullptr, 0},
+    {"Midlight", &QPalette_Midlight, nullptr, 0},
+    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
+    {"Resolve", &QPalette_Resolve, nullptr, 1},
+    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
+    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
+    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
+    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
+    {"SetColor", &QPalette_SetColor, nullptr, 3},
+    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
+    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
+    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
+    {"Shadow", &QPalette_Shadow, nullptr, 0},
+    {"Text", &QPalette_Text, nullptr, 0},
+    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
+    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
+    {"Window", &QPalette_Window, nullptr, 0},
+    {"WindowText", &QPalette_WindowText, nullptr, 0},
 };
-extern const GeneratedClass kClass_QMetaMethod = {"core.QMetaMethod", kMembers_QMetaMethod, 16, ReceiverKind::Value};
-
-// ---- QMimeData
-void* as_QMimeData(void* receiver) {
-  return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMimeData(GeneratedCall& c) {
-  return answerObject(new QMimeData(), c.table, "core.QMimeData");
-}
-nlohmann::json QMimeData_Urls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerList(self->urls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json QMimeData_SetUrls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
-  self->setUrls(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasUrls(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasUrls());
-}
-nlohmann::json QMimeData_Text(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QMimeData_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasText(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasText());
-}
-nlohmann::json QMimeData_Html(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerText(self->html());
-}
-nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
-  self->setHtml(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasHtml(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasHtml());
-}
-nlohmann::json QMimeData_ImageData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerVariant(self->imageData(), c.table);
-}
-nlohmann::json QMimeData_SetImageData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "image");
-  self->setImageData(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasImage(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasImage());
-}
-nlohmann::json QMimeData_ColorData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerVariant(self->colorData(), c.table);
-}
-nlohmann::json QMimeData_SetColorData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "color");
-  self->setColorData(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasColor(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return nlohmann::json(self->hasColor());
-}
-nlohmann::json QMimeData_Data(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  return answerBytes(self->data(a0));
-}
-nlohmann::json QMimeData_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  const auto a1 = readBytes(c.arg(1), "data");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QMimeData_RemoveFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  self->removeFormat(a0);
-  return nullptr;
-}
-nlohmann::json QMimeData_HasFormat(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "mimetype");
-  return nlohmann::json(self->hasFormat(a0));
-}
-nlohmann::json QMimeData_Formats(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  return answerTextList(self->formats());
-}
-nlohmann::json QMimeData_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QMimeData*>(c.self);
-  self->clear();
-  return nullptr;
-}
-const GeneratedMember kMembers_QMimeData[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QMimeData_Clear, as_QMimeData, 0},
-    {"ColorData", &QMimeData_ColorData, as_QMimeData, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Data", &QMimeData_Data, as_QMimeData, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Formats", &QMimeData_Formats, as_QMimeData, 0},
-    {"HasColor", &QMimeData_HasColor, as_QMimeData, 0},
-    {"HasFormat", &QMimeData_HasFormat, as_QMimeData, 1},
-    {"HasHtml", &QMimeData_HasHtml, as_QMimeData, 0},
-    {"HasImage", &QMimeData_HasImage, as_QMimeData, 0},
-    {"HasText", &QMimeData_HasText, as_QMimeData, 0},
-    {"HasUrls", &QMimeData_HasUrls, as_QMimeData, 0},
-    {"Html", &QMimeData_Html, as_QMimeData, 0},
-    {"ImageData", &QMimeData_ImageData, as_QMimeData, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveFormat", &QMimeData_RemoveFormat, as_QMimeData, 1},
-    {"SetColorData", &QMimeData_SetColorData, as_QMimeData, 1},
-    {"SetData", &QMimeData_SetData, as_QMimeData, 2},
-    {"SetHtml", &QMimeData_SetHtml, as_QMimeData, 1},
-    {"SetImageData", &QMimeData_SetImageData, as_QMimeData, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetText", &QMimeData_SetText, as_QMimeData, 1},
-    {"SetUrls", &QMimeData_SetUrls, as_QMimeData, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Text", &QMimeData_Text, as_QMimeData, 0},
-    {"Urls", &QMimeData_Urls, as_QMimeData, 0},
-};
-extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 40, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
 
 // ---- QPanGesture
 void* as_QPanGesture(void* receiver) {
@@ -6389,296 +6274,426 @@ const GeneratedMember kMembers_QPanGesture[] = {
 };
 extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 34, ReceiverKind::Object};
 
-// ---- QPixmap
-nlohmann::json new_QPixmap(GeneratedCall& c) {
-  return answerValue<QPixmap>(QPixmap(), c.table, "gui.QPixmap");
+// ---- QProgressBar
+void* as_QProgressBar(void* receiver) {
+  return static_cast<QProgressBar*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPixmap3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  return answerValue<QPixmap>(QPixmap(a0, a1), c.table, "gui.QPixmap");
+nlohmann::json new_QProgressBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
 }
-nlohmann::json new_QPixmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  refuseLargePixelSize(a0.width(), a0.height(), "a0");
-  return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
+nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->minimum());
 }
-nlohmann::json new_QPixmap5(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
-  return answerValue<QPixmap>(QPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+nlohmann::json QProgressBar_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->maximum());
 }
-nlohmann::json QPixmap_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json QProgressBar_Value(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->value());
 }
-nlohmann::json QPixmap_DevType(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->devType());
+nlohmann::json QProgressBar_Text(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerText(self->text());
 }
-nlohmann::json QPixmap_Width(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QPixmap_Height(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QPixmap_Size(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QSize>(self->size(), c.table, "core.QSize");
-}
-nlohmann::json QPixmap_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
-}
-nlohmann::json QPixmap_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json static_QPixmap_DefaultDepth(GeneratedCall&) {
-  return nlohmann::json(QPixmap::defaultDepth());
-}
-nlohmann::json QPixmap_Fill(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "fillColor");
-  self->fill(a0);
+nlohmann::json QProgressBar_SetTextVisible(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setTextVisible(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_Mask(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QBitmap>(self->mask(), c.table, "gui.QBitmap");
+nlohmann::json QProgressBar_IsTextVisible(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->isTextVisible());
 }
-nlohmann::json QPixmap_SetMask(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "a0");
-  self->setMask(a0);
+nlohmann::json QProgressBar_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setAlignment(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QPixmap_SetDevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
-  self->setDevicePixelRatio(a0);
+nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QProgressBar_SetInvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "invert");
+  self->setInvertedAppearance(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_HasAlpha(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->hasAlpha());
+nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return nlohmann::json(self->invertedAppearance());
 }
-nlohmann::json QPixmap_HasAlphaChannel(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->hasAlphaChannel());
-}
-nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clipTight");
-  return answerValue<QBitmap>(self->createHeuristicMask(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum1, 2);
-  return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned long long>(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  const auto a3 = readPixelSide(c.arg(3), "w");
-  const auto a4 = readPixelSide(c.arg(4), "h");
-  return answerValue<QPixmap>(QPixmap::grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
-}
-nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "rect");
-  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  const auto a3 = readPixelSide(c.arg(3), "w");
-  const auto a4 = readPixelSide(c.arg(4), "h");
-  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum0, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum1, 2);
-  return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum0, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum1, 2);
-  return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
-  return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
-  return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
-  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "m");
-  const auto a1 = readPixelSide(c.arg(1), "w");
-  const auto a2 = readPixelSide(c.arg(2), "h");
-  return answerValue<QMatrix>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QMatrix");
-}
-nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
-  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "m");
-  const auto a1 = readPixelSide(c.arg(1), "w");
-  const auto a2 = readPixelSide(c.arg(2), "h");
-  return answerValue<QTransform>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
-}
-nlohmann::json QPixmap_ToImage(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return answerValue<QImage>(self->toImage(), c.table, "gui.QImage");
-}
-nlohmann::json static_QPixmap_FromImage(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QPixmap>(QPixmap::fromImage(a0, a1), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Load(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
-  return nlohmann::json(self->load(a0, a1, a2));
-}
-nlohmann::json QPixmap_LoadFromData2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "data");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
-  return nlohmann::json(self->loadFromData(a0, a1, a2));
-}
-nlohmann::json QPixmap_ConvertFromImage(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "img");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return nlohmann::json(self->convertFromImage(a0, a1));
-}
-nlohmann::json QPixmap_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readPixelSide(c.arg(2), "width");
-  const auto a3 = readPixelSide(c.arg(3), "height");
-  return answerValue<QPixmap>(self->copy(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QPixmap_Scroll(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  const auto a2 = readInt<int>(c.arg(2), "x");
-  const auto a3 = readInt<int>(c.arg(3), "y");
-  const auto a4 = readPixelSide(c.arg(4), "width");
-  const auto a5 = readPixelSide(c.arg(5), "height");
-  const auto a6 = readAbsent<QRegion *>(c.arg(6), "exposed");
-  self->scroll(a0, a1, a2, a3, a4, a5, a6);
+nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum1, 2);
+  self->setTextDirection(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_Scroll2(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
-  const auto a3 = readAbsent<QRegion *>(c.arg(3), "exposed");
-  self->scroll(a0, a1, a2, a3);
+nlohmann::json QProgressBar_TextDirection(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerEnum(self->textDirection());
+}
+nlohmann::json QProgressBar_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  self->setFormat(a0);
   return nullptr;
 }
-nlohmann::json QPixmap_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QPixmap_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QPixmap_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  self->detach();
+nlohmann::json QProgressBar_ResetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  self->resetFormat();
   return nullptr;
 }
-nlohmann::json QPixmap_IsQBitmap(GeneratedCall& c) {
-  auto* self = static_cast<QPixmap*>(c.self);
-  return nlohmann::json(self->isQBitmap());
+nlohmann::json QProgressBar_Format(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  return answerText(self->format());
 }
-nlohmann::json QPixmap_DestroyQPixmap(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QProgressBar_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  self->reset();
+  return nullptr;
 }
-const GeneratedMember kMembers_QPixmap[] = {
-    {"CacheKey", &QPixmap_CacheKey, nullptr, 0},
-    {"ConvertFromImage", &QPixmap_ConvertFromImage, nullptr, 2},
-    {"Copy", &QPixmap_Copy, nullptr, 4},
-    {"Copy2", &QPixmap_Copy2, nullptr, 1},
-    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, nullptr, 1},
-    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, nullptr, 2},
-    {"Depth", &QPixmap_Depth, nullptr, 0},
-    {"DestroyQPixmap", &QPixmap_DestroyQPixmap, nullptr, 0},
-    {"Detach", &QPixmap_Detach, nullptr, 0},
-    {"DevType", &QPixmap_DevType, nullptr, 0},
-    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, nullptr, 0},
-    {"Fill", &QPixmap_Fill, nullptr, 1},
-    {"HasAlpha", &QPixmap_HasAlpha, nullptr, 0},
-    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, nullptr, 0},
-    {"Height", &QPixmap_Height, nullptr, 0},
-    {"IsDetached", &QPixmap_IsDetached, nullptr, 0},
-    {"IsNull", &QPixmap_IsNull, nullptr, 0},
-    {"IsQBitmap", &QPixmap_IsQBitmap, nullptr, 0},
-    {"Load", &QPixmap_Load, nullptr, 3},
-    {"LoadFromData2", &QPixmap_LoadFromData2, nullptr, 3},
-    {"Mask", &QPixmap_Mask, nullptr, 0},
-    {"Rect", &QPixmap_Rect, nullptr, 0},
-    {"Scaled", &QPixmap_Scaled, nullptr, 4},
-    {"Scaled2", &QPixmap_Scaled2, nullptr, 3},
-    {"ScaledToHeight", &QPixmap_ScaledToHeight, nullptr, 2},
-    {"ScaledToWidth", &QPixmap_ScaledToWidth, nullptr, 2},
-    {"Scroll", &QPixmap_Scroll, nullptr, 7},
-    {"Scroll2", &QPixmap_Scroll2, nullptr, 4},
-    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, nullptr, 1},
-    {"SetMask", &QPixmap_SetMask, nullptr, 1},
-    {"Size", &QPixmap_Size, nullptr, 0},
-    {"ToImage", &QPixmap_ToImage, nullptr, 0},
-    {"Transformed", &QPixmap_Transformed, nullptr, 2},
-    {"Transformed2", &QPixmap_Transformed2, nullptr, 2},
-    {"Width", &QPixmap_Width, nullptr, 0},
+nlohmann::json QProgressBar_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  const auto a1 = readInt<int>(c.arg(1), "maximum");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "value");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QProgressBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QProgressBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QProgressBar_Alignment, as_QProgressBar, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectValueChanged", &QProgressBar_ConnectValueChanged, as_QProgressBar, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QProgressBar_Format, as_QProgressBar, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QProgressBar_InvertedAppearance, as_QProgressBar, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTextVisible", &QProgressBar_IsTextVisible, as_QProgressBar, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QProgressBar_Maximum, as_QProgressBar, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QProgressBar_Minimum, as_QProgressBar, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QProgressBar_MinimumSizeHint, as_QProgressBar, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QProgressBar_Orientation, as_QProgressBar, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QProgressBar_Reset, as_QProgressBar, 0},
+    {"ResetFormat", &QProgressBar_ResetFormat, as_QProgressBar, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QProgressBar_SetAlignment, as_QProgressBar, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFormat", &QProgressBar_SetFormat, as_QProgressBar, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QProgressBar_SetMaximum, as_QProgressBar, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QProgressBar_SetMinimum, as_QProgressBar, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextDirection", &QProgressBar_SetTextDirection, as_QProgressBar, 1},
+    {"SetTextVisible", &QProgressBar_SetTextVisible, as_QProgressBar, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QProgressBar_SetValue, as_QProgressBar, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QProgressBar_SizeHint, as_QProgressBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QProgressBar_Text, as_QProgressBar, 0},
+    {"TextDirection", &QProgressBar_TextDirection, as_QProgressBar, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QProgressBar_Value, as_QProgressBar, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 35, ReceiverKind::Value};
+extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 280, ReceiverKind::Object};
 
 // ---- QProxyStyle
 void* as_QProxyStyle(void* receiver) {
@@ -6730,7 +6745,7 @@ nlohmann::json QProxyStyle_LayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QProxyStyle*>(c.self);
   const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum17, 15);
   const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum17, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum11, 2);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum10, 2);
   const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
   return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
@@ -7546,152 +7561,155 @@ const GeneratedMember kMembers_QRect[] = {
 };
 extern const GeneratedClass kClass_QRect = {"core.QRect", kMembers_QRect, 61, ReceiverKind::Value};
 
-// ---- QRegion
-nlohmann::json new_QRegion(GeneratedCall& c) {
-  return answerValue<QRegion>(QRegion(), c.table, "gui.QRegion");
+// ---- QRegularExpression
+nlohmann::json QRegularExpression_PatternOptions(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerFlags(self->patternOptions());
 }
-nlohmann::json new_QRegion2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum1, 2);
-  return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
-}
-nlohmann::json new_QRegion3(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum1, 2);
-  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
-}
-nlohmann::json new_QRegion4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum1, 2);
-  return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
-}
-nlohmann::json new_QRegion7(GeneratedCall& c) {
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
-  return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QRegion_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QRegion_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRegion_Contains2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QRegion_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
+nlohmann::json QRegularExpression_SetPatternOptions(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(0), "options", 511LL);
+  self->setPatternOptions(a0);
   return nullptr;
 }
-nlohmann::json QRegion_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->translate(a0);
+nlohmann::json new_QRegularExpression(GeneratedCall& c) {
+  return answerValue<QRegularExpression>(QRegularExpression(), c.table, "core.QRegularExpression");
+}
+nlohmann::json new_QRegularExpression2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "pattern");
+  const auto a1 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(1), "options", 511LL);
+  return answerValue<QRegularExpression>(QRegularExpression(a0, a1), c.table, "core.QRegularExpression");
+}
+nlohmann::json QRegularExpression_Pattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerText(self->pattern());
+}
+nlohmann::json QRegularExpression_SetPattern(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "pattern");
+  self->setPattern(a0);
   return nullptr;
 }
-nlohmann::json QRegion_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QRegion>(self->translated(a0, a1), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->isValid());
 }
-nlohmann::json QRegion_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QRegion>(self->translated(a0), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_PatternErrorOffset(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->patternErrorOffset());
 }
-nlohmann::json QRegion_United(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_ErrorString(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerText(self->errorString());
 }
-nlohmann::json QRegion_United2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_CaptureCount(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return nlohmann::json(self->captureCount());
 }
-nlohmann::json QRegion_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_NamedCaptureGroups(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  return answerTextList(self->namedCaptureGroups());
 }
-nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum6, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
-nlohmann::json QRegion_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->subtracted(a0), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum6, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
-nlohmann::json QRegion_Xored(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->xored(a0), c.table, "gui.QRegion");
+nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum6, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
 }
-nlohmann::json QRegion_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return nlohmann::json(self->intersects(a0));
+nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto a0 = readText(c.arg(0), "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum6, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
-nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return nlohmann::json(self->intersects(a0));
+nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum6, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
-nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
+nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
+  const auto a1 = readInt<int>(c.arg(1), "offset");
+  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum6, 4);
+  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
+  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
 }
-nlohmann::json QRegion_Rects(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return answerList(self->rects(), [&](const auto& e) { return answerValue<QRect>(e, c.table, "core.QRect"); });
+nlohmann::json QRegularExpression_Optimize(GeneratedCall& c) {
+  auto* self = static_cast<QRegularExpression*>(c.self);
+  self->optimize();
+  return nullptr;
 }
-nlohmann::json QRegion_RectCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegion*>(c.self);
-  return nlohmann::json(self->rectCount());
+nlohmann::json static_QRegularExpression_Escape(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegularExpression::escape(a0));
 }
-nlohmann::json QRegion_DestroyQRegion(GeneratedCall& c) {
+nlohmann::json static_QRegularExpression_WildcardToRegularExpression(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
+}
+nlohmann::json static_QRegularExpression_AnchoredPattern(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "expression");
+  return answerText(QRegularExpression::anchoredPattern(a0));
+}
+nlohmann::json static_QRegularExpression_Escape2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
+  return answerText(QRegularExpression::escape(a0));
+}
+nlohmann::json static_QRegularExpression_WildcardToRegularExpression2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
+  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
+}
+nlohmann::json static_QRegularExpression_AnchoredPattern2(GeneratedCall& c) {
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "expression");
+  return answerText(QRegularExpression::anchoredPattern(a0));
+}
+nlohmann::json QRegularExpression_DestroyQRegularExpression(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QRegion[] = {
-    {"BoundingRect", &QRegion_BoundingRect, nullptr, 0},
-    {"Contains", &QRegion_Contains, nullptr, 1},
-    {"Contains2", &QRegion_Contains2, nullptr, 1},
-    {"DestroyQRegion", &QRegion_DestroyQRegion, nullptr, 0},
-    {"Intersected", &QRegion_Intersected, nullptr, 1},
-    {"Intersected2", &QRegion_Intersected2, nullptr, 1},
-    {"Intersects", &QRegion_Intersects, nullptr, 1},
-    {"Intersects2", &QRegion_Intersects2, nullptr, 1},
-    {"IsEmpty", &QRegion_IsEmpty, nullptr, 0},
-    {"IsNull", &QRegion_IsNull, nullptr, 0},
-    {"RectCount", &QRegion_RectCount, nullptr, 0},
-    {"Rects", &QRegion_Rects, nullptr, 0},
-    {"Subtracted", &QRegion_Subtracted, nullptr, 1},
-    {"Translate", &QRegion_Translate, nullptr, 2},
-    {"Translate2", &QRegion_Translate2, nullptr, 1},
-    {"Translated", &QRegion_Translated, nullptr, 2},
-    {"Translated2", &QRegion_Translated2, nullptr, 1},
-    {"United", &QRegion_United, nullptr, 1},
-    {"United2", &QRegion_United2, nullptr, 1},
-    {"Xored", &QRegion_Xored, nullptr, 1},
+const GeneratedMember kMembers_QRegularExpression[] = {
+    {"CaptureCount", &QRegularExpression_CaptureCount, nullptr, 0},
+    {"DestroyQRegularExpression", &QRegularExpression_DestroyQRegularExpression, nullptr, 0},
+    {"ErrorString", &QRegularExpression_ErrorString, nullptr, 0},
+    {"GlobalMatch", &QRegularExpression_GlobalMatch, nullptr, 4},
+    {"GlobalMatch2", &QRegularExpression_GlobalMatch2, nullptr, 4},
+    {"GlobalMatch3", &QRegularExpression_GlobalMatch3, nullptr, 4},
+    {"IsValid", &QRegularExpression_IsValid, nullptr, 0},
+    {"Match", &QRegularExpression_Match, nullptr, 4},
+    {"Match2", &QRegularExpression_Match2, nullptr, 4},
+    {"Match3", &QRegularExpression_Match3, nullptr, 4},
+    {"NamedCaptureGroups", &QRegularExpression_NamedCaptureGroups, nullptr, 0},
+    {"Optimize", &QRegularExpression_Optimize, nullptr, 0},
+    {"Pattern", &QRegularExpression_Pattern, nullptr, 0},
+    {"PatternErrorOffset", &QRegularExpression_PatternErrorOffset, nullptr, 0},
+    {"PatternOptions", &QRegularExpression_PatternOptions, nullptr, 0},
+    {"SetPattern", &QRegularExpression_SetPattern, nullptr, 1},
+    {"SetPatternOptions", &QRegularExpression_SetPatternOptions, nullptr, 1},
 };
-extern const GeneratedClass kClass_QRegion = {"gui.QRegion", kMembers_QRegion, 20, ReceiverKind::Value};
+extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
 
 // ---- QScrollBar
 void* as_QScrollBar(void* receiver) {
@@ -7702,7 +7720,7 @@ nlohmann::json new_QScrollBar(GeneratedCall& c) {
   return answerObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
 }
 nlohmann::json new_QScrollBar2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum11, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
 }
@@ -8219,7 +8237,7 @@ nlohmann::json QTextEdit_LineWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_SetLineWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum7, 4);
+  const auto a0 = readEnum<QTextEdit::LineWrapMode>(c.arg(0), "mode", kEnum6, 4);
   self->setLineWrapMode(a0);
   return nullptr;
 }
@@ -8239,7 +8257,7 @@ nlohmann::json QTextEdit_WordWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_SetWordWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum6, 5);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum5, 5);
   self->setWordWrapMode(a0);
   return nullptr;
 }
@@ -8376,12 +8394,12 @@ nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum12, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum20, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum12, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum20, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -8998,822 +9016,204 @@ const GeneratedMember kMembers_QTextEdit[] = {
 };
 extern const GeneratedClass kClass_QTextEdit = {"widgets.QTextEdit", kMembers_QTextEdit, 390, ReceiverKind::Object};
 
-// ---- QToolBox
-void* as_QToolBox(void* receiver) {
-  return static_cast<QToolBox*>(static_cast<QObject*>(receiver));
+// ---- QUndoGroup
+void* as_QUndoGroup(void* receiver) {
+  return static_cast<QUndoGroup*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QToolBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
+nlohmann::json new_QUndoGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
 }
-nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readText(c.arg(1), "text");
-  return nlohmann::json(self->addItem(a0, a1));
-}
-nlohmann::json QToolBox_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->addItem(a0, a1, a2));
-}
-nlohmann::json QToolBox_InsertItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readText(c.arg(2), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2));
-}
-nlohmann::json QToolBox_InsertItem2(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readText(c.arg(3), "text");
-  return nlohmann::json(self->insertItem(a0, a1, a2, a3));
-}
-nlohmann::json QToolBox_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeItem(a0);
+nlohmann::json QUndoGroup_AddStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->addStack(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_SetItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setItemEnabled(a0, a1);
+nlohmann::json QUndoGroup_RemoveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->removeStack(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_IsItemEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isItemEnabled(a0));
+nlohmann::json QUndoGroup_Stacks(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerList(self->stacks(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QUndoStack"); });
 }
-nlohmann::json QToolBox_SetItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
-  self->setItemText(a0, a1);
+nlohmann::json QUndoGroup_ActiveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeStack())), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoGroup_CreateUndoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoGroup_CreateRedoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  const auto a1 = readText(c.arg(1), "prefix");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QUndoGroup_CanUndo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->canUndo());
+}
+nlohmann::json QUndoGroup_CanRedo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->canRedo());
+}
+nlohmann::json QUndoGroup_UndoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerText(self->undoText());
+}
+nlohmann::json QUndoGroup_RedoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return answerText(self->redoText());
+}
+nlohmann::json QUndoGroup_IsClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  return nlohmann::json(self->isClean());
+}
+nlohmann::json QUndoGroup_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  self->undo();
   return nullptr;
 }
-nlohmann::json QToolBox_ItemText(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemText(a0));
-}
-nlohmann::json QToolBox_SetItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
-  self->setItemIcon(a0, a1);
+nlohmann::json QUndoGroup_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  self->redo();
   return nullptr;
 }
-nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QIcon>(self->itemIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "toolTip");
-  self->setItemToolTip(a0, a1);
+nlohmann::json QUndoGroup_SetActiveStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->setActiveStack(a0);
   return nullptr;
 }
-nlohmann::json QToolBox_ItemToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerText(self->itemToolTip(a0));
-}
-nlohmann::json QToolBox_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QToolBox_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QToolBox_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QToolBox_Count(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QToolBox_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QToolBox_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QToolBox*>(c.self);
+nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table](QUndoStack* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}));
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QToolBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QToolBox_AddItem, as_QToolBox, 2},
-    {"AddItem2", &QToolBox_AddItem2, as_QToolBox, 3},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCurrentChanged", &QToolBox_ConnectCurrentChanged, as_QToolBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QToolBox_Count, as_QToolBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QToolBox_CurrentIndex, as_QToolBox, 0},
-    {"CurrentWidget", &QToolBox_CurrentWidget, as_QToolBox, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QToolBox_IndexOf, as_QToolBox, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QToolBox_InsertItem, as_QToolBox, 3},
-    {"InsertItem2", &QToolBox_InsertItem2, as_QToolBox, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsItemEnabled", &QToolBox_IsItemEnabled, as_QToolBox, 1},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemIcon", &QToolBox_ItemIcon, as_QToolBox, 1},
-    {"ItemText", &QToolBox_ItemText, as_QToolBox, 1},
-    {"ItemToolTip", &QToolBox_ItemToolTip, as_QToolBox, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QToolBox_RemoveItem, as_QToolBox, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QToolBox_SetCurrentIndex, as_QToolBox, 1},
-    {"SetCurrentWidget", &QToolBox_SetCurrentWidget, as_QToolBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemEnabled", &QToolBox_SetItemEnabled, as_QToolBox, 2},
-    {"SetItemIcon", &QToolBox_SetItemIcon, as_QToolBox, 2},
-    {"SetItemText", &QToolBox_SetItemText, as_QToolBox, 2},
-    {"SetItemToolTip", &QToolBox_SetItemToolTip, as_QToolBox, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QToolBox_Widget, as_QToolBox, 1},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 291, ReceiverKind::Object};
-
-// ---- QWizardPage
-void* as_QWizardPage(void* receiver) {
-  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWizardPage(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_Title(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readText(c.arg(0), "subTitle");
-  self->setSubTitle(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return answerText(self->subTitle());
-}
-nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum7, 4);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum7, 4);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "finalPage");
-  self->setFinalPage(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isFinalPage());
-}
-nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readBool(c.arg(0), "commitPage");
-  self->setCommitPage(a0);
-  return nullptr;
-}
-nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isCommitPage());
-}
-nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  self->initializePage();
-  return nullptr;
-}
-nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  self->cleanupPage();
-  return nullptr;
-}
-nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->validatePage());
-}
-nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->isComplete());
-}
-nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
-  return nlohmann::json(self->nextId());
-}
-nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWizardPage*>(c.self);
+nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QWizardPage[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QUndoGroup[] = {
+    {"ActiveStack", &QUndoGroup_ActiveStack, as_QUndoGroup, 0},
+    {"AddStack", &QUndoGroup_AddStack, as_QUndoGroup, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"CanRedo", &QUndoGroup_CanRedo, as_QUndoGroup, 0},
+    {"CanUndo", &QUndoGroup_CanUndo, as_QUndoGroup, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectActiveStackChanged", &QUndoGroup_ConnectActiveStackChanged, as_QUndoGroup, 1},
+    {"ConnectCanRedoChanged", &QUndoGroup_ConnectCanRedoChanged, as_QUndoGroup, 1},
+    {"ConnectCanUndoChanged", &QUndoGroup_ConnectCanUndoChanged, as_QUndoGroup, 1},
+    {"ConnectCleanChanged", &QUndoGroup_ConnectCleanChanged, as_QUndoGroup, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIndexChanged", &QUndoGroup_ConnectIndexChanged, as_QUndoGroup, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectRedoTextChanged", &QUndoGroup_ConnectRedoTextChanged, as_QUndoGroup, 1},
+    {"ConnectUndoTextChanged", &QUndoGroup_ConnectUndoTextChanged, as_QUndoGroup, 1},
+    {"CreateRedoAction", &QUndoGroup_CreateRedoAction, as_QUndoGroup, 2},
+    {"CreateUndoAction", &QUndoGroup_CreateUndoAction, as_QUndoGroup, 2},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectActiveStackChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
-    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsClean", &QUndoGroup_IsClean, as_QUndoGroup, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"Redo", &QUndoGroup_Redo, as_QUndoGroup, 0},
+    {"RedoText", &QUndoGroup_RedoText, as_QUndoGroup, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
-    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"RemoveStack", &QUndoGroup_RemoveStack, as_QUndoGroup, 1},
+    {"SetActiveStack", &QUndoGroup_SetActiveStack, as_QUndoGroup, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"Stacks", &QUndoGroup_Stacks, as_QUndoGroup, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Undo", &QUndoGroup_Undo, as_QUndoGroup, 0},
+    {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
 };
-extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 275, ReceiverKind::Object};
+extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 47, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

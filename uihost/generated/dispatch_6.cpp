@@ -6,6 +6,7 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
@@ -13,20 +14,20 @@ namespace {
 const long long kEnum0[] = {1LL, 2LL};
 const long long kEnum1[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
 const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {0LL, 128LL, 256LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL};
+const long long kEnum4[] = {0LL, 128LL, 256LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
 const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
 const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum10[] = {1LL, 2LL, 4LL};
+const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
 const long long kEnum13[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum16[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
 }  // namespace
 
 // ---- QAbstractItemModel
@@ -558,6 +559,411 @@ const GeneratedMember kMembers_QAbstractItemModel[] = {
 };
 extern const GeneratedClass kClass_QAbstractItemModel = {"core.QAbstractItemModel", kMembers_QAbstractItemModel, 93, ReceiverKind::Object};
 
+// ---- QAbstractScrollArea
+void* as_QAbstractScrollArea(void* receiver) {
+  return static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QAbstractScrollArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
+}
+nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->verticalScrollBarPolicy());
+}
+nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum3, 3);
+  self->setVerticalScrollBarPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_VerticalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalScrollBar())), c.table, "widgets.QScrollBar");
+}
+nlohmann::json QAbstractScrollArea_SetVerticalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
+  refuseAncestor(a0, self, "scrollbar");
+  self->setVerticalScrollBar(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->horizontalScrollBarPolicy());
+}
+nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum3, 3);
+  self->setHorizontalScrollBarPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_HorizontalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalScrollBar())), c.table, "widgets.QScrollBar");
+}
+nlohmann::json QAbstractScrollArea_SetHorizontalScrollBar(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
+  refuseAncestor(a0, self, "scrollbar");
+  self->setHorizontalScrollBar(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractScrollArea_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setCornerWidget(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_AddScrollBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->addScrollBarWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_ScrollBarWidgets(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  return answerList(self->scrollBarWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
+}
+nlohmann::json QAbstractScrollArea_Viewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->viewport())), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setViewport(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerValue<QSize>(self->maximumViewportSize(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractScrollArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractScrollArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QAbstractScrollArea_SetupViewport(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "viewport");
+  refuseAncestor(a0, self, "viewport");
+  self->setupViewport(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  return answerEnum(self->sizeAdjustPolicy());
+}
+nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractScrollArea*>(c.self);
+  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum3, 3);
+  self->setSizeAdjustPolicy(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QAbstractScrollArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 287, ReceiverKind::Object};
+
 // ---- QAction
 void* as_QAction(void* receiver) {
   return static_cast<QAction*>(static_cast<QObject*>(receiver));
@@ -650,7 +1056,7 @@ nlohmann::json QAction_WhatsThis(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetPriority(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum3, 3);
+  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum4, 3);
   self->setPriority(a0);
   return nullptr;
 }
@@ -697,7 +1103,7 @@ nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum4, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum5, 71);
   self->setShortcuts(a0);
   return nullptr;
 }
@@ -707,7 +1113,7 @@ nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum5, 4);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum6, 4);
   self->setShortcutContext(a0);
   return nullptr;
 }
@@ -781,7 +1187,7 @@ nlohmann::json QAction_ShowStatusText(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetMenuRole(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum6, 7);
+  const auto a0 = readEnum<QAction::MenuRole>(c.arg(0), "menuRole", kEnum7, 7);
   self->setMenuRole(a0);
   return nullptr;
 }
@@ -986,154 +1392,6 @@ const GeneratedMember kMembers_QAction[] = {
     {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
 };
 extern const GeneratedClass kClass_QAction = {"widgets.QAction", kMembers_QAction, 83, ReceiverKind::Object};
-
-// ---- QActionGroup
-void* as_QActionGroup(void* receiver) {
-  return static_cast<QActionGroup*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QActionGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
-}
-nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a");
-  refuseAncestor(a0, self, "a");
-  self->removeAction(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_Actions(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
-}
-nlohmann::json QActionGroup_CheckedAction(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QActionGroup_IsExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isExclusive());
-}
-nlohmann::json QActionGroup_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QActionGroup_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QActionGroup_ExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  return answerEnum(self->exclusionPolicy());
-}
-nlohmann::json QActionGroup_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetDisabled(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDisabled(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_SetExclusionPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  const auto a0 = readEnum<QActionGroup::ExclusionPolicy>(c.arg(0), "policy", kEnum7, 3);
-  self->setExclusionPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
-}
-nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
-  auto* self = static_cast<QActionGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QActionGroup[] = {
-    {"Actions", &QActionGroup_Actions, as_QActionGroup, 0},
-    {"AddAction", &QActionGroup_AddAction, as_QActionGroup, 1},
-    {"AddAction2", &QActionGroup_AddAction2, as_QActionGroup, 1},
-    {"AddAction3", &QActionGroup_AddAction3, as_QActionGroup, 2},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckedAction", &QActionGroup_CheckedAction, as_QActionGroup, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QActionGroup_ConnectHovered, as_QActionGroup, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTriggered", &QActionGroup_ConnectTriggered, as_QActionGroup, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"ExclusionPolicy", &QActionGroup_ExclusionPolicy, as_QActionGroup, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QActionGroup_IsEnabled, as_QActionGroup, 0},
-    {"IsExclusive", &QActionGroup_IsExclusive, as_QActionGroup, 0},
-    {"IsVisible", &QActionGroup_IsVisible, as_QActionGroup, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAction", &QActionGroup_RemoveAction, as_QActionGroup, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetDisabled", &QActionGroup_SetDisabled, as_QActionGroup, 1},
-    {"SetEnabled", &QActionGroup_SetEnabled, as_QActionGroup, 1},
-    {"SetExclusionPolicy", &QActionGroup_SetExclusionPolicy, as_QActionGroup, 1},
-    {"SetExclusive", &QActionGroup_SetExclusive, as_QActionGroup, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetVisible", &QActionGroup_SetVisible, as_QActionGroup, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 38, ReceiverKind::Object};
 
 // ---- QColor
 nlohmann::json new_QColor(GeneratedCall& c) {
@@ -1714,6 +1972,406 @@ const GeneratedMember kMembers_QColor[] = {
 };
 extern const GeneratedClass kClass_QColor = {"gui.QColor", kMembers_QColor, 72, ReceiverKind::Value};
 
+// ---- QColorDialog
+void* as_QColorDialog(void* receiver) {
+  return static_cast<QColorDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QColorDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
+}
+nlohmann::json new_QColorDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
+}
+nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setCurrentColor(a0);
+  return nullptr;
+}
+nlohmann::json QColorDialog_CurrentColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerValue<QColor>(self->currentColor(), c.table, "gui.QColor");
+}
+nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerValue<QColor>(self->selectedColor(), c.table, "gui.QColor");
+}
+nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum10, 3);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum10, 3);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(0), "options", 7LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QColorDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QColorDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readText(c.arg(2), "title");
+  const auto a3 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(3), "options", 7LL);
+  return answerValue<QColor>(QColorDialog::getColor(a0, a1, a2, a3), c.table, "gui.QColor");
+}
+nlohmann::json static_QColorDialog_GetRgba(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
+  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return nlohmann::json(QColorDialog::getRgba(a0, a1, a2));
+}
+nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
+  return nlohmann::json(QColorDialog::customCount());
+}
+nlohmann::json static_QColorDialog_CustomColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(QColorDialog::customColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColorDialog_SetCustomColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  QColorDialog::setCustomColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QColorDialog_StandardColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerValue<QColor>(QColorDialog::standardColor(a0), c.table, "gui.QColor");
+}
+nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  QColorDialog::setStandardColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+    });
+  });
+}
+nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
+  auto* self = static_cast<QColorDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QColorDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
+    {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectColorSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QColorDialog_Options, as_QColorDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedColor", &QColorDialog_SelectedColor, as_QColorDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentColor", &QColorDialog_SetCurrentColor, as_QColorDialog, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QColorDialog_SetOption, as_QColorDialog, 2},
+    {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QColorDialog_SetVisible, as_QColorDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QColorDialog_TestOption, as_QColorDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 285, ReceiverKind::Object};
+
 // ---- QColormap
 nlohmann::json static_QColormap_Initialize(GeneratedCall&) {
   QColormap::initialize();
@@ -1858,7 +2516,7 @@ nlohmann::json QComboBox_InsertPolicy(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetInsertPolicy(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum6, 7);
+  const auto a0 = readEnum<QComboBox::InsertPolicy>(c.arg(0), "policy", kEnum7, 7);
   self->setInsertPolicy(a0);
   return nullptr;
 }
@@ -1868,7 +2526,7 @@ nlohmann::json QComboBox_SizeAdjustPolicy(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetSizeAdjustPolicy(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum5, 4);
+  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum6, 4);
   self->setSizeAdjustPolicy(a0);
   return nullptr;
 }
@@ -2126,12 +2784,12 @@ nlohmann::json QComboBox_HidePopup(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum11, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QComboBox_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum11, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -2611,9 +3269,464 @@ const GeneratedMember kMembers_QComboBox[] = {
 };
 extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 344, ReceiverKind::Object};
 
+// ---- QDoubleSpinBox
+void* as_QDoubleSpinBox(void* receiver) {
+  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
+}
+nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->value()));
+}
+nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->suffix());
+}
+nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerText(self->cleanText());
+}
+nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->singleStep()));
+}
+nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimum()));
+}
+nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximum()));
+}
+nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return answerEnum(self->stepType());
+}
+nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum2, 2);
+  self->setStepType(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  return nlohmann::json(self->decimals());
+}
+nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "prec");
+  self->setDecimals(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
+}
+nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  return answerText(self->textFromValue(a0));
+}
+nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
+  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDoubleSpinBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
+    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
+    {"ConnectValueChanged2", &QDoubleSpinBox_ConnectValueChanged2, as_QDoubleSpinBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
+    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
+    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 312, ReceiverKind::Object};
+
 // ---- QEvent
 nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
   return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
 }
 nlohmann::json QEvent_Type(GeneratedCall& c) {
@@ -2661,290 +3774,6 @@ const GeneratedMember kMembers_QEvent[] = {
     {"Type", &QEvent_Type, nullptr, 0},
 };
 extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
-
-// ---- QFormLayout
-void* as_QFormLayout(void* receiver) {
-  return static_cast<QFormLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFormLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
-}
-nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::FieldGrowthPolicy>(c.arg(0), "policy", kEnum7, 3);
-  self->setFieldGrowthPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_FieldGrowthPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->fieldGrowthPolicy());
-}
-nlohmann::json QFormLayout_SetRowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readEnum<QFormLayout::RowWrapPolicy>(c.arg(0), "policy", kEnum7, 3);
-  self->setRowWrapPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RowWrapPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerEnum(self->rowWrapPolicy());
-}
-nlohmann::json QFormLayout_SetLabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setLabelAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_LabelAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->labelAlignment());
-}
-nlohmann::json QFormLayout_SetFormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setFormAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_FormAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->formAlignment());
-}
-nlohmann::json QFormLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->horizontalSpacing());
-}
-nlohmann::json QFormLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "spacing");
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->verticalSpacing());
-}
-nlohmann::json QFormLayout_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QFormLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_RemoveRow3(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "layout");
-  refuseAncestor(a0, self, "layout");
-  self->removeRow(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum7, 3);
-  const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
-  refuseHeldLayoutItem(a2, c.table, "item");
-  self->setItem(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum7, 3);
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
-  refuseAncestor(a2, self, "widget");
-  self->setWidget(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QFormLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum7, 3);
-  return answerItem<QLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_LabelForField(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QFormLayout_LabelForField2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "field");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->labelForField(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QFormLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
-  refuseHeldLayoutItem(a0, c.table, "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_TakeAt(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
-}
-nlohmann::json QFormLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QFormLayout_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QFormLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFormLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QFormLayout_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QFormLayout_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QFormLayout_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QFormLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QFormLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QFormLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-void* as_QFormLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QFormLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFormLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QFormLayout_AddItem, as_QFormLayout, 1},
-    {"AddWidget", &QLayout_AddWidget, as_QLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QFormLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QFormLayout_Count, as_QFormLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QFormLayout_ExpandingDirections, as_QFormLayout, 0},
-    {"FieldGrowthPolicy", &QFormLayout_FieldGrowthPolicy, as_QFormLayout, 0},
-    {"FormAlignment", &QFormLayout_FormAlignment, as_QFormLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QFormLayout_HasHeightForWidth, as_QFormLayout, 0},
-    {"HeightForWidth", &QFormLayout_HeightForWidth, as_QFormLayout, 1},
-    {"HorizontalSpacing", &QFormLayout_HorizontalSpacing, as_QFormLayout, 0},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QFormLayout_Invalidate, as_QFormLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QFormLayout_ItemAt, as_QFormLayout, 2},
-    {"ItemAt2", &QFormLayout_ItemAt2, as_QFormLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelAlignment", &QFormLayout_LabelAlignment, as_QFormLayout, 0},
-    {"LabelForField", &QFormLayout_LabelForField, as_QFormLayout, 1},
-    {"LabelForField2", &QFormLayout_LabelForField2, as_QFormLayout, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QFormLayout_to_QLayoutItem, 1},
-    {"MinimumSize", &QFormLayout_MinimumSize, as_QFormLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveRow", &QFormLayout_RemoveRow, as_QFormLayout, 1},
-    {"RemoveRow2", &QFormLayout_RemoveRow2, as_QFormLayout, 1},
-    {"RemoveRow3", &QFormLayout_RemoveRow3, as_QFormLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"RowCount", &QFormLayout_RowCount, as_QFormLayout, 0},
-    {"RowWrapPolicy", &QFormLayout_RowWrapPolicy, as_QFormLayout, 0},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetFieldGrowthPolicy", &QFormLayout_SetFieldGrowthPolicy, as_QFormLayout, 1},
-    {"SetFormAlignment", &QFormLayout_SetFormAlignment, as_QFormLayout, 1},
-    {"SetGeometry", &QFormLayout_SetGeometry, as_QFormLayout, 1},
-    {"SetHorizontalSpacing", &QFormLayout_SetHorizontalSpacing, as_QFormLayout, 1},
-    {"SetItem", &QFormLayout_SetItem, as_QFormLayout, 3},
-    {"SetLabelAlignment", &QFormLayout_SetLabelAlignment, as_QFormLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetRowWrapPolicy", &QFormLayout_SetRowWrapPolicy, as_QFormLayout, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QFormLayout_SetSpacing, as_QFormLayout, 1},
-    {"SetVerticalSpacing", &QFormLayout_SetVerticalSpacing, as_QFormLayout, 1},
-    {"SetWidget", &QFormLayout_SetWidget, as_QFormLayout, 3},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QFormLayout_SizeHint, as_QFormLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QFormLayout_to_QLayoutItem, 0},
-    {"Spacing", &QFormLayout_Spacing, as_QFormLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TakeAt", &QFormLayout_TakeAt, as_QFormLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"VerticalSpacing", &QFormLayout_VerticalSpacing, as_QFormLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QFormLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QFormLayout = {"widgets.QFormLayout", kMembers_QFormLayout, 88, ReceiverKind::Object};
 
 // ---- QGraphicsEffect
 void* as_QGraphicsEffect(void* receiver) {
@@ -3014,296 +3843,224 @@ const GeneratedMember kMembers_QGraphicsEffect[] = {
 };
 extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 26, ReceiverKind::Object};
 
-// ---- QGraphicsPixmapItem
-nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
-}
-nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
-}
-nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QGraphicsPixmapItem_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
+// ---- QGraphicsLayoutItem
+nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "policy");
+  self->setSizePolicy(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsPixmapItem_TransformationMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerEnum(self->transformationMode());
-}
-nlohmann::json QGraphicsPixmapItem_SetTransformationMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<Qt::TransformationMode>(c.arg(0), "mode", kEnum2, 2);
-  self->setTransformationMode(a0);
+nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum13, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum13, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum14, 15);
+  self->setSizePolicy(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QGraphicsPixmapItem_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
 }
-nlohmann::json QGraphicsPixmapItem_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->setOffset(a0);
+nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setMinimumSize(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsPixmapItem_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->setOffset(a0, a1);
+nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setMinimumSize(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsPixmapItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizeF>(self->minimumSize(), c.table, "core.QSizeF");
 }
-nlohmann::json QGraphicsPixmapItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPixmapItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsPixmapItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsPixmapItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPixmapItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsPixmapItem_ShapeMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  return answerEnum(self->shapeMode());
-}
-nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  const auto a0 = readEnum<QGraphicsPixmapItem::ShapeMode>(c.arg(0), "mode", kEnum7, 3);
-  self->setShapeMode(a0);
+nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setMinimumWidth(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsPixmapItem_DestroyQGraphicsPixmapItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
+nlohmann::json QGraphicsLayoutItem_MinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setMinimumHeight(a0);
   return nullptr;
 }
-void* as_QGraphicsPixmapItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver)));
+nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumHeight()));
 }
-void* as_QGraphicsPixmapItem_to_QGraphicsPixmapItem(void* receiver) {
-  return static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver));
+nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setPreferredSize(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QGraphicsPixmapItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPixmapItem_BoundingRect, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPixmapItem_Contains, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPixmapItem", &QGraphicsPixmapItem_DestroyQGraphicsPixmapItem, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPixmapItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPixmapItem_IsObscuredBy, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPixmapItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"Offset", &QGraphicsPixmapItem_Offset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPixmapItem_OpaqueArea, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Pixmap", &QGraphicsPixmapItem_Pixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPixmapItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetOffset", &QGraphicsPixmapItem_SetOffset, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetOffset2", &QGraphicsPixmapItem_SetOffset2, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPixmap", &QGraphicsPixmapItem_SetPixmap, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetShapeMode", &QGraphicsPixmapItem_SetShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPixmapItem_to_QGraphicsItem, 2},
-    {"SetTransformationMode", &QGraphicsPixmapItem_SetTransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 1},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPixmapItem_Shape, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"ShapeMode", &QGraphicsPixmapItem_ShapeMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"TransformationMode", &QGraphicsPixmapItem_TransformationMode, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPixmapItem_Type, as_QGraphicsPixmapItem_to_QGraphicsPixmapItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPixmapItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPixmapItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPixmapItem_to_QGraphicsItem, 0},
+nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setPreferredSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizeF>(self->preferredSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setPreferredWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->preferredWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setPreferredHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->preferredHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setMaximumSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->setMaximumSize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QSizeF>(self->maximumSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setMaximumWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximumWidth()));
+}
+nlohmann::json QGraphicsLayoutItem_SetMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
+  self->setMaximumHeight(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->maximumHeight()));
+}
+nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QRectF>(self->geometry(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerValue<QRectF>(self->contentsRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
+  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
+  return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  self->updateGeometry();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerItem<QGraphicsLayoutItem>(self->parentLayoutItem(), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLayoutItem_SetParentLayoutItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "parent");
+  refuseItemDescendant(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "parent");
+  self->setParentLayoutItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(self->isLayout());
+}
+nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return answerItem<QGraphicsItem>(self->graphicsItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+  return nlohmann::json(self->ownedByLayout());
+}
+void* as_QGraphicsLayoutItem_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 3},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", kMembers_QGraphicsPixmapItem, 192, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 34, ReceiverKind::Item};
 
 // ---- QGraphicsRectItem
 nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
@@ -3579,7 +4336,7 @@ extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectIt
 
 // ---- QGraphicsSceneHoverEvent
 nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum11, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
 nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
@@ -3888,9 +4645,33 @@ nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
   self->addWidget(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
+nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  refuseLayoutHoldingAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  self->addLayout(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
+  auto* self = static_cast<QGridLayout*>(c.self);
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  refuseLayoutHoldingAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  self->addLayout(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
 nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum5, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum6, 4);
   self->setOriginCorner(a0);
   return nullptr;
 }
@@ -3949,6 +4730,8 @@ void* as_QGridLayout_to_QLayoutItem(void* receiver) {
 const GeneratedMember kMembers_QGridLayout[] = {
     {"Activate", &QLayout_Activate, as_QLayout, 0},
     {"AddItem", &QGridLayout_AddItem, as_QGridLayout, 6},
+    {"AddLayout", &QGridLayout_AddLayout, as_QGridLayout, 4},
+    {"AddLayout2", &QGridLayout_AddLayout2, as_QGridLayout, 6},
     {"AddWidget", &QGridLayout_AddWidget, as_QGridLayout, 1},
     {"AddWidget2", &QGridLayout_AddWidget2, as_QGridLayout, 4},
     {"AddWidget3", &QGridLayout_AddWidget3, as_QGridLayout, 6},
@@ -4036,420 +4819,7 @@ const GeneratedMember kMembers_QGridLayout[] = {
     {"VerticalSpacing", &QGridLayout_VerticalSpacing, as_QGridLayout, 0},
     {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 88, ReceiverKind::Object};
-
-// ---- QIcon
-nlohmann::json new_QIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json new_QIcon2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json new_QIcon5(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
-}
-nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readPixelSide(c.arg(0), "extent");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
-  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
-}
-nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
-}
-nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
-  return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
-}
-nlohmann::json QIcon_Name(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return answerText(self->name());
-}
-nlohmann::json QIcon_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QIcon_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QIcon_Detach(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  self->detach();
-  return nullptr;
-}
-nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum5, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum2, 2);
-  self->addPixmap(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QIcon_AddFile(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
-  refuseLargePixelSize(a1.width(), a1.height(), "size");
-  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum5, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum2, 2);
-  self->addFile(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum5, 4);
-  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum2, 2);
-  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
-}
-nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  const auto a0 = readBool(c.arg(0), "isMask");
-  self->setIsMask(a0);
-  return nullptr;
-}
-nlohmann::json QIcon_IsMask(GeneratedCall& c) {
-  auto* self = static_cast<QIcon*>(c.self);
-  return nlohmann::json(self->isMask());
-}
-nlohmann::json static_QIcon_FromTheme(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return answerValue<QIcon>(QIcon::fromTheme(a0), c.table, "gui.QIcon");
-}
-nlohmann::json static_QIcon_FromTheme2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "fallback");
-  return answerValue<QIcon>(QIcon::fromTheme(a0, a1), c.table, "gui.QIcon");
-}
-nlohmann::json static_QIcon_HasThemeIcon(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  return nlohmann::json(QIcon::hasThemeIcon(a0));
-}
-nlohmann::json static_QIcon_ThemeSearchPaths(GeneratedCall&) {
-  return answerTextList(QIcon::themeSearchPaths());
-}
-nlohmann::json static_QIcon_SetThemeSearchPaths(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "searchpath");
-  QIcon::setThemeSearchPaths(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_FallbackSearchPaths(GeneratedCall&) {
-  return answerTextList(QIcon::fallbackSearchPaths());
-}
-nlohmann::json static_QIcon_SetFallbackSearchPaths(GeneratedCall& c) {
-  const auto a0 = readTextList(c.arg(0), "paths");
-  QIcon::setFallbackSearchPaths(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_ThemeName(GeneratedCall&) {
-  return answerText(QIcon::themeName());
-}
-nlohmann::json static_QIcon_SetThemeName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "path");
-  QIcon::setThemeName(a0);
-  return nullptr;
-}
-nlohmann::json static_QIcon_FallbackThemeName(GeneratedCall&) {
-  return answerText(QIcon::fallbackThemeName());
-}
-nlohmann::json static_QIcon_SetFallbackThemeName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QIcon::setFallbackThemeName(a0);
-  return nullptr;
-}
-nlohmann::json QIcon_DestroyQIcon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QIcon[] = {
-    {"ActualSize", &QIcon_ActualSize, nullptr, 3},
-    {"ActualSize2", &QIcon_ActualSize2, nullptr, 4},
-    {"AddFile", &QIcon_AddFile, nullptr, 4},
-    {"AddPixmap", &QIcon_AddPixmap, nullptr, 3},
-    {"AvailableSizes", &QIcon_AvailableSizes, nullptr, 2},
-    {"CacheKey", &QIcon_CacheKey, nullptr, 0},
-    {"DestroyQIcon", &QIcon_DestroyQIcon, nullptr, 0},
-    {"Detach", &QIcon_Detach, nullptr, 0},
-    {"IsDetached", &QIcon_IsDetached, nullptr, 0},
-    {"IsMask", &QIcon_IsMask, nullptr, 0},
-    {"IsNull", &QIcon_IsNull, nullptr, 0},
-    {"Name", &QIcon_Name, nullptr, 0},
-    {"Pixmap", &QIcon_Pixmap, nullptr, 3},
-    {"Pixmap2", &QIcon_Pixmap2, nullptr, 4},
-    {"Pixmap3", &QIcon_Pixmap3, nullptr, 3},
-    {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
-    {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
-};
-extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
-
-// ---- QItemSelectionModel
-void* as_QItemSelectionModel(void* receiver) {
-  return static_cast<QItemSelectionModel*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
-  return answerObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
-}
-nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
-  return answerObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
-}
-nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return nlohmann::json(self->isSelected(a0));
-}
-nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->isRowSelected(a0, a1));
-}
-nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->isColumnSelected(a0, a1));
-}
-nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->rowIntersectsSelection(a0, a1));
-}
-nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->columnIntersectsSelection(a0, a1));
-}
-nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return nlohmann::json(self->hasSelection());
-}
-nlohmann::json QItemSelectionModel_SelectedIndexes(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerList(self->selectedIndexes(), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_SelectedRows(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerList(self->selectedRows(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_SelectedColumns(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerList(self->selectedColumns(a0), [&](const auto& e) { return answerValue<QModelIndex>(e, c.table, "core.QModelIndex"); });
-}
-nlohmann::json QItemSelectionModel_Selection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerValue<QItemSelection>(self->selection(), c.table, "core.QItemSelection");
-}
-nlohmann::json QItemSelectionModel_Model(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QItemSelectionModel_Model2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->setCurrentIndex(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Select2(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  const auto& a0 = readValue<QItemSelection>(c.arg(0), c, "core.QItemSelection", "selection");
-  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
-  self->select(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ClearCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  self->clearCurrentIndex();
-  return nullptr;
-}
-nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table](QItemSelection s0, QItemSelection s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
-    });
-  });
-}
-nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QItemSelectionModel*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table](QAbstractItemModel* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}));
-    });
-  });
-}
-const GeneratedMember kMembers_QItemSelectionModel[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QItemSelectionModel_Clear, as_QItemSelectionModel, 0},
-    {"ClearCurrentIndex", &QItemSelectionModel_ClearCurrentIndex, as_QItemSelectionModel, 0},
-    {"ClearSelection", &QItemSelectionModel_ClearSelection, as_QItemSelectionModel, 0},
-    {"ColumnIntersectsSelection", &QItemSelectionModel_ColumnIntersectsSelection, as_QItemSelectionModel, 2},
-    {"ConnectCurrentChanged", &QItemSelectionModel_ConnectCurrentChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentColumnChanged", &QItemSelectionModel_ConnectCurrentColumnChanged, as_QItemSelectionModel, 1},
-    {"ConnectCurrentRowChanged", &QItemSelectionModel_ConnectCurrentRowChanged, as_QItemSelectionModel, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectModelChanged", &QItemSelectionModel_ConnectModelChanged, as_QItemSelectionModel, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSelectionChanged", &QItemSelectionModel_ConnectSelectionChanged, as_QItemSelectionModel, 1},
-    {"CurrentIndex", &QItemSelectionModel_CurrentIndex, as_QItemSelectionModel, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColumnChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectModelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"HasSelection", &QItemSelectionModel_HasSelection, as_QItemSelectionModel, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsColumnSelected", &QItemSelectionModel_IsColumnSelected, as_QItemSelectionModel, 2},
-    {"IsRowSelected", &QItemSelectionModel_IsRowSelected, as_QItemSelectionModel, 2},
-    {"IsSelected", &QItemSelectionModel_IsSelected, as_QItemSelectionModel, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Model", &QItemSelectionModel_Model, as_QItemSelectionModel, 0},
-    {"Model2", &QItemSelectionModel_Model2, as_QItemSelectionModel, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Reset", &QItemSelectionModel_Reset, as_QItemSelectionModel, 0},
-    {"RowIntersectsSelection", &QItemSelectionModel_RowIntersectsSelection, as_QItemSelectionModel, 2},
-    {"Select", &QItemSelectionModel_Select, as_QItemSelectionModel, 2},
-    {"Select2", &QItemSelectionModel_Select2, as_QItemSelectionModel, 2},
-    {"SelectedColumns", &QItemSelectionModel_SelectedColumns, as_QItemSelectionModel, 1},
-    {"SelectedIndexes", &QItemSelectionModel_SelectedIndexes, as_QItemSelectionModel, 0},
-    {"SelectedRows", &QItemSelectionModel_SelectedRows, as_QItemSelectionModel, 1},
-    {"Selection", &QItemSelectionModel_Selection, as_QItemSelectionModel, 0},
-    {"SetCurrentIndex", &QItemSelectionModel_SetCurrentIndex, as_QItemSelectionModel, 2},
-    {"SetModel", &QItemSelectionModel_SetModel, as_QItemSelectionModel, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 50, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 90, ReceiverKind::Object};
 
 // ---- QKeySequence
 nlohmann::json new_QKeySequence(GeneratedCall& c) {
@@ -4468,7 +4838,7 @@ nlohmann::json new_QKeySequence3(GeneratedCall& c) {
   return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
 }
 nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum4, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum5, 71);
   return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
 }
 nlohmann::json QKeySequence_Count(GeneratedCall& c) {
@@ -4509,7 +4879,7 @@ nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
   return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
 }
 nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum4, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum5, 71);
   return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
 }
 nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
@@ -4529,152 +4899,422 @@ const GeneratedMember kMembers_QKeySequence[] = {
 };
 extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
 
-// ---- QOpenGLContext
-void* as_QOpenGLContext(void* receiver) {
-  return static_cast<QOpenGLContext*>(static_cast<QObject*>(receiver));
+// ---- QLCDNumber
+void* as_QLCDNumber(void* receiver) {
+  return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QOpenGLContext(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QOpenGLContext(a0), c.table, "gui.QOpenGLContext");
+nlohmann::json new_QLCDNumber(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
 }
-nlohmann::json QOpenGLContext_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  self->setFormat(a0);
+nlohmann::json new_QLCDNumber2(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned int>(c.arg(0), "numDigits");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
+}
+nlohmann::json QLCDNumber_SmallDecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->smallDecimalPoint());
+}
+nlohmann::json QLCDNumber_DigitCount(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->digitCount());
+}
+nlohmann::json QLCDNumber_SetDigitCount(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "nDigits");
+  self->setDigitCount(a0);
   return nullptr;
 }
-nlohmann::json QOpenGLContext_SetShareContext(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "shareContext");
-  refuseAncestor(a0, self, "shareContext");
-  self->setShareContext(a0);
+nlohmann::json QLCDNumber_CheckOverflow(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
+  return nlohmann::json(self->checkOverflow(a0));
+}
+nlohmann::json QLCDNumber_CheckOverflow2(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "num");
+  return nlohmann::json(self->checkOverflow(a0));
+}
+nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerEnum(self->mode());
+}
+nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum6, 4);
+  self->setMode(a0);
   return nullptr;
 }
-nlohmann::json QOpenGLContext_SetScreen(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  refuseAncestor(a0, self, "screen");
-  self->setScreen(a0);
+nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerEnum(self->segmentStyle());
+}
+nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum3, 3);
+  self->setSegmentStyle(a0);
   return nullptr;
 }
-nlohmann::json QOpenGLContext_SetNativeHandle(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "handle");
-  self->setNativeHandle(a0);
+nlohmann::json QLCDNumber_Value(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(static_cast<double>(self->value()));
+}
+nlohmann::json QLCDNumber_IntValue(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return nlohmann::json(self->intValue());
+}
+nlohmann::json QLCDNumber_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLCDNumber_Display(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  self->display(a0);
   return nullptr;
 }
-nlohmann::json QOpenGLContext_Create(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->create());
-}
-nlohmann::json QOpenGLContext_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QOpenGLContext_Format(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QOpenGLContext_ShareContext(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareContext())), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json QOpenGLContext_ShareGroup(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->shareGroup())), c.table, "gui.QOpenGLContextGroup");
-}
-nlohmann::json QOpenGLContext_Screen(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->screen())), c.table, "gui.QScreen");
-}
-nlohmann::json QOpenGLContext_NativeHandle(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return answerVariant(self->nativeHandle(), c.table);
-}
-nlohmann::json QOpenGLContext_DefaultFramebufferObject(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->defaultFramebufferObject());
-}
-nlohmann::json QOpenGLContext_DoneCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  self->doneCurrent();
+nlohmann::json QLCDNumber_Display2(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "num");
+  self->display(a0);
   return nullptr;
 }
-nlohmann::json static_QOpenGLContext_CurrentContext(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::currentContext())), c.table, "gui.QOpenGLContext");
+nlohmann::json QLCDNumber_Display3(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
+  self->display(a0);
+  return nullptr;
 }
-nlohmann::json static_QOpenGLContext_AreSharing(GeneratedCall& c) {
-  const auto a0 = readObject<QOpenGLContext>(c.arg(0), c, "QOpenGLContext", false, "first");
-  const auto a1 = readObject<QOpenGLContext>(c.arg(1), c, "QOpenGLContext", false, "second");
-  return nlohmann::json(QOpenGLContext::areSharing(a0, a1));
+nlohmann::json QLCDNumber_SetHexMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setHexMode();
+  return nullptr;
 }
-nlohmann::json QOpenGLContext_HasExtension(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "extension");
-  return nlohmann::json(self->hasExtension(a0));
+nlohmann::json QLCDNumber_SetDecMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setDecMode();
+  return nullptr;
 }
-nlohmann::json static_QOpenGLContext_OpenGLModuleType(GeneratedCall&) {
-  return answerEnum(QOpenGLContext::openGLModuleType());
+nlohmann::json QLCDNumber_SetOctMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setOctMode();
+  return nullptr;
 }
-nlohmann::json QOpenGLContext_IsOpenGLES(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
-  return nlohmann::json(self->isOpenGLES());
+nlohmann::json QLCDNumber_SetBinMode(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  self->setBinMode();
+  return nullptr;
 }
-nlohmann::json static_QOpenGLContext_SupportsThreadedOpenGL(GeneratedCall&) {
-  return nlohmann::json(QOpenGLContext::supportsThreadedOpenGL());
+nlohmann::json QLCDNumber_SetSmallDecimalPoint(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSmallDecimalPoint(a0);
+  return nullptr;
 }
-nlohmann::json static_QOpenGLContext_GlobalShareContext(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QOpenGLContext::globalShareContext())), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLContext*>(c.self);
+nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
+  auto* self = static_cast<QLCDNumber*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table]() {
+    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({}));
     });
   });
 }
-const GeneratedMember kMembers_QOpenGLContext[] = {
+const GeneratedMember kMembers_QLCDNumber[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckOverflow", &QLCDNumber_CheckOverflow, as_QLCDNumber, 1},
+    {"CheckOverflow2", &QLCDNumber_CheckOverflow2, as_QLCDNumber, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToBeDestroyed", &QOpenGLContext_ConnectAboutToBeDestroyed, as_QOpenGLContext, 1},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"Create", &QOpenGLContext_Create, as_QOpenGLContext, 0},
-    {"DefaultFramebufferObject", &QOpenGLContext_DefaultFramebufferObject, as_QOpenGLContext, 0},
+    {"ConnectOverflow", &QLCDNumber_ConnectOverflow, as_QLCDNumber, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DigitCount", &QLCDNumber_DigitCount, as_QLCDNumber, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToBeDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DoneCurrent", &QOpenGLContext_DoneCurrent, as_QOpenGLContext, 0},
-    {"Format", &QOpenGLContext_Format, as_QOpenGLContext, 0},
-    {"HasExtension", &QOpenGLContext_HasExtension, as_QOpenGLContext, 1},
+    {"DisconnectOverflow", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Display", &QLCDNumber_Display, as_QLCDNumber, 1},
+    {"Display2", &QLCDNumber_Display2, as_QLCDNumber, 1},
+    {"Display3", &QLCDNumber_Display3, as_QLCDNumber, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsOpenGLES", &QOpenGLContext_IsOpenGLES, as_QOpenGLContext, 0},
-    {"IsValid", &QOpenGLContext_IsValid, as_QOpenGLContext, 0},
+    {"IntValue", &QLCDNumber_IntValue, as_QLCDNumber, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"NativeHandle", &QOpenGLContext_NativeHandle, as_QOpenGLContext, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Mode", &QLCDNumber_Mode, as_QLCDNumber, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Screen", &QOpenGLContext_Screen, as_QOpenGLContext, 0},
-    {"SetFormat", &QOpenGLContext_SetFormat, as_QOpenGLContext, 1},
-    {"SetNativeHandle", &QOpenGLContext_SetNativeHandle, as_QOpenGLContext, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SegmentStyle", &QLCDNumber_SegmentStyle, as_QLCDNumber, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBinMode", &QLCDNumber_SetBinMode, as_QLCDNumber, 0},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDecMode", &QLCDNumber_SetDecMode, as_QLCDNumber, 0},
+    {"SetDigitCount", &QLCDNumber_SetDigitCount, as_QLCDNumber, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHexMode", &QLCDNumber_SetHexMode, as_QLCDNumber, 0},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMode", &QLCDNumber_SetMode, as_QLCDNumber, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetScreen", &QOpenGLContext_SetScreen, as_QOpenGLContext, 1},
-    {"SetShareContext", &QOpenGLContext_SetShareContext, as_QOpenGLContext, 1},
-    {"ShareContext", &QOpenGLContext_ShareContext, as_QOpenGLContext, 0},
-    {"ShareGroup", &QOpenGLContext_ShareGroup, as_QOpenGLContext, 0},
+    {"SetOctMode", &QLCDNumber_SetOctMode, as_QLCDNumber, 0},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetSegmentStyle", &QLCDNumber_SetSegmentStyle, as_QLCDNumber, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSmallDecimalPoint", &QLCDNumber_SetSmallDecimalPoint, as_QLCDNumber, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QLCDNumber_SizeHint, as_QLCDNumber, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SmallDecimalPoint", &QLCDNumber_SmallDecimalPoint, as_QLCDNumber, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QLCDNumber_Value, as_QLCDNumber, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QOpenGLContext = {"gui.QOpenGLContext", kMembers_QOpenGLContext, 36, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 290, ReceiverKind::Object};
 
 // ---- QPainterPath
 nlohmann::json new_QPainterPath(GeneratedCall& c) {
@@ -5181,144 +5821,551 @@ const GeneratedMember kMembers_QPainterPath[] = {
 };
 extern const GeneratedClass kClass_QPainterPath = {"gui.QPainterPath", kMembers_QPainterPath, 68, ReceiverKind::Value};
 
-// ---- QProgressBar
-void* as_QProgressBar(void* receiver) {
-  return static_cast<QProgressBar*>(static_cast<QObject*>(receiver));
+// ---- QPixmap
+nlohmann::json new_QPixmap(GeneratedCall& c) {
+  return answerValue<QPixmap>(QPixmap(), c.table, "gui.QPixmap");
 }
-nlohmann::json new_QProgressBar(GeneratedCall& c) {
+nlohmann::json new_QPixmap3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  return answerValue<QPixmap>(QPixmap(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json new_QPixmap4(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
+  return answerValue<QPixmap>(QPixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json new_QPixmap5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return answerValue<QPixmap>(QPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPixmap_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QPixmap_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPixmap_Height(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QPixmap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QSize>(self->size(), c.table, "core.QSize");
+}
+nlohmann::json QPixmap_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QRect>(self->rect(), c.table, "core.QRect");
+}
+nlohmann::json QPixmap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json static_QPixmap_DefaultDepth(GeneratedCall&) {
+  return nlohmann::json(QPixmap::defaultDepth());
+}
+nlohmann::json QPixmap_Fill(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "fillColor");
+  self->fill(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_Mask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QBitmap>(self->mask(), c.table, "gui.QBitmap");
+}
+nlohmann::json QPixmap_SetMask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "a0");
+  self->setMask(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json QPixmap_SetDevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "scaleFactor"));
+  self->setDevicePixelRatio(a0);
+  return nullptr;
+}
+nlohmann::json QPixmap_HasAlpha(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->hasAlpha());
+}
+nlohmann::json QPixmap_HasAlphaChannel(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->hasAlphaChannel());
+}
+nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clipTight");
+  return answerValue<QBitmap>(self->createHeuristicMask(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
+  const auto a0 = readInt<unsigned long long>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readPixelSide(c.arg(3), "w");
+  const auto a4 = readPixelSide(c.arg(4), "h");
+  return answerValue<QPixmap>(QPixmap::grabWindow(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_GrabWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "rect");
+  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_GrabWidget2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  const auto a3 = readPixelSide(c.arg(3), "w");
+  const auto a4 = readPixelSide(c.arg(4), "h");
+  return answerValue<QPixmap>(QPixmap::grabWidget(a0, a1, a2, a3, a4), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum3, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  refuseLargePixelSize(a0.width(), a0.height(), "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum3, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "h");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "m");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QMatrix>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QMatrix");
+}
+nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "m");
+  const auto a1 = readPixelSide(c.arg(1), "w");
+  const auto a2 = readPixelSide(c.arg(2), "h");
+  return answerValue<QTransform>(QPixmap::trueMatrix(a0, a1, a2), c.table, "gui.QTransform");
+}
+nlohmann::json QPixmap_ToImage(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return answerValue<QImage>(self->toImage(), c.table, "gui.QImage");
+}
+nlohmann::json static_QPixmap_FromImage(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QPixmap>(QPixmap::fromImage(a0, a1), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Load(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return nlohmann::json(self->load(a0, a1, a2));
+}
+nlohmann::json QPixmap_LoadFromData2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "data");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
+  return nlohmann::json(self->loadFromData(a0, a1, a2));
+}
+nlohmann::json QPixmap_ConvertFromImage(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "img");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return nlohmann::json(self->convertFromImage(a0, a1));
+}
+nlohmann::json QPixmap_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readPixelSide(c.arg(2), "width");
+  const auto a3 = readPixelSide(c.arg(3), "height");
+  return answerValue<QPixmap>(self->copy(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QPixmap_Scroll(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  const auto a2 = readInt<int>(c.arg(2), "x");
+  const auto a3 = readInt<int>(c.arg(3), "y");
+  const auto a4 = readPixelSide(c.arg(4), "width");
+  const auto a5 = readPixelSide(c.arg(5), "height");
+  const auto a6 = readAbsent<QRegion *>(c.arg(6), "exposed");
+  self->scroll(a0, a1, a2, a3, a4, a5, a6);
+  return nullptr;
+}
+nlohmann::json QPixmap_Scroll2(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
+  const auto a3 = readAbsent<QRegion *>(c.arg(3), "exposed");
+  self->scroll(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QPixmap_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPixmap_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QPixmap_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  self->detach();
+  return nullptr;
+}
+nlohmann::json QPixmap_IsQBitmap(GeneratedCall& c) {
+  auto* self = static_cast<QPixmap*>(c.self);
+  return nlohmann::json(self->isQBitmap());
+}
+nlohmann::json QPixmap_DestroyQPixmap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPixmap[] = {
+    {"CacheKey", &QPixmap_CacheKey, nullptr, 0},
+    {"ConvertFromImage", &QPixmap_ConvertFromImage, nullptr, 2},
+    {"Copy", &QPixmap_Copy, nullptr, 4},
+    {"Copy2", &QPixmap_Copy2, nullptr, 1},
+    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, nullptr, 1},
+    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, nullptr, 2},
+    {"Depth", &QPixmap_Depth, nullptr, 0},
+    {"DestroyQPixmap", &QPixmap_DestroyQPixmap, nullptr, 0},
+    {"Detach", &QPixmap_Detach, nullptr, 0},
+    {"DevType", &QPixmap_DevType, nullptr, 0},
+    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, nullptr, 0},
+    {"Fill", &QPixmap_Fill, nullptr, 1},
+    {"HasAlpha", &QPixmap_HasAlpha, nullptr, 0},
+    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, nullptr, 0},
+    {"Height", &QPixmap_Height, nullptr, 0},
+    {"IsDetached", &QPixmap_IsDetached, nullptr, 0},
+    {"IsNull", &QPixmap_IsNull, nullptr, 0},
+    {"IsQBitmap", &QPixmap_IsQBitmap, nullptr, 0},
+    {"Load", &QPixmap_Load, nullptr, 3},
+    {"LoadFromData2", &QPixmap_LoadFromData2, nullptr, 3},
+    {"Mask", &QPixmap_Mask, nullptr, 0},
+    {"Rect", &QPixmap_Rect, nullptr, 0},
+    {"Scaled", &QPixmap_Scaled, nullptr, 4},
+    {"Scaled2", &QPixmap_Scaled2, nullptr, 3},
+    {"ScaledToHeight", &QPixmap_ScaledToHeight, nullptr, 2},
+    {"ScaledToWidth", &QPixmap_ScaledToWidth, nullptr, 2},
+    {"Scroll", &QPixmap_Scroll, nullptr, 7},
+    {"Scroll2", &QPixmap_Scroll2, nullptr, 4},
+    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, nullptr, 1},
+    {"SetMask", &QPixmap_SetMask, nullptr, 1},
+    {"Size", &QPixmap_Size, nullptr, 0},
+    {"ToImage", &QPixmap_ToImage, nullptr, 0},
+    {"Transformed", &QPixmap_Transformed, nullptr, 2},
+    {"Transformed2", &QPixmap_Transformed2, nullptr, 2},
+    {"Width", &QPixmap_Width, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 35, ReceiverKind::Value};
+
+// ---- QPolygonF
+nlohmann::json new_QPolygonF(GeneratedCall& c) {
+  return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF3(GeneratedCall& c) {
+  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPointF>(e, c, "core.QPointF", "v"); });
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF5(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json new_QPolygonF6(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  self->translate(a0);
+  return nullptr;
+}
+nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QPolygonF>(self->translated(a0, a1), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
+  return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return answerValue<QPolygon>(self->toPolygon(), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return nlohmann::json(self->isClosed());
+}
+nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
+  return nlohmann::json(self->containsPoint(a0, a1));
+}
+nlohmann::json QPolygonF_United(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPolygonF*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  return nlohmann::json(self->intersects(a0));
+}
+nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPolygonF[] = {
+    {"BoundingRect", &QPolygonF_BoundingRect, nullptr, 0},
+    {"ContainsPoint", &QPolygonF_ContainsPoint, nullptr, 2},
+    {"DestroyQPolygonF", &QPolygonF_DestroyQPolygonF, nullptr, 0},
+    {"Intersected", &QPolygonF_Intersected, nullptr, 1},
+    {"Intersects", &QPolygonF_Intersects, nullptr, 1},
+    {"IsClosed", &QPolygonF_IsClosed, nullptr, 0},
+    {"Subtracted", &QPolygonF_Subtracted, nullptr, 1},
+    {"ToPolygon", &QPolygonF_ToPolygon, nullptr, 0},
+    {"Translate", &QPolygonF_Translate, nullptr, 2},
+    {"Translate2", &QPolygonF_Translate2, nullptr, 1},
+    {"Translated", &QPolygonF_Translated, nullptr, 2},
+    {"Translated2", &QPolygonF_Translated2, nullptr, 1},
+    {"United", &QPolygonF_United, nullptr, 1},
+};
+extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, ReceiverKind::Value};
+
+// ---- QProgressDialog
+void* as_QProgressDialog(void* receiver) {
+  return static_cast<QProgressDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QProgressDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
 }
-nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "labelText");
+  const auto a1 = readText(c.arg(1), "cancelButtonText");
+  const auto a2 = readInt<int>(c.arg(2), "minimum");
+  const auto a3 = readInt<int>(c.arg(3), "maximum");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
+  const auto a5 = readWindowFlags(c.arg(5), "flags");
+  return answerObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
+}
+nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
+  refuseAncestor(a0, self, "label");
+  self->setLabel(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  self->setCancelButton(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
+  refuseAncestor(a0, self, "bar");
+  self->setBar(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_WasCanceled(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->wasCanceled());
+}
+nlohmann::json QProgressDialog_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   return nlohmann::json(self->minimum());
 }
-nlohmann::json QProgressBar_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QProgressDialog_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   return nlohmann::json(self->maximum());
 }
-nlohmann::json QProgressBar_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   return nlohmann::json(self->value());
 }
-nlohmann::json QProgressBar_Text(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QProgressBar_SetTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setTextVisible(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_IsTextVisible(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->isTextVisible());
-}
-nlohmann::json QProgressBar_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QProgressBar_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QProgressBar_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return answerText(self->labelText());
 }
-nlohmann::json QProgressBar_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->orientation());
+nlohmann::json QProgressDialog_MinimumDuration(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->minimumDuration());
 }
-nlohmann::json QProgressBar_SetInvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "invert");
-  self->setInvertedAppearance(a0);
+nlohmann::json QProgressDialog_SetAutoReset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "reset");
+  self->setAutoReset(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_InvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return nlohmann::json(self->invertedAppearance());
+nlohmann::json QProgressDialog_AutoReset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->autoReset());
 }
-nlohmann::json QProgressBar_SetTextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<QProgressBar::Direction>(c.arg(0), "textDirection", kEnum2, 2);
-  self->setTextDirection(a0);
+nlohmann::json QProgressDialog_SetAutoClose(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "close");
+  self->setAutoClose(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_TextDirection(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerEnum(self->textDirection());
+nlohmann::json QProgressDialog_AutoClose(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  return nlohmann::json(self->autoClose());
 }
-nlohmann::json QProgressBar_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  self->setFormat(a0);
+nlohmann::json QProgressDialog_Cancel(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  self->cancel();
   return nullptr;
 }
-nlohmann::json QProgressBar_ResetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  self->resetFormat();
-  return nullptr;
-}
-nlohmann::json QProgressBar_Format(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  return answerText(self->format());
-}
-nlohmann::json QProgressBar_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QProgressDialog_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   self->reset();
   return nullptr;
 }
-nlohmann::json QProgressBar_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QProgressDialog_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maximum");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "minimum");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "minimum");
   const auto a1 = readInt<int>(c.arg(1), "maximum");
   self->setRange(a0, a1);
   return nullptr;
 }
-nlohmann::json QProgressBar_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressBar_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
+nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "progress");
   self->setValue(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
-  self->setOrientation(a0);
+nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setLabelText(a0);
   return nullptr;
 }
-nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QProgressBar*>(c.self);
+nlohmann::json QProgressDialog_SetCancelButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setCancelButtonText(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  self->setMinimumDuration(a0);
+  return nullptr;
+}
+nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
+  auto* self = static_cast<QProgressDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-const GeneratedMember kMembers_QProgressBar[] = {
+const GeneratedMember kMembers_QProgressDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5327,11 +6374,13 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QProgressBar_Alignment, as_QProgressBar, 0},
+    {"AutoClose", &QProgressDialog_AutoClose, as_QProgressDialog, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoReset", &QProgressDialog_AutoReset, as_QProgressDialog, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Cancel", &QProgressDialog_Cancel, as_QProgressDialog, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -5340,10 +6389,13 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectValueChanged", &QProgressBar_ConnectValueChanged, as_QProgressBar, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -5356,14 +6408,19 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCanceled", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -5371,7 +6428,6 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"Format", &QProgressBar_Format, as_QProgressBar, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
@@ -5393,7 +6449,6 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QProgressBar_InvertedAppearance, as_QProgressBar, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -5406,7 +6461,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTextVisible", &QProgressBar_IsTextVisible, as_QProgressBar, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -5415,6 +6470,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QProgressDialog_LabelText, as_QProgressDialog, 0},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
@@ -5426,14 +6482,15 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressBar_Maximum, as_QProgressBar, 0},
+    {"Maximum", &QProgressDialog_Maximum, as_QProgressDialog, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressBar_Minimum, as_QProgressBar, 0},
+    {"Minimum", &QProgressDialog_Minimum, as_QProgressDialog, 0},
+    {"MinimumDuration", &QProgressDialog_MinimumDuration, as_QProgressDialog, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QProgressBar_MinimumSizeHint, as_QProgressBar, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5441,7 +6498,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QProgressBar_Orientation, as_QProgressBar, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -5451,6 +6508,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -5460,11 +6518,11 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressBar_Reset, as_QProgressBar, 0},
-    {"ResetFormat", &QProgressBar_ResetFormat, as_QProgressBar, 0},
+    {"Reset", &QProgressDialog_Reset, as_QProgressDialog, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -5472,18 +6530,23 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QProgressBar_SetAlignment, as_QProgressBar, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoClose", &QProgressDialog_SetAutoClose, as_QProgressDialog, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoReset", &QProgressDialog_SetAutoReset, as_QProgressDialog, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBar", &QProgressDialog_SetBar, as_QProgressDialog, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCancelButton", &QProgressDialog_SetCancelButton, as_QProgressDialog, 1},
+    {"SetCancelButtonText", &QProgressDialog_SetCancelButtonText, as_QProgressDialog, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -5494,34 +6557,38 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFormat", &QProgressBar_SetFormat, as_QProgressBar, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QProgressBar_SetInvertedAppearance, as_QProgressBar, 1},
+    {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
+    {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressBar_SetMaximum, as_QProgressBar, 1},
+    {"SetMaximum", &QProgressDialog_SetMaximum, as_QProgressDialog, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressBar_SetMinimum, as_QProgressBar, 1},
+    {"SetMinimum", &QProgressDialog_SetMinimum, as_QProgressDialog, 1},
+    {"SetMinimumDuration", &QProgressDialog_SetMinimumDuration, as_QProgressDialog, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QProgressBar_SetOrientation, as_QProgressBar, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressBar_SetRange, as_QProgressBar, 2},
+    {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -5530,13 +6597,11 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextDirection", &QProgressBar_SetTextDirection, as_QProgressBar, 1},
-    {"SetTextVisible", &QProgressBar_SetTextVisible, as_QProgressBar, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressBar_SetValue, as_QProgressBar, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetValue", &QProgressDialog_SetValue, as_QProgressDialog, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -5550,13 +6615,14 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressBar_SizeHint, as_QProgressBar, 0},
+    {"SizeHint", &QProgressDialog_SizeHint, as_QProgressDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -5565,8 +6631,6 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QProgressBar_Text, as_QProgressBar, 0},
-    {"TextDirection", &QProgressBar_TextDirection, as_QProgressBar, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -5581,8 +6645,9 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressBar_Value, as_QProgressBar, 0},
+    {"Value", &QProgressDialog_Value, as_QProgressDialog, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
@@ -5600,157 +6665,7 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 280, ReceiverKind::Object};
-
-// ---- QRegularExpression
-nlohmann::json QRegularExpression_PatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerFlags(self->patternOptions());
-}
-nlohmann::json QRegularExpression_SetPatternOptions(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(0), "options", 511LL);
-  self->setPatternOptions(a0);
-  return nullptr;
-}
-nlohmann::json new_QRegularExpression(GeneratedCall& c) {
-  return answerValue<QRegularExpression>(QRegularExpression(), c.table, "core.QRegularExpression");
-}
-nlohmann::json new_QRegularExpression2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readFlags<QFlags<QRegularExpression::PatternOption>>(c.arg(1), "options", 511LL);
-  return answerValue<QRegularExpression>(QRegularExpression(a0, a1), c.table, "core.QRegularExpression");
-}
-nlohmann::json QRegularExpression_Pattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->pattern());
-}
-nlohmann::json QRegularExpression_SetPattern(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "pattern");
-  self->setPattern(a0);
-  return nullptr;
-}
-nlohmann::json QRegularExpression_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QRegularExpression_PatternErrorOffset(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->patternErrorOffset());
-}
-nlohmann::json QRegularExpression_ErrorString(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerText(self->errorString());
-}
-nlohmann::json QRegularExpression_CaptureCount(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return nlohmann::json(self->captureCount());
-}
-nlohmann::json QRegularExpression_NamedCaptureGroups(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  return answerTextList(self->namedCaptureGroups());
-}
-nlohmann::json QRegularExpression_Match(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum5, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum5, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_Match3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum5, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatch>(self->match(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatch");
-}
-nlohmann::json QRegularExpression_GlobalMatch(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto a0 = readText(c.arg(0), "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum5, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch2(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringRef>(c.arg(0), c, "core.QStringRef", "subjectRef");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum5, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_GlobalMatch3(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "subject");
-  const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegularExpression::MatchType>(c.arg(2), "matchType", kEnum5, 4);
-  const auto a3 = readFlags<QFlags<QRegularExpression::MatchOption>>(c.arg(3), "matchOptions", 3LL);
-  return answerValue<QRegularExpressionMatchIterator>(self->globalMatch(a0, a1, a2, a3), c.table, "core.QRegularExpressionMatchIterator");
-}
-nlohmann::json QRegularExpression_Optimize(GeneratedCall& c) {
-  auto* self = static_cast<QRegularExpression*>(c.self);
-  self->optimize();
-  return nullptr;
-}
-nlohmann::json static_QRegularExpression_Escape(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json static_QRegularExpression_Escape2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::escape(a0));
-}
-nlohmann::json static_QRegularExpression_WildcardToRegularExpression2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "str");
-  return answerText(QRegularExpression::wildcardToRegularExpression(a0));
-}
-nlohmann::json static_QRegularExpression_AnchoredPattern2(GeneratedCall& c) {
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "expression");
-  return answerText(QRegularExpression::anchoredPattern(a0));
-}
-nlohmann::json QRegularExpression_DestroyQRegularExpression(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QRegularExpression[] = {
-    {"CaptureCount", &QRegularExpression_CaptureCount, nullptr, 0},
-    {"DestroyQRegularExpression", &QRegularExpression_DestroyQRegularExpression, nullptr, 0},
-    {"ErrorString", &QRegularExpression_ErrorString, nullptr, 0},
-    {"GlobalMatch", &QRegularExpression_GlobalMatch, nullptr, 4},
-    {"GlobalMatch2", &QRegularExpression_GlobalMatch2, nullptr, 4},
-    {"GlobalMatch3", &QRegularExpression_GlobalMatch3, nullptr, 4},
-    {"IsValid", &QRegularExpression_IsValid, nullptr, 0},
-    {"Match", &QRegularExpression_Match, nullptr, 4},
-    {"Match2", &QRegularExpression_Match2, nullptr, 4},
-    {"Match3", &QRegularExpression_Match3, nullptr, 4},
-    {"NamedCaptureGroups", &QRegularExpression_NamedCaptureGroups, nullptr, 0},
-    {"Optimize", &QRegularExpression_Optimize, nullptr, 0},
-    {"Pattern", &QRegularExpression_Pattern, nullptr, 0},
-    {"PatternErrorOffset", &QRegularExpression_PatternErrorOffset, nullptr, 0},
-    {"PatternOptions", &QRegularExpression_PatternOptions, nullptr, 0},
-    {"SetPattern", &QRegularExpression_SetPattern, nullptr, 1},
-    {"SetPatternOptions", &QRegularExpression_SetPatternOptions, nullptr, 1},
-};
-extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
+extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 299, ReceiverKind::Object};
 
 // ---- QRubberBand
 void* as_QRubberBand(void* receiver) {
@@ -6082,12 +6997,12 @@ nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(Generat
 }
 nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
   auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum12, 21);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum15, 21);
   return answerVariant(self->scrollMetric(a0), c.table);
 }
 nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
   auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum12, 21);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum15, 21);
   const auto a1 = readVariant(c.arg(1), c.table, "value");
   self->setScrollMetric(a0, a1);
   return nullptr;
@@ -6463,6 +7378,459 @@ const GeneratedMember kMembers_QSpacerItem[] = {
     {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
 };
 extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
+
+// ---- QSplitter
+void* as_QSplitter(void* receiver) {
+  return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplitter(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QSplitter(a0), c.table, "widgets.QSplitter");
+}
+nlohmann::json new_QSplitter2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
+}
+nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->addWidget(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->insertWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
+}
+nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QSplitter_SetChildrenCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setChildrenCollapsible(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_ChildrenCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->childrenCollapsible());
+}
+nlohmann::json QSplitter_SetCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setCollapsible(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSplitter_IsCollapsible(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->isCollapsible(a0));
+}
+nlohmann::json QSplitter_SetOpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "opaque");
+  self->setOpaqueResize(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->opaqueResize());
+}
+nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  self->refresh();
+  return nullptr;
+}
+nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerList(self->sizes(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QSplitter_SetSizes(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
+  self->setSizes(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QSplitter_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QSplitter_HandleWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->handleWidth());
+}
+nlohmann::json QSplitter_SetHandleWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setHandleWidth(a0);
+  return nullptr;
+}
+nlohmann::json QSplitter_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QSplitter_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QSplitter_Count(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QSplitter_Handle(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->handle(a0))), c.table, "widgets.QSplitterHandle");
+}
+nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
+  auto* self = static_cast<QSplitter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QSplitter[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddWidget", &QSplitter_AddWidget, as_QSplitter, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenCollapsible", &QSplitter_ChildrenCollapsible, as_QSplitter, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSplitterMoved", &QSplitter_ConnectSplitterMoved, as_QSplitter, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QSplitter_Count, as_QSplitter, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSplitterMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Handle", &QSplitter_Handle, as_QSplitter, 1},
+    {"HandleWidth", &QSplitter_HandleWidth, as_QSplitter, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertWidget", &QSplitter_InsertWidget, as_QSplitter, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCollapsible", &QSplitter_IsCollapsible, as_QSplitter, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QSplitter_MinimumSizeHint, as_QSplitter, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpaqueResize", &QSplitter_OpaqueResize, as_QSplitter, 0},
+    {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Refresh", &QSplitter_Refresh, as_QSplitter, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"ReplaceWidget", &QSplitter_ReplaceWidget, as_QSplitter, 2},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QSplitter_RestoreState, as_QSplitter, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QSplitter_SaveState, as_QSplitter, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetChildrenCollapsible", &QSplitter_SetChildrenCollapsible, as_QSplitter, 1},
+    {"SetCollapsible", &QSplitter_SetCollapsible, as_QSplitter, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
+    {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSizes", &QSplitter_SetSizes, as_QSplitter, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStretchFactor", &QSplitter_SetStretchFactor, as_QSplitter, 2},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSplitter_SizeHint, as_QSplitter, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Sizes", &QSplitter_Sizes, as_QSplitter, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QSplitter_Widget, as_QSplitter, 1},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 294, ReceiverKind::Object};
 
 // ---- QStackedWidget
 void* as_QStackedWidget(void* receiver) {
@@ -7068,7 +8436,7 @@ nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
 }
 nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum14, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum16, 8);
   self->setGridStyle(a0);
   return nullptr;
 }
@@ -7100,7 +8468,7 @@ nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
 nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum5, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -7625,177 +8993,219 @@ const GeneratedMember kMembers_QTableView[] = {
 };
 extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 409, ReceiverKind::Object};
 
-// ---- QUndoGroup
-void* as_QUndoGroup(void* receiver) {
-  return static_cast<QUndoGroup*>(static_cast<QObject*>(receiver));
+// ---- QUndoStack
+void* as_QUndoStack(void* receiver) {
+  return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QUndoGroup(GeneratedCall& c) {
+nlohmann::json new_QUndoStack(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
+  return answerObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
 }
-nlohmann::json QUndoGroup_AddStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->addStack(a0);
+nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->clear();
   return nullptr;
 }
-nlohmann::json QUndoGroup_RemoveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->removeStack(a0);
+nlohmann::json QUndoStack_Push(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "cmd");
+  self->push(a0);
   return nullptr;
 }
-nlohmann::json QUndoGroup_Stacks(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerList(self->stacks(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QUndoStack"); });
+nlohmann::json QUndoStack_CanUndo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canUndo());
 }
-nlohmann::json QUndoGroup_ActiveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeStack())), c.table, "widgets.QUndoStack");
+nlohmann::json QUndoStack_CanRedo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->canRedo());
 }
-nlohmann::json QUndoGroup_CreateUndoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_UndoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->undoText());
+}
+nlohmann::json QUndoStack_RedoText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return answerText(self->redoText());
+}
+nlohmann::json QUndoStack_Count(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QUndoStack_Index(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->index());
+}
+nlohmann::json QUndoStack_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  return answerText(self->text(a0));
+}
+nlohmann::json QUndoStack_CreateUndoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
   const auto a1 = readText(c.arg(1), "prefix");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createUndoAction(a0, a1))), c.table, "widgets.QAction");
 }
-nlohmann::json QUndoGroup_CreateRedoAction(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_CreateRedoAction(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
   const auto a1 = readText(c.arg(1), "prefix");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createRedoAction(a0, a1))), c.table, "widgets.QAction");
 }
-nlohmann::json QUndoGroup_CanUndo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->canUndo());
+nlohmann::json QUndoStack_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->isActive());
 }
-nlohmann::json QUndoGroup_CanRedo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return nlohmann::json(self->canRedo());
-}
-nlohmann::json QUndoGroup_UndoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerText(self->undoText());
-}
-nlohmann::json QUndoGroup_RedoText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  return answerText(self->redoText());
-}
-nlohmann::json QUndoGroup_IsClean(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_IsClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   return nlohmann::json(self->isClean());
 }
-nlohmann::json QUndoGroup_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_CleanIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->cleanIndex());
+}
+nlohmann::json QUndoStack_BeginMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->beginMacro(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_EndMacro(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->endMacro();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetUndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "limit");
+  self->setUndoLimit(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_UndoLimit(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  return nlohmann::json(self->undoLimit());
+}
+nlohmann::json QUndoStack_Command(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->command(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoStack_SetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->setClean();
+  return nullptr;
+}
+nlohmann::json QUndoStack_ResetClean(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  self->resetClean();
+  return nullptr;
+}
+nlohmann::json QUndoStack_SetIndex(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "idx");
+  self->setIndex(a0);
+  return nullptr;
+}
+nlohmann::json QUndoStack_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   self->undo();
   return nullptr;
 }
-nlohmann::json QUndoGroup_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   self->redo();
   return nullptr;
 }
-nlohmann::json QUndoGroup_SetActiveStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->setActiveStack(a0);
+nlohmann::json QUndoStack_SetActive(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
+  const auto a0 = readBool(c.arg(0), "active");
+  self->setActive(a0);
   return nullptr;
 }
-nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table](QUndoStack* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}));
-    });
-  });
-}
-nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
     });
   });
 }
-nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QUndoGroup*>(c.self);
+nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
       deliver(nlohmann::json::array({answerText(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QUndoGroup[] = {
-    {"ActiveStack", &QUndoGroup_ActiveStack, as_QUndoGroup, 0},
-    {"AddStack", &QUndoGroup_AddStack, as_QUndoGroup, 1},
+const GeneratedMember kMembers_QUndoStack[] = {
+    {"BeginMacro", &QUndoStack_BeginMacro, as_QUndoStack, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CanRedo", &QUndoGroup_CanRedo, as_QUndoGroup, 0},
-    {"CanUndo", &QUndoGroup_CanUndo, as_QUndoGroup, 0},
+    {"CanRedo", &QUndoStack_CanRedo, as_QUndoStack, 0},
+    {"CanUndo", &QUndoStack_CanUndo, as_QUndoStack, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveStackChanged", &QUndoGroup_ConnectActiveStackChanged, as_QUndoGroup, 1},
-    {"ConnectCanRedoChanged", &QUndoGroup_ConnectCanRedoChanged, as_QUndoGroup, 1},
-    {"ConnectCanUndoChanged", &QUndoGroup_ConnectCanUndoChanged, as_QUndoGroup, 1},
-    {"ConnectCleanChanged", &QUndoGroup_ConnectCleanChanged, as_QUndoGroup, 1},
+    {"CleanIndex", &QUndoStack_CleanIndex, as_QUndoStack, 0},
+    {"Clear", &QUndoStack_Clear, as_QUndoStack, 0},
+    {"Command", &QUndoStack_Command, as_QUndoStack, 1},
+    {"ConnectCanRedoChanged", &QUndoStack_ConnectCanRedoChanged, as_QUndoStack, 1},
+    {"ConnectCanUndoChanged", &QUndoStack_ConnectCanUndoChanged, as_QUndoStack, 1},
+    {"ConnectCleanChanged", &QUndoStack_ConnectCleanChanged, as_QUndoStack, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIndexChanged", &QUndoGroup_ConnectIndexChanged, as_QUndoGroup, 1},
+    {"ConnectIndexChanged", &QUndoStack_ConnectIndexChanged, as_QUndoStack, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRedoTextChanged", &QUndoGroup_ConnectRedoTextChanged, as_QUndoGroup, 1},
-    {"ConnectUndoTextChanged", &QUndoGroup_ConnectUndoTextChanged, as_QUndoGroup, 1},
-    {"CreateRedoAction", &QUndoGroup_CreateRedoAction, as_QUndoGroup, 2},
-    {"CreateUndoAction", &QUndoGroup_CreateUndoAction, as_QUndoGroup, 2},
+    {"ConnectRedoTextChanged", &QUndoStack_ConnectRedoTextChanged, as_QUndoStack, 1},
+    {"ConnectUndoTextChanged", &QUndoStack_ConnectUndoTextChanged, as_QUndoStack, 1},
+    {"Count", &QUndoStack_Count, as_QUndoStack, 0},
+    {"CreateRedoAction", &QUndoStack_CreateRedoAction, as_QUndoStack, 2},
+    {"CreateUndoAction", &QUndoStack_CreateUndoAction, as_QUndoStack, 2},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActiveStackChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCanRedoChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCanUndoChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCleanChanged", &disconnectSignal, nullptr, 0},
@@ -7804,622 +9214,33 @@ const GeneratedMember kMembers_QUndoGroup[] = {
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectRedoTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectUndoTextChanged", &disconnectSignal, nullptr, 0},
+    {"EndMacro", &QUndoStack_EndMacro, as_QUndoStack, 0},
+    {"Index", &QUndoStack_Index, as_QUndoStack, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsClean", &QUndoGroup_IsClean, as_QUndoGroup, 0},
+    {"IsActive", &QUndoStack_IsActive, as_QUndoStack, 0},
+    {"IsClean", &QUndoStack_IsClean, as_QUndoStack, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Redo", &QUndoGroup_Redo, as_QUndoGroup, 0},
-    {"RedoText", &QUndoGroup_RedoText, as_QUndoGroup, 0},
+    {"Push", &QUndoStack_Push, as_QUndoStack, 1},
+    {"Redo", &QUndoStack_Redo, as_QUndoStack, 0},
+    {"RedoText", &QUndoStack_RedoText, as_QUndoStack, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveStack", &QUndoGroup_RemoveStack, as_QUndoGroup, 1},
-    {"SetActiveStack", &QUndoGroup_SetActiveStack, as_QUndoGroup, 1},
+    {"ResetClean", &QUndoStack_ResetClean, as_QUndoStack, 0},
+    {"SetActive", &QUndoStack_SetActive, as_QUndoStack, 1},
+    {"SetClean", &QUndoStack_SetClean, as_QUndoStack, 0},
+    {"SetIndex", &QUndoStack_SetIndex, as_QUndoStack, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetUndoLimit", &QUndoStack_SetUndoLimit, as_QUndoStack, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Stacks", &QUndoGroup_Stacks, as_QUndoGroup, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Undo", &QUndoGroup_Undo, as_QUndoGroup, 0},
-    {"UndoText", &QUndoGroup_UndoText, as_QUndoGroup, 0},
+    {"Text", &QUndoStack_Text, as_QUndoStack, 1},
+    {"Undo", &QUndoStack_Undo, as_QUndoStack, 0},
+    {"UndoLimit", &QUndoStack_UndoLimit, as_QUndoStack, 0},
+    {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
 };
-extern const GeneratedClass kClass_QUndoGroup = {"widgets.QUndoGroup", kMembers_QUndoGroup, 47, ReceiverKind::Object};
-
-// ---- QWizard
-void* as_QWizard(void* receiver) {
-  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWizard(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
-}
-nlohmann::json QWizard_AddPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
-  refuseAncestor(a0, self, "page");
-  return nlohmann::json(self->addPage(a0));
-}
-nlohmann::json QWizard_SetPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
-  refuseAncestor(a1, self, "page");
-  self->setPage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->removePage(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Page(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return nlohmann::json(self->hasVisitedPage(a0));
-}
-nlohmann::json QWizard_VisitedPages(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->visitedPages(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_PageIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->setStartId(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_StartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->startId());
-}
-nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->currentId());
-}
-nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->validateCurrentPage());
-}
-nlohmann::json QWizard_NextId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->nextId());
-}
-nlohmann::json QWizard_SetField(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setField(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Field(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  return answerVariant(self->field(a0), c.table);
-}
-nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum5, 4);
-  self->setWizardStyle(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->wizardStyle());
-}
-nlohmann::json QWizard_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum15, 17);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum15, 17);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Options(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum16, 11); });
-  self->setButtonLayout(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
-  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
-  refuseAncestor(a1, self, "button");
-  self->setButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Button(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum16, 11);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum5, 4);
-  self->setTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->titleFormat());
-}
-nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum5, 4);
-  self->setSubTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->subTitleFormat());
-}
-nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum5, 4);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum5, 4);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setSideWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QWizard_Back(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->back();
-  return nullptr;
-}
-nlohmann::json QWizard_Next(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->next();
-  return nullptr;
-}
-nlohmann::json QWizard_Restart(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->restart();
-  return nullptr;
-}
-const GeneratedMember kMembers_QWizard[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Back", &QWizard_Back, as_QWizard, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QWizard_Button, as_QWizard, 1},
-    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
-    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
-    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
-    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"Field", &QWizard_Field, as_QWizard, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"Next", &QWizard_Next, as_QWizard, 0},
-    {"NextId", &QWizard_NextId, as_QWizard, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Options", &QWizard_Options, as_QWizard, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Page", &QWizard_Page, as_QWizard, 1},
-    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"Restart", &QWizard_Restart, as_QWizard, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
-    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
-    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetField", &QWizard_SetField, as_QWizard, 2},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
-    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartId", &QWizard_StartId, as_QWizard, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
-    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
-    {"VisitedPages", &QWizard_VisitedPages, as_QWizard, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 323, ReceiverKind::Object};
+extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 56, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -6,440 +6,36 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum2[] = {1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum9[] = {0LL, 1LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
-const long long kEnum11[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum13[] = {-1LL, 0LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 4LL, 5LL};
-const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum22[] = {0LL, 16LL, 32LL, 48LL};
-const long long kEnum23[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum1[] = {1LL, 2LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum9[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum11[] = {-1LL, 0LL};
+const long long kEnum12[] = {0LL, 1LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL};
+const long long kEnum19[] = {1LL, 2LL, 4LL};
+const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum21[] = {0LL, 16LL, 32LL, 48LL};
+const long long kEnum22[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum23[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
-
-// ---- QAbstractScrollArea
-void* as_QAbstractScrollArea(void* receiver) {
-  return static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QAbstractScrollArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
-}
-nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->verticalScrollBarPolicy());
-}
-nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
-  self->setVerticalScrollBarPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_VerticalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->verticalScrollBar())), c.table, "widgets.QScrollBar");
-}
-nlohmann::json QAbstractScrollArea_SetVerticalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
-  refuseAncestor(a0, self, "scrollbar");
-  self->setVerticalScrollBar(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->horizontalScrollBarPolicy());
-}
-nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum0, 3);
-  self->setHorizontalScrollBarPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_HorizontalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->horizontalScrollBar())), c.table, "widgets.QScrollBar");
-}
-nlohmann::json QAbstractScrollArea_SetHorizontalScrollBar(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QScrollBar>(c.arg(0), c, "QScrollBar", false, "scrollbar");
-  refuseAncestor(a0, self, "scrollbar");
-  self->setHorizontalScrollBar(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_CornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractScrollArea_SetCornerWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setCornerWidget(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_AddScrollBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->addScrollBarWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_ScrollBarWidgets(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  return answerList(self->scrollBarWidgets(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json QAbstractScrollArea_Viewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->viewport())), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractScrollArea_SetViewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setViewport(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_MaximumViewportSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->maximumViewportSize(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QAbstractScrollArea_SetupViewport(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "viewport");
-  refuseAncestor(a0, self, "viewport");
-  self->setupViewport(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  return answerEnum(self->sizeAdjustPolicy());
-}
-nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum0, 3);
-  self->setSizeAdjustPolicy(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QAbstractScrollArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 287, ReceiverKind::Object};
 
 // ---- QAbstractSlider
 void* as_QAbstractSlider(void* receiver) {
@@ -549,7 +145,7 @@ nlohmann::json QAbstractSlider_Value(GeneratedCall& c) {
 }
 nlohmann::json QAbstractSlider_TriggerAction(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<QAbstractSlider::SliderAction>(c.arg(0), "action", kEnum1, 8);
+  const auto a0 = readEnum<QAbstractSlider::SliderAction>(c.arg(0), "action", kEnum0, 8);
   self->triggerAction(a0);
   return nullptr;
 }
@@ -561,7 +157,7 @@ nlohmann::json QAbstractSlider_SetValue(GeneratedCall& c) {
 }
 nlohmann::json QAbstractSlider_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -1088,11 +684,11 @@ nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
   return nlohmann::json(QApplication::startDragDistance());
 }
 nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum2, 7);
   return nlohmann::json(QApplication::isEffectEnabled(a0));
 }
 nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum3, 7);
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum2, 7);
   const auto a1 = readBool(c.arg(1), "enable");
   QApplication::setEffectEnabled(a0, a1);
   return nullptr;
@@ -1203,118 +799,244 @@ const GeneratedMember kMembers_QApplication[] = {
 };
 extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 64, ReceiverKind::Object};
 
-// ---- QColorDialog
-void* as_QColorDialog(void* receiver) {
-  return static_cast<QColorDialog*>(static_cast<QObject*>(receiver));
+// ---- QCommonStyle
+void* as_QCommonStyle(void* receiver) {
+  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QColorDialog(GeneratedCall& c) {
+nlohmann::json new_QCommonStyle(GeneratedCall& c) {
+  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+}
+nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum3, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+}
+nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum4, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+}
+nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum5, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum5, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum6, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum6, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum1, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QCommonStyle[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QCommonStyle_LayoutSpacing, as_QCommonStyle, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelMetric", &QCommonStyle_PixelMetric, as_QCommonStyle, 3},
+    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
+    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QCommonStyle_StandardIcon, as_QCommonStyle, 3},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StandardPixmap", &QCommonStyle_StandardPixmap, as_QCommonStyle, 3},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleHint", &QCommonStyle_StyleHint, as_QCommonStyle, 4},
+    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
+    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
+};
+extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 33, ReceiverKind::Object};
+
+// ---- QDialog
+void* as_QDialog(void* receiver) {
+  return static_cast<QDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
 }
-nlohmann::json new_QColorDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
+nlohmann::json QDialog_Result(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return nlohmann::json(self->result());
 }
-nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setCurrentColor(a0);
-  return nullptr;
-}
-nlohmann::json QColorDialog_CurrentColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->currentColor(), c.table, "gui.QColor");
-}
-nlohmann::json QColorDialog_SelectedColor(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerValue<QColor>(self->selectedColor(), c.table, "gui.QColor");
-}
-nlohmann::json QColorDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum4, 3);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QColorDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readEnum<QColorDialog::ColorDialogOption>(c.arg(0), "option", kEnum4, 3);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QColorDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(0), "options", 7LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QColorDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QColorDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json static_QColorDialog_GetColor(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readText(c.arg(2), "title");
-  const auto a3 = readFlags<QFlags<QColorDialog::ColorDialogOption>>(c.arg(3), "options", 7LL);
-  return answerValue<QColor>(QColorDialog::getColor(a0, a1, a2, a3), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_GetRgba(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "rgba");
-  const auto a1 = readAbsent<bool *>(c.arg(1), "ok");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return nlohmann::json(QColorDialog::getRgba(a0, a1, a2));
-}
-nlohmann::json static_QColorDialog_CustomCount(GeneratedCall&) {
-  return nlohmann::json(QColorDialog::customCount());
-}
-nlohmann::json static_QColorDialog_CustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::customColor(a0), c.table, "gui.QColor");
-}
-nlohmann::json static_QColorDialog_SetCustomColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setCustomColor(a0, a1);
+nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json static_QColorDialog_StandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerValue<QColor>(QColorDialog::standardColor(a0), c.table, "gui.QColor");
+nlohmann::json QDialog_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json static_QColorDialog_SetStandardColor(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  QColorDialog::setStandardColor(a0, a1);
+nlohmann::json QDialog_SetExtension(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "extension");
+  refuseAncestor(a0, self, "extension");
+  self->setExtension(a0);
   return nullptr;
 }
-nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QDialog_Extension(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->extension())), c.table, "widgets.QWidget");
+}
+nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSizeGripEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_IsSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  return nlohmann::json(self->isSizeGripEnabled());
+}
+nlohmann::json QDialog_SetModal(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "modal");
+  self->setModal(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_SetResult(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "r");
+  self->setResult(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QDialog::finished, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
-  auto* self = static_cast<QColorDialog*>(c.self);
+nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QDialog::accepted, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+      deliver(nlohmann::json::array({}));
     });
   });
 }
-const GeneratedMember kMembers_QColorDialog[] = {
+nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDialog::rejected, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QDialog_Open(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->open();
+  return nullptr;
+}
+nlohmann::json QDialog_Done(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->done(a0);
+  return nullptr;
+}
+nlohmann::json QDialog_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QDialog_Reject(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  self->reject();
+  return nullptr;
+}
+nlohmann::json QDialog_ShowExtension(GeneratedCall& c) {
+  auto* self = static_cast<QDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->showExtension(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QDialog[] = {
     {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -1337,8 +1059,6 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
     {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
-    {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
@@ -1351,15 +1071,12 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentColorChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectFinished", &disconnectSignal, nullptr, 0},
@@ -1368,6 +1085,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"Done", &QDialog_Done, as_QDialog, 1},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
@@ -1443,7 +1161,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QColorDialog_Options, as_QColorDialog, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
     {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
@@ -1472,7 +1190,6 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedColor", &QColorDialog_SelectedColor, as_QColorDialog, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
@@ -1484,7 +1201,6 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentColor", &QColorDialog_SetCurrentColor, as_QColorDialog, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -1519,8 +1235,6 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QColorDialog_SetOption, as_QColorDialog, 2},
-    {"SetOptions", &QColorDialog_SetOptions, as_QColorDialog, 1},
     {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetResult", &QDialog_SetResult, as_QDialog, 1},
@@ -1538,7 +1252,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QColorDialog_SetVisible, as_QColorDialog, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -1568,7 +1282,6 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QColorDialog_TestOption, as_QColorDialog, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -1601,258 +1314,135 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 276, ReceiverKind::Object};
 
-// ---- QCommonStyle
-void* as_QCommonStyle(void* receiver) {
-  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
+// ---- QDockWidget
+void* as_QDockWidget(void* receiver) {
+  return static_cast<QDockWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QCommonStyle(GeneratedCall& c) {
-  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+nlohmann::json new_QDockWidget(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  const auto a2 = readWindowFlags(c.arg(2), "flags");
+  return answerObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
 }
-nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum5, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
-}
-nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum6, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
-}
-nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum7, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
-}
-nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum7, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum8, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum8, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum2, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->unpolish(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QCommonStyle[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
-    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QCommonStyle_LayoutSpacing, as_QCommonStyle, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QCommonStyle_PixelMetric, as_QCommonStyle, 3},
-    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
-    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QCommonStyle_StandardIcon, as_QCommonStyle, 3},
-    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
-    {"StandardPixmap", &QCommonStyle_StandardPixmap, as_QCommonStyle, 3},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QCommonStyle_StyleHint, as_QCommonStyle, 4},
-    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
-    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
-};
-extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 33, ReceiverKind::Object};
-
-// ---- QDoubleSpinBox
-void* as_QDoubleSpinBox(void* receiver) {
-  return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
+nlohmann::json new_QDockWidget2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
 }
-nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->value()));
+nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QDoubleSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QDoubleSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
+nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->suffix());
-}
-nlohmann::json QDoubleSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
+nlohmann::json QDockWidget_SetFeatures(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<QDockWidget::DockWidgetFeature>>(c.arg(0), "features", 255LL);
+  self->setFeatures(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerText(self->cleanText());
+nlohmann::json QDockWidget_Features(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->features());
 }
-nlohmann::json QDoubleSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->singleStep()));
-}
-nlohmann::json QDoubleSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setSingleStep(a0);
+nlohmann::json QDockWidget_SetFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "floating");
+  self->setFloating(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimum()));
+nlohmann::json QDockWidget_IsFloating(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return nlohmann::json(self->isFloating());
 }
-nlohmann::json QDoubleSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setMinimum(a0);
+nlohmann::json QDockWidget_SetAllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
+  self->setAllowedAreas(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximum()));
+nlohmann::json QDockWidget_AllowedAreas(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerFlags(self->allowedAreas());
 }
-nlohmann::json QDoubleSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setMaximum(a0);
+nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setTitleBarWidget(a0);
   return nullptr;
 }
-nlohmann::json QDoubleSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setRange(a0, a1);
-  return nullptr;
+nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->titleBarWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return answerEnum(self->stepType());
+nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum7, 6);
+  return nlohmann::json(self->isAreaAllowed(a0));
 }
-nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum9, 2);
-  self->setStepType(a0);
-  return nullptr;
+nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
 }
-nlohmann::json QDoubleSpinBox_Decimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  return nlohmann::json(self->decimals());
-}
-nlohmann::json QDoubleSpinBox_SetDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "prec");
-  self->setDecimals(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_ValueFromText(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  return nlohmann::json(static_cast<double>(self->valueFromText(a0)));
-}
-nlohmann::json QDoubleSpinBox_TextFromValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  return answerText(self->textFromValue(a0));
-}
-nlohmann::json QDoubleSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "val"));
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](double s0) {
+    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table](QFlags<QDockWidget::DockWidgetFeature> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliver(nlohmann::json::array({answerFlags(s0)}));
     });
   });
 }
-nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
     });
   });
 }
-nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
-  auto* self = static_cast<QDoubleSpinBox*>(c.self);
+nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table](QFlags<Qt::DockWidgetArea> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliver(nlohmann::json::array({answerFlags(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QDoubleSpinBox[] = {
+nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDockWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table](Qt::DockWidgetArea s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerEnum(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDockWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1861,54 +1451,52 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AllowedAreas", &QDockWidget_AllowedAreas, as_QDockWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QDoubleSpinBox_CleanText, as_QDoubleSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAllowedAreasChanged", &QDockWidget_ConnectAllowedAreasChanged, as_QDockWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectDockLocationChanged", &QDockWidget_ConnectDockLocationChanged, as_QDockWidget, 1},
+    {"ConnectFeaturesChanged", &QDockWidget_ConnectFeaturesChanged, as_QDockWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QDoubleSpinBox_ConnectTextChanged, as_QDoubleSpinBox, 1},
-    {"ConnectValueChanged", &QDoubleSpinBox_ConnectValueChanged, as_QDoubleSpinBox, 1},
-    {"ConnectValueChanged2", &QDoubleSpinBox_ConnectValueChanged2, as_QDoubleSpinBox, 1},
+    {"ConnectTopLevelChanged", &QDockWidget_ConnectTopLevelChanged, as_QDockWidget, 1},
+    {"ConnectVisibilityChanged", &QDockWidget_ConnectVisibilityChanged, as_QDockWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectDockLocationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectFeaturesChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Features", &QDockWidget_Features, as_QDockWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -1924,9 +1512,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
@@ -1934,26 +1520,24 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAreaAllowed", &QDockWidget_IsAreaAllowed, as_QDockWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFloating", &QDockWidget_IsFloating, as_QDockWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -1962,7 +1546,6 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
@@ -1975,14 +1558,12 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QDoubleSpinBox_Maximum, as_QDoubleSpinBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QDoubleSpinBox_Minimum, as_QDoubleSpinBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -1996,7 +1577,6 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
@@ -2016,54 +1596,46 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAllowedAreas", &QDockWidget_SetAllowedAreas, as_QDockWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDecimals", &QDoubleSpinBox_SetDecimals, as_QDoubleSpinBox, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFeatures", &QDockWidget_SetFeatures, as_QDockWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFloating", &QDockWidget_SetFloating, as_QDockWidget, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QDoubleSpinBox_SetMaximum, as_QDoubleSpinBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QDoubleSpinBox_SetMinimum, as_QDoubleSpinBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
@@ -2071,29 +1643,23 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QDoubleSpinBox_SetPrefix, as_QDoubleSpinBox, 1},
-    {"SetRange", &QDoubleSpinBox_SetRange, as_QDoubleSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QDoubleSpinBox_SetSingleStep, as_QDoubleSpinBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QDoubleSpinBox_SetStepType, as_QDoubleSpinBox, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QDoubleSpinBox_SetSuffix, as_QDoubleSpinBox, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleBarWidget", &QDockWidget_SetTitleBarWidget, as_QDockWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QDoubleSpinBox_SetValue, as_QDoubleSpinBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QDockWidget_SetWidget, as_QDockWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -2105,32 +1671,24 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QDoubleSpinBox_SingleStep, as_QDoubleSpinBox, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QDoubleSpinBox_StepType, as_QDoubleSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QDoubleSpinBox_Suffix, as_QDoubleSpinBox, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"TextFromValue", &QDoubleSpinBox_TextFromValue, as_QDoubleSpinBox, 1},
+    {"TitleBarWidget", &QDockWidget_TitleBarWidget, as_QDockWidget, 0},
+    {"ToggleViewAction", &QDockWidget_ToggleViewAction, as_QDockWidget, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -2145,10 +1703,9 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QDoubleSpinBox_Value, as_QDoubleSpinBox, 0},
-    {"ValueFromText", &QDoubleSpinBox_ValueFromText, as_QDoubleSpinBox, 1},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QDockWidget_Widget, as_QDockWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -2162,11 +1719,10 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 312, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 278, ReceiverKind::Object};
 
 // ---- QFontComboBox
 void* as_QFontComboBox(void* receiver) {
@@ -2178,7 +1734,7 @@ nlohmann::json new_QFontComboBox(GeneratedCall& c) {
 }
 nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum10, 35);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum8, 35);
   self->setWritingSystem(a0);
   return nullptr;
 }
@@ -2576,224 +2132,494 @@ const GeneratedMember kMembers_QFontComboBox[] = {
 };
 extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 352, ReceiverKind::Object};
 
-// ---- QGraphicsLayoutItem
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizePolicy>(c.arg(0), c, "widgets.QSizePolicy", "policy");
-  self->setSizePolicy(a0);
+// ---- QGestureEvent
+nlohmann::json new_QGestureEvent(GeneratedCall& c) {
+  const auto a0 = readList<QList<QGesture *>>(c.arg(0), "gestures", [&](const nlohmann::json& e) { return readObject<QGesture>(e, c, "QGesture", false, "gestures"); });
+  return answerValue<QGestureEvent>(QGestureEvent(a0), c.table, "widgets.QGestureEvent");
+}
+nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum9, 7);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
+}
+nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum11, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum11, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum8, 15);
-  self->setSizePolicy(a0, a1, a2);
+nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->accept(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMinimumSize(a0);
+nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->ignore(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SetMinimumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMinimumSize(a0, a1);
+nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  return nlohmann::json(self->isAccepted(a0));
+}
+nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->minimumSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMinimumWidth(a0);
+nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
+  self->accept(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMinimumHeight(a0);
+nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
+  self->ignore(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumHeight()));
+nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
+  return nlohmann::json(self->isAccepted(a0));
 }
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setPreferredSize(a0);
+nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SetPreferredSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setPreferredSize(a0, a1);
+nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
+  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QGestureEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGestureEvent[] = {
+    {"Accept", &QGestureEvent_Accept, nullptr, 1},
+    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
+    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
+    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
+    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
+    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
+    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
+    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
+    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
+    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
+    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
+    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
+    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
+    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
+    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
+    {"Widget", &QGestureEvent_Widget, nullptr, 0},
+};
+extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
+
+// ---- QGraphicsGridLayout
+nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
+}
+nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
+  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
+  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
+  self->addItem(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_PreferredSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->preferredSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setPreferredWidth(a0);
+nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
+  const auto a1 = readInt<int>(c.arg(1), "row");
+  const auto a2 = readInt<int>(c.arg(2), "column");
+  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
+  self->addItem(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_PreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredWidth()));
-}
-nlohmann::json QGraphicsLayoutItem_SetPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setPreferredHeight(a0);
+nlohmann::json QGraphicsGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setHorizontalSpacing(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_PreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->preferredHeight()));
+nlohmann::json QGraphicsGridLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
 }
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setMaximumSize(a0);
+nlohmann::json QGraphicsGridLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setVerticalSpacing(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_SetMaximumSize2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  self->setMaximumSize(a0, a1);
+nlohmann::json QGraphicsGridLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
+}
+nlohmann::json QGraphicsGridLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QSizeF>(self->maximumSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsLayoutItem_SetMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setMaximumWidth(a0);
+nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setRowSpacing(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumWidth()));
+nlohmann::json QGraphicsGridLayout_RowSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowSpacing(a0)));
 }
-nlohmann::json QGraphicsLayoutItem_SetMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "height"));
-  self->setMaximumHeight(a0);
+nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  self->setColumnSpacing(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_MaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->maximumHeight()));
+nlohmann::json QGraphicsGridLayout_ColumnSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnSpacing(a0)));
 }
-nlohmann::json QGraphicsLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
+nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setRowStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->rowStretchFactor(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->setColumnStretchFactor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnStretchFactor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnStretchFactor(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowMinimumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowMinimumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowMinimumHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowPreferredHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowPreferredHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowPreferredHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowMaximumHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowMaximumHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(static_cast<double>(self->rowMaximumHeight(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  self->setRowFixedHeight(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnMinimumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnMinimumWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnPreferredWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnPreferredWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnPreferredWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnMaximumWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnMaximumWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(static_cast<double>(self->columnMaximumWidth(a0)));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  self->setColumnFixedWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setRowAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RowAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerFlags(self->rowAlignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setColumnAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerFlags(self->columnAlignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  self->setAlignment(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  return answerFlags(self->alignment(a0));
+}
+nlohmann::json QGraphicsGridLayout_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QGraphicsGridLayout_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QGraphicsGridLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsGridLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsGridLayout_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->geometry(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerValue<QRectF>(self->contentsRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum12, 4);
+nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum10, 4);
   const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
+  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
 }
-nlohmann::json QGraphicsLayoutItem_UpdateGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  self->updateGeometry();
+nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
+  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+  delete self;
   return nullptr;
 }
-nlohmann::json QGraphicsLayoutItem_ParentLayoutItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsLayoutItem>(self->parentLayoutItem(), c.table, "widgets.QGraphicsLayoutItem");
+void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
+  return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
 }
-nlohmann::json QGraphicsLayoutItem_SetParentLayoutItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "parent");
-  refuseItemDescendant(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "parent");
-  self->setParentLayoutItem(a0);
-  return nullptr;
+void* as_QGraphicsGridLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
 }
-nlohmann::json QGraphicsLayoutItem_IsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->isLayout());
+void* as_QGraphicsGridLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
 }
-nlohmann::json QGraphicsLayoutItem_GraphicsItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return answerItem<QGraphicsItem>(self->graphicsItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsLayoutItem_OwnedByLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  return nlohmann::json(self->ownedByLayout());
-}
-void* as_QGraphicsLayoutItem_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 3},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayoutItem_UpdateGeometry, as_QGraphicsLayoutItem_to_QGraphicsLayoutItem, 0},
+const GeneratedMember kMembers_QGraphicsGridLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"AddItem", &QGraphicsGridLayout_AddItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 6},
+    {"AddItem2", &QGraphicsGridLayout_AddItem2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 4},
+    {"Alignment", &QGraphicsGridLayout_Alignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnAlignment", &QGraphicsGridLayout_ColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnCount", &QGraphicsGridLayout_ColumnCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"ColumnMaximumWidth", &QGraphicsGridLayout_ColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnMinimumWidth", &QGraphicsGridLayout_ColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnPreferredWidth", &QGraphicsGridLayout_ColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnSpacing", &QGraphicsGridLayout_ColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ColumnStretchFactor", &QGraphicsGridLayout_ColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsGridLayout_Count, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsGridLayout_ItemAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"ItemAt2", &QGraphicsGridLayout_ItemAt2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsGridLayout_RemoveAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RemoveItem", &QGraphicsGridLayout_RemoveItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowAlignment", &QGraphicsGridLayout_RowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowCount", &QGraphicsGridLayout_RowCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
+    {"RowMaximumHeight", &QGraphicsGridLayout_RowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowMinimumHeight", &QGraphicsGridLayout_RowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowPreferredHeight", &QGraphicsGridLayout_RowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowSpacing", &QGraphicsGridLayout_RowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"RowStretchFactor", &QGraphicsGridLayout_RowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetAlignment", &QGraphicsGridLayout_SetAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnAlignment", &QGraphicsGridLayout_SetColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnFixedWidth", &QGraphicsGridLayout_SetColumnFixedWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnMaximumWidth", &QGraphicsGridLayout_SetColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnMinimumWidth", &QGraphicsGridLayout_SetColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnPreferredWidth", &QGraphicsGridLayout_SetColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnSpacing", &QGraphicsGridLayout_SetColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetColumnStretchFactor", &QGraphicsGridLayout_SetColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsGridLayout_SetGeometry, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetHorizontalSpacing", &QGraphicsGridLayout_SetHorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetRowAlignment", &QGraphicsGridLayout_SetRowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowFixedHeight", &QGraphicsGridLayout_SetRowFixedHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowMaximumHeight", &QGraphicsGridLayout_SetRowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowMinimumHeight", &QGraphicsGridLayout_SetRowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowPreferredHeight", &QGraphicsGridLayout_SetRowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowSpacing", &QGraphicsGridLayout_SetRowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetRowStretchFactor", &QGraphicsGridLayout_SetRowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsGridLayout_SetSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SetVerticalSpacing", &QGraphicsGridLayout_SetVerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
+    {"SizeHint", &QGraphicsGridLayout_SizeHint, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
+    {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 34, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 82, ReceiverKind::Item};
 
 // ---- QGraphicsScene
 void* as_QGraphicsScene(void* receiver) {
@@ -2849,7 +2675,7 @@ nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum13, 2);
+  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum11, 2);
   self->setItemIndexMethod(a0);
   return nullptr;
 }
@@ -2879,45 +2705,45 @@ nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum9, 2);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum12, 2);
   return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum12, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum9, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum12, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum9, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum12, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum9, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum12, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum9, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum12, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
   return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
@@ -2932,8 +2758,8 @@ nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum12, 4);
-  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum9, 2);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum10, 4);
+  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum12, 2);
   const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
@@ -2962,7 +2788,7 @@ nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum12, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
   const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2);
   return nullptr;
@@ -2970,8 +2796,8 @@ nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum9, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum12, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum12, 2);
+  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum10, 4);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2, a3);
   return nullptr;
@@ -3117,7 +2943,7 @@ nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum14, 9);
+  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum13, 9);
   self->setFocusItem(a0, a1);
   return nullptr;
 }
@@ -3127,7 +2953,7 @@ nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum14, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum13, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -3172,7 +2998,7 @@ nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum15, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum14, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
@@ -3451,7 +3277,7 @@ extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", k
 
 // ---- QGraphicsSceneHelpEvent
 nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum16, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum15, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
 }
 nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
@@ -3505,123 +3331,6 @@ const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
     {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
 };
 extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 13, ReceiverKind::Item};
-
-// ---- QGraphicsSceneWheelEvent
-nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum16, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
-}
-nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return nlohmann::json(self->delta());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetDelta(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delta");
-  self->setDelta(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum2, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent(void* receiver) {
-  return static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Buttons", &QGraphicsSceneWheelEvent_Buttons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Delta", &QGraphicsSceneWheelEvent_Delta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"DestroyQGraphicsSceneWheelEvent", &QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Modifiers", &QGraphicsSceneWheelEvent_Modifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Orientation", &QGraphicsSceneWheelEvent_Orientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"Pos", &QGraphicsSceneWheelEvent_Pos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"ScenePos", &QGraphicsSceneWheelEvent_ScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"ScreenPos", &QGraphicsSceneWheelEvent_ScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneWheelEvent_to_QEvent, 1},
-    {"SetButtons", &QGraphicsSceneWheelEvent_SetButtons, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetDelta", &QGraphicsSceneWheelEvent_SetDelta, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetModifiers", &QGraphicsSceneWheelEvent_SetModifiers, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetOrientation", &QGraphicsSceneWheelEvent_SetOrientation, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetPos", &QGraphicsSceneWheelEvent_SetPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetScenePos", &QGraphicsSceneWheelEvent_SetScenePos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneWheelEvent_SetScreenPos, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneWheelEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneWheelEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneWheelEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 23, ReceiverKind::Item};
 
 // ---- QGraphicsSimpleTextItem
 nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
@@ -3896,13 +3605,13 @@ nlohmann::json new_QImage(GeneratedCall& c) {
 nlohmann::json new_QImage2(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum17, 30);
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum16, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage3(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "width");
   const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum17, 30);
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum16, 30);
   return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage9(GeneratedCall& c) {
@@ -3946,31 +3655,31 @@ nlohmann::json QImage_Format(GeneratedCall& c) {
 }
 nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum17, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum17, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum17, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
   const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum17, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
   return nlohmann::json(self->reinterpretAsFormat(a0));
 }
 nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum17, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   self->convertTo(a0, a1);
   return nullptr;
@@ -4149,7 +3858,7 @@ nlohmann::json QImage_Fill2(GeneratedCall& c) {
 }
 nlohmann::json QImage_Fill3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum18, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum17, 20);
   self->fill(a0);
   return nullptr;
 }
@@ -4180,41 +3889,41 @@ nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum9, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum12, 2);
   return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum0, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum9, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum18, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum12, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum0, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum9, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum18, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum12, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum9, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
   return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum9, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
   return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum9, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
@@ -4226,7 +3935,7 @@ nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum9, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
@@ -4247,7 +3956,7 @@ nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
 }
 nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum9, 2);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum12, 2);
   self->invertPixels(a0);
   return nullptr;
 }
@@ -4350,7 +4059,7 @@ nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
   return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum17, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum16, 30);
   return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
@@ -4455,7 +4164,7 @@ nlohmann::json new_QInputDialog(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum0, 3);
+  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum18, 3);
   self->setInputMode(a0);
   return nullptr;
 }
@@ -4475,14 +4184,14 @@ nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum4, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum19, 3);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum4, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum19, 3);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
@@ -4507,7 +4216,7 @@ nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum12, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum10, 4);
   self->setTextEchoMode(a0);
   return nullptr;
 }
@@ -4667,7 +4376,7 @@ nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "label");
-  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum12, 4);
+  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum10, 4);
   const auto a4 = readText(c.arg(4), "text");
   const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
   const auto a6 = readWindowFlags(c.arg(6), "flags");
@@ -5130,423 +4839,6 @@ extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMemb
 // ---- QItemEditorCreatorBase
 extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
 
-// ---- QLCDNumber
-void* as_QLCDNumber(void* receiver) {
-  return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QLCDNumber(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
-}
-nlohmann::json new_QLCDNumber2(GeneratedCall& c) {
-  const auto a0 = readInt<unsigned int>(c.arg(0), "numDigits");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
-}
-nlohmann::json QLCDNumber_SmallDecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->smallDecimalPoint());
-}
-nlohmann::json QLCDNumber_DigitCount(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->digitCount());
-}
-nlohmann::json QLCDNumber_SetDigitCount(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "nDigits");
-  self->setDigitCount(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_CheckOverflow(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
-  return nlohmann::json(self->checkOverflow(a0));
-}
-nlohmann::json QLCDNumber_CheckOverflow2(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "num");
-  return nlohmann::json(self->checkOverflow(a0));
-}
-nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerEnum(self->mode());
-}
-nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum12, 4);
-  self->setMode(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerEnum(self->segmentStyle());
-}
-nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum0, 3);
-  self->setSegmentStyle(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_Value(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(static_cast<double>(self->value()));
-}
-nlohmann::json QLCDNumber_IntValue(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return nlohmann::json(self->intValue());
-}
-nlohmann::json QLCDNumber_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLCDNumber_Display(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readText(c.arg(0), "str");
-  self->display(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_Display2(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "num");
-  self->display(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_Display3(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "num"));
-  self->display(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetHexMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setHexMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetDecMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setDecMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetOctMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setOctMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetBinMode(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  self->setBinMode();
-  return nullptr;
-}
-nlohmann::json QLCDNumber_SetSmallDecimalPoint(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSmallDecimalPoint(a0);
-  return nullptr;
-}
-nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
-  auto* self = static_cast<QLCDNumber*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QLCDNumber[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckOverflow", &QLCDNumber_CheckOverflow, as_QLCDNumber, 1},
-    {"CheckOverflow2", &QLCDNumber_CheckOverflow2, as_QLCDNumber, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOverflow", &QLCDNumber_ConnectOverflow, as_QLCDNumber, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DigitCount", &QLCDNumber_DigitCount, as_QLCDNumber, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOverflow", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Display", &QLCDNumber_Display, as_QLCDNumber, 1},
-    {"Display2", &QLCDNumber_Display2, as_QLCDNumber, 1},
-    {"Display3", &QLCDNumber_Display3, as_QLCDNumber, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IntValue", &QLCDNumber_IntValue, as_QLCDNumber, 0},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Mode", &QLCDNumber_Mode, as_QLCDNumber, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SegmentStyle", &QLCDNumber_SegmentStyle, as_QLCDNumber, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBinMode", &QLCDNumber_SetBinMode, as_QLCDNumber, 0},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDecMode", &QLCDNumber_SetDecMode, as_QLCDNumber, 0},
-    {"SetDigitCount", &QLCDNumber_SetDigitCount, as_QLCDNumber, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHexMode", &QLCDNumber_SetHexMode, as_QLCDNumber, 0},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMode", &QLCDNumber_SetMode, as_QLCDNumber, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOctMode", &QLCDNumber_SetOctMode, as_QLCDNumber, 0},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetSegmentStyle", &QLCDNumber_SetSegmentStyle, as_QLCDNumber, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSmallDecimalPoint", &QLCDNumber_SetSmallDecimalPoint, as_QLCDNumber, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLCDNumber_SizeHint, as_QLCDNumber, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SmallDecimalPoint", &QLCDNumber_SmallDecimalPoint, as_QLCDNumber, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QLCDNumber_Value, as_QLCDNumber, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 290, ReceiverKind::Object};
-
 // ---- QLineEdit
 void* as_QLineEdit(void* receiver) {
   return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
@@ -5614,7 +4906,7 @@ nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum12, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum10, 4);
   self->setEchoMode(a0);
   return nullptr;
 }
@@ -5788,7 +5080,7 @@ nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum9, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum12, 2);
   self->setCursorMoveStyle(a0);
   return nullptr;
 }
@@ -5833,14 +5125,14 @@ nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
   refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum9, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum12, 2);
   self->addAction(a0, a1);
   return nullptr;
 }
 nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum9, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum12, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
@@ -5971,12 +5263,12 @@ nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum15, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum14, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum15, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum14, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -6318,914 +5610,466 @@ const GeneratedMember kMembers_QLineEdit[] = {
 };
 extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 334, ReceiverKind::Object};
 
-// ---- QListView
-void* as_QListView(void* receiver) {
-  return static_cast<QListView*>(static_cast<QObject*>(receiver));
+// ---- QLineF
+nlohmann::json new_QLineF(GeneratedCall& c) {
+  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
 }
-nlohmann::json new_QListView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QListView(a0), c.table, "widgets.QListView");
+nlohmann::json new_QLineF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
+  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
 }
-nlohmann::json QListView_SetMovement(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Movement>(c.arg(0), "movement", kEnum0, 3);
-  self->setMovement(a0);
+nlohmann::json new_QLineF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
+}
+nlohmann::json new_QLineF4(GeneratedCall& c) {
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
+  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
+}
+nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
+  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QLineF_P1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_P2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_X1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x1()));
+}
+nlohmann::json QLineF_Y1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y1()));
+}
+nlohmann::json QLineF_X2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x2()));
+}
+nlohmann::json QLineF_Y2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y2()));
+}
+nlohmann::json QLineF_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QLineF_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QLineF_Length(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->length()));
+}
+nlohmann::json QLineF_SetLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
+  self->setLength(a0);
   return nullptr;
 }
-nlohmann::json QListView_Movement(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->movement());
+nlohmann::json QLineF_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
 }
-nlohmann::json QListView_SetFlow(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::Flow>(c.arg(0), "flow", kEnum9, 2);
-  self->setFlow(a0);
+nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
+  self->setAngle(a0);
   return nullptr;
 }
-nlohmann::json QListView_Flow(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->flow());
+nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
 }
-nlohmann::json QListView_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setWrapping(a0);
+nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Angle2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return nlohmann::json(static_cast<double>(self->angle(a0)));
+}
+nlohmann::json QLineF_PointAt(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
+  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  self->translate(a0);
   return nullptr;
 }
-nlohmann::json QListView_IsWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->isWrapping());
-}
-nlohmann::json QListView_SetResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ResizeMode>(c.arg(0), "mode", kEnum9, 2);
-  self->setResizeMode(a0);
+nlohmann::json QLineF_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
   return nullptr;
 }
-nlohmann::json QListView_ResizeMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->resizeMode());
+nlohmann::json QLineF_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
 }
-nlohmann::json QListView_SetLayoutMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::LayoutMode>(c.arg(0), "mode", kEnum9, 2);
-  self->setLayoutMode(a0);
+nlohmann::json QLineF_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
+}
+nlohmann::json QLineF_Center(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
+}
+nlohmann::json QLineF_SetP1(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  self->setP1(a0);
   return nullptr;
 }
-nlohmann::json QListView_LayoutMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->layoutMode());
-}
-nlohmann::json QListView_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "space");
-  self->setSpacing(a0);
+nlohmann::json QLineF_SetP2(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
+  self->setP2(a0);
   return nullptr;
 }
-nlohmann::json QListView_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->spacing());
-}
-nlohmann::json QListView_SetBatchSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "batchSize");
-  self->setBatchSize(a0);
+nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  self->setPoints(a0, a1);
   return nullptr;
 }
-nlohmann::json QListView_BatchSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->batchSize());
-}
-nlohmann::json QListView_SetGridSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setGridSize(a0);
+nlohmann::json QLineF_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QListView_GridSize(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerValue<QSize>(self->gridSize(), c.table, "core.QSize");
-}
-nlohmann::json QListView_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readEnum<QListView::ViewMode>(c.arg(0), "mode", kEnum9, 2);
-  self->setViewMode(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QListView_ClearPropertyFlags(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->clearPropertyFlags();
-  return nullptr;
-}
-nlohmann::json QListView_IsRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->isRowHidden(a0));
-}
-nlohmann::json QListView_SetRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setRowHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListView_SetModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->setModelColumn(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ModelColumn(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->modelColumn());
-}
-nlohmann::json QListView_SetUniformItemSizes(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setUniformItemSizes(a0);
-  return nullptr;
-}
-nlohmann::json QListView_UniformItemSizes(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->uniformItemSizes());
-}
-nlohmann::json QListView_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QListView_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QListView_SetSelectionRectVisible(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setSelectionRectVisible(a0);
-  return nullptr;
-}
-nlohmann::json QListView_IsSelectionRectVisible(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return nlohmann::json(self->isSelectionRectVisible());
-}
-nlohmann::json QListView_SetItemAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setItemAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ItemAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  return answerFlags(self->itemAlignment());
-}
-nlohmann::json QListView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum12, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QListView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QListView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
-  auto* self = static_cast<QListView*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table](QList<QModelIndex> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}));
-    });
-  });
-}
-const GeneratedMember kMembers_QListView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Flow", &QListView_Flow, as_QListView, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QListView = {"widgets.QListView", kMembers_QListView, 402, ReceiverKind::Object};
-
-// ---- QPalette
-nlohmann::json new_QPalette(GeneratedCall& c) {
-  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette2(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette3(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum18, 20);
-  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette4(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette5(GeneratedCall& c) {
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
-}
-nlohmann::json new_QPalette6(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
-  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
-  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
-  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
-  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
-  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerEnum(self->currentColorGroup());
-}
-nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum19, 5);
-  self->setCurrentColorGroup(a0);
-  return nullptr;
-}
-nlohmann::json QPalette_Color(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum19, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum20, 21);
-  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
-}
-nlohmann::json QPalette_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum19, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum20, 21);
-  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum19, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum20, 21);
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->setColor(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum20, 21);
-  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
-  self->setColor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum20, 21);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum19, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum20, 21);
-  return nlohmann::json(self->isBrushSet(a0, a1));
-}
-nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum19, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum20, 21);
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  self->setBrush(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum19, 5);
-  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
-  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
-  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
-  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
-  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
-  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
-  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
-  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-  return nullptr;
-}
-nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum19, 5);
-  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum19, 5);
-  return nlohmann::json(self->isEqual(a0, a1));
-}
-nlohmann::json QPalette_Color2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum20, 21);
-  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
-}
-nlohmann::json QPalette_Brush2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum20, 21);
-  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_WindowText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Button(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Light(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Dark(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Mid(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Text(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Base(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Window(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Midlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_BrightText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Shadow(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Highlight(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Link(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_Background(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
-  return nlohmann::json(self->isCopyOf(a0));
-}
-nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->cacheKey());
-}
-nlohmann::json QPalette_Resolve(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
-}
-nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  return nlohmann::json(self->resolve());
-}
-nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
-  auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
-  self->resolve(a0);
-  return nullptr;
-}
-nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
+nlohmann::json QLineF_ToLine(GeneratedCall& c) {
+  auto* self = static_cast<QLineF*>(c.self);
+  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
+}
+nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QPalette[] = {
-    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
-    {"Background", &QPalette_Background, nullptr, 0},
-    {"Base", &QPalette_Base, nullptr, 0},
-    {"BrightText", &QPalette_BrightText, nullptr, 0},
-    {"Brush", &QPalette_Brush, nullptr, 2},
-    {"Brush2", &QPalette_Brush2, nullptr, 1},
-    {"Button", &QPalette_Button, nullptr, 0},
-    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
-    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
-    {"Color", &QPalette_Color, nullptr, 2},
-    {"Color2", &QPalette_Color2, nullptr, 1},
-    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
-    {"Dark", &QPalette_Dark, nullptr, 0},
-    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
-    {"Foreground", &QPalette_Foreground, nullptr, 0},
-    {"Highlight", &QPalette_Highlight, nullptr, 0},
-    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
-    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
-    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
-    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
-    {"Light", &QPalette_Light, nullptr, 0},
-    {"Link", &QPalette_Link, nullptr, 0},
-    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
-    {"Mid", &QPalette_Mid, nullptr, 0},
-    {"Midlight", &QPalette_Midlight, nullptr, 0},
-    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
-    {"Resolve", &QPalette_Resolve, nullptr, 1},
-    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
-    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
-    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
-    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
-    {"SetColor", &QPalette_SetColor, nullptr, 3},
-    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
-    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
-    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
-    {"Shadow", &QPalette_Shadow, nullptr, 0},
-    {"Text", &QPalette_Text, nullptr, 0},
-    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
-    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
-    {"Window", &QPalette_Window, nullptr, 0},
-    {"WindowText", &QPalette_WindowText, nullptr, 0},
+const GeneratedMember kMembers_QLineF[] = {
+    {"Angle", &QLineF_Angle, nullptr, 0},
+    {"Angle2", &QLineF_Angle2, nullptr, 1},
+    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
+    {"Center", &QLineF_Center, nullptr, 0},
+    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
+    {"Dx", &QLineF_Dx, nullptr, 0},
+    {"Dy", &QLineF_Dy, nullptr, 0},
+    {"IsNull", &QLineF_IsNull, nullptr, 0},
+    {"Length", &QLineF_Length, nullptr, 0},
+    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
+    {"P1", &QLineF_P1, nullptr, 0},
+    {"P2", &QLineF_P2, nullptr, 0},
+    {"PointAt", &QLineF_PointAt, nullptr, 1},
+    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
+    {"SetLength", &QLineF_SetLength, nullptr, 1},
+    {"SetLine", &QLineF_SetLine, nullptr, 4},
+    {"SetP1", &QLineF_SetP1, nullptr, 1},
+    {"SetP2", &QLineF_SetP2, nullptr, 1},
+    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
+    {"ToLine", &QLineF_ToLine, nullptr, 0},
+    {"Translate", &QLineF_Translate, nullptr, 1},
+    {"Translate2", &QLineF_Translate2, nullptr, 2},
+    {"Translated", &QLineF_Translated, nullptr, 1},
+    {"Translated2", &QLineF_Translated2, nullptr, 2},
+    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
+    {"X1", &QLineF_X1, nullptr, 0},
+    {"X2", &QLineF_X2, nullptr, 0},
+    {"Y1", &QLineF_Y1, nullptr, 0},
+    {"Y2", &QLineF_Y2, nullptr, 0},
 };
-extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
+extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
+
+// ---- QListWidgetItem
+nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
+  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
+  const auto a3 = readInt<int>(c.arg(3), "type");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerItem<QListWidgetItem>(self->clone(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
+}
+nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHidden(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->isHidden());
+}
+nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "toolTip");
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "whatsThis");
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->textAlignment());
+}
+nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setTextAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_BackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
+}
+nlohmann::json QListWidgetItem_SetBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setBackgroundColor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
+}
+nlohmann::json QListWidgetItem_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum18, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setSizeHint(a0);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidgetItem*>(c.self);
+  refuseDestroy(static_cast<QListWidgetItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
+  return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QListWidgetItem[] = {
+    {"Background", &QListWidgetItem_Background, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"BackgroundColor", &QListWidgetItem_BackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"CheckState", &QListWidgetItem_CheckState, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Clone", &QListWidgetItem_Clone, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Data", &QListWidgetItem_Data, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Flags", &QListWidgetItem_Flags, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Font", &QListWidgetItem_Font, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Foreground", &QListWidgetItem_Foreground, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Icon", &QListWidgetItem_Icon, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsHidden", &QListWidgetItem_IsHidden, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"IsSelected", &QListWidgetItem_IsSelected, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ListWidget", &QListWidgetItem_ListWidget, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"SetBackground", &QListWidgetItem_SetBackground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetBackgroundColor", &QListWidgetItem_SetBackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetCheckState", &QListWidgetItem_SetCheckState, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetData", &QListWidgetItem_SetData, as_QListWidgetItem_to_QListWidgetItem, 2},
+    {"SetFlags", &QListWidgetItem_SetFlags, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetFont", &QListWidgetItem_SetFont, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetForeground", &QListWidgetItem_SetForeground, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetHidden", &QListWidgetItem_SetHidden, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetIcon", &QListWidgetItem_SetIcon, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSelected", &QListWidgetItem_SetSelected, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetSizeHint", &QListWidgetItem_SetSizeHint, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetStatusTip", &QListWidgetItem_SetStatusTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetText", &QListWidgetItem_SetText, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetTextColor", &QListWidgetItem_SetTextColor, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetToolTip", &QListWidgetItem_SetToolTip, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, as_QListWidgetItem_to_QListWidgetItem, 1},
+    {"SizeHint", &QListWidgetItem_SizeHint, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"StatusTip", &QListWidgetItem_StatusTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Text", &QListWidgetItem_Text, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"TextAlignment", &QListWidgetItem_TextAlignment, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"TextColor", &QListWidgetItem_TextColor, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"ToolTip", &QListWidgetItem_ToolTip, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"Type", &QListWidgetItem_Type, as_QListWidgetItem_to_QListWidgetItem, 0},
+    {"WhatsThis", &QListWidgetItem_WhatsThis, as_QListWidgetItem_to_QListWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
 
 // ---- QPen
 nlohmann::json new_QPen(GeneratedCall& c) {
   return answerValue<QPen>(QPen(), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum21, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum20, 8);
   return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen3(GeneratedCall& c) {
@@ -7235,9 +6079,9 @@ nlohmann::json new_QPen3(GeneratedCall& c) {
 nlohmann::json new_QPen4(GeneratedCall& c) {
   const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum21, 8);
-  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum22, 4);
-  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum23, 5);
+  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum20, 8);
+  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum21, 4);
+  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum22, 5);
   return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
 }
 nlohmann::json QPen_Style(GeneratedCall& c) {
@@ -7246,7 +6090,7 @@ nlohmann::json QPen_Style(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum21, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum20, 8);
   self->setStyle(a0);
   return nullptr;
 }
@@ -7330,7 +6174,7 @@ nlohmann::json QPen_CapStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum22, 4);
+  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum21, 4);
   self->setCapStyle(a0);
   return nullptr;
 }
@@ -7340,7 +6184,7 @@ nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum23, 5);
+  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum22, 5);
   self->setJoinStyle(a0);
   return nullptr;
 }
@@ -7389,6 +6233,177 @@ const GeneratedMember kMembers_QPen[] = {
     {"WidthF", &QPen_WidthF, nullptr, 0},
 };
 extern const GeneratedClass kClass_QPen = {"gui.QPen", kMembers_QPen, 25, ReceiverKind::Value};
+
+// ---- QPinchGesture
+void* as_QPinchGesture(void* receiver) {
+  return static_cast<QPinchGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPinchGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QPinchGesture(a0), c.table, "widgets.QPinchGesture");
+}
+nlohmann::json QPinchGesture_TotalChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerFlags(self->totalChangeFlags());
+}
+nlohmann::json QPinchGesture_SetTotalChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
+  self->setTotalChangeFlags(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_ChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerFlags(self->changeFlags());
+}
+nlohmann::json QPinchGesture_SetChangeFlags(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
+  self->setChangeFlags(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_StartCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerValue<QPointF>(self->startCenterPoint(), c.table, "core.QPointF");
+}
+nlohmann::json QPinchGesture_LastCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerValue<QPointF>(self->lastCenterPoint(), c.table, "core.QPointF");
+}
+nlohmann::json QPinchGesture_CenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return answerValue<QPointF>(self->centerPoint(), c.table, "core.QPointF");
+}
+nlohmann::json QPinchGesture_SetStartCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setStartCenterPoint(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetLastCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setLastCenterPoint(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetCenterPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setCenterPoint(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_TotalScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->totalScaleFactor()));
+}
+nlohmann::json QPinchGesture_LastScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lastScaleFactor()));
+}
+nlohmann::json QPinchGesture_ScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->scaleFactor()));
+}
+nlohmann::json QPinchGesture_SetTotalScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setTotalScaleFactor(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetLastScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setLastScaleFactor(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetScaleFactor(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setScaleFactor(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_TotalRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->totalRotationAngle()));
+}
+nlohmann::json QPinchGesture_LastRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->lastRotationAngle()));
+}
+nlohmann::json QPinchGesture_RotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rotationAngle()));
+}
+nlohmann::json QPinchGesture_SetTotalRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setTotalRotationAngle(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetLastRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setLastRotationAngle(a0);
+  return nullptr;
+}
+nlohmann::json QPinchGesture_SetRotationAngle(GeneratedCall& c) {
+  auto* self = static_cast<QPinchGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setRotationAngle(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QPinchGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CenterPoint", &QPinchGesture_CenterPoint, as_QPinchGesture, 0},
+    {"ChangeFlags", &QPinchGesture_ChangeFlags, as_QPinchGesture, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastCenterPoint", &QPinchGesture_LastCenterPoint, as_QPinchGesture, 0},
+    {"LastRotationAngle", &QPinchGesture_LastRotationAngle, as_QPinchGesture, 0},
+    {"LastScaleFactor", &QPinchGesture_LastScaleFactor, as_QPinchGesture, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RotationAngle", &QPinchGesture_RotationAngle, as_QPinchGesture, 0},
+    {"ScaleFactor", &QPinchGesture_ScaleFactor, as_QPinchGesture, 0},
+    {"SetCenterPoint", &QPinchGesture_SetCenterPoint, as_QPinchGesture, 1},
+    {"SetChangeFlags", &QPinchGesture_SetChangeFlags, as_QPinchGesture, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetLastCenterPoint", &QPinchGesture_SetLastCenterPoint, as_QPinchGesture, 1},
+    {"SetLastRotationAngle", &QPinchGesture_SetLastRotationAngle, as_QPinchGesture, 1},
+    {"SetLastScaleFactor", &QPinchGesture_SetLastScaleFactor, as_QPinchGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetRotationAngle", &QPinchGesture_SetRotationAngle, as_QPinchGesture, 1},
+    {"SetScaleFactor", &QPinchGesture_SetScaleFactor, as_QPinchGesture, 1},
+    {"SetStartCenterPoint", &QPinchGesture_SetStartCenterPoint, as_QPinchGesture, 1},
+    {"SetTotalChangeFlags", &QPinchGesture_SetTotalChangeFlags, as_QPinchGesture, 1},
+    {"SetTotalRotationAngle", &QPinchGesture_SetTotalRotationAngle, as_QPinchGesture, 1},
+    {"SetTotalScaleFactor", &QPinchGesture_SetTotalScaleFactor, as_QPinchGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartCenterPoint", &QPinchGesture_StartCenterPoint, as_QPinchGesture, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"TotalChangeFlags", &QPinchGesture_TotalChangeFlags, as_QPinchGesture, 0},
+    {"TotalRotationAngle", &QPinchGesture_TotalRotationAngle, as_QPinchGesture, 0},
+    {"TotalScaleFactor", &QPinchGesture_TotalScaleFactor, as_QPinchGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 49, ReceiverKind::Object};
 
 // ---- QPointF
 nlohmann::json new_QPointF(GeneratedCall& c) {
@@ -7470,560 +6485,147 @@ const GeneratedMember kMembers_QPointF[] = {
 };
 extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
 
-// ---- QPolygonF
-nlohmann::json new_QPolygonF(GeneratedCall& c) {
-  return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
+// ---- QSizeF
+nlohmann::json new_QSizeF(GeneratedCall& c) {
+  return answerValue<QSizeF>(QSizeF(), c.table, "core.QSizeF");
 }
-nlohmann::json new_QPolygonF2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+nlohmann::json new_QSizeF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "sz");
+  return answerValue<QSizeF>(QSizeF(a0), c.table, "core.QSizeF");
 }
-nlohmann::json new_QPolygonF3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPointF>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPointF>(e, c, "core.QPointF", "v"); });
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+nlohmann::json new_QSizeF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  return answerValue<QSizeF>(QSizeF(a0, a1), c.table, "core.QSizeF");
 }
-nlohmann::json new_QPolygonF5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "r");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+nlohmann::json QSizeF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json new_QPolygonF6(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
+nlohmann::json QSizeF_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(self->isEmpty());
 }
-nlohmann::json QPolygonF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
+nlohmann::json QSizeF_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QSizeF_Width(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->width()));
+}
+nlohmann::json QSizeF_Height(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->height()));
+}
+nlohmann::json QSizeF_SetWidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  self->setWidth(a0);
   return nullptr;
 }
-nlohmann::json QPolygonF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  self->translate(a0);
+nlohmann::json QSizeF_SetHeight(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
+  self->setHeight(a0);
   return nullptr;
 }
-nlohmann::json QPolygonF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QPolygonF>(self->translated(a0, a1), c.table, "gui.QPolygonF");
+nlohmann::json QSizeF_Transpose(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  self->transpose();
+  return nullptr;
 }
-nlohmann::json QPolygonF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "offset");
-  return answerValue<QPolygonF>(self->translated(a0), c.table, "gui.QPolygonF");
+nlohmann::json QSizeF_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return answerValue<QSizeF>(self->transposed(), c.table, "core.QSizeF");
 }
-nlohmann::json QPolygonF_ToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QPolygon>(self->toPolygon(), c.table, "gui.QPolygon");
+nlohmann::json QSizeF_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum18, 3);
+  self->scale(a0, a1, a2);
+  return nullptr;
 }
-nlohmann::json QPolygonF_IsClosed(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return nlohmann::json(self->isClosed());
+nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum18, 3);
+  self->scale(a0, a1);
+  return nullptr;
 }
-nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum18, 3);
+  return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
 }
-nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum9, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
+nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum18, 3);
+  return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
 }
-nlohmann::json QPolygonF_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
+nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
+  return answerValue<QSizeF>(self->expandedTo(a0), c.table, "core.QSizeF");
 }
-nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
+nlohmann::json QSizeF_BoundedTo(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
+  return answerValue<QSizeF>(self->boundedTo(a0), c.table, "core.QSizeF");
 }
-nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
+nlohmann::json QSizeF_GrownBy(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
+  return answerValue<QSizeF>(self->grownBy(a0), c.table, "core.QSizeF");
 }
-nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygonF*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  return nlohmann::json(self->intersects(a0));
+nlohmann::json QSizeF_ShrunkBy(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
+  return answerValue<QSizeF>(self->shrunkBy(a0), c.table, "core.QSizeF");
 }
-nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
+nlohmann::json QSizeF_Rwidth(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rwidth()));
+}
+nlohmann::json QSizeF_Rheight(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rheight()));
+}
+nlohmann::json QSizeF_ToSize(GeneratedCall& c) {
+  auto* self = static_cast<QSizeF*>(c.self);
+  return answerValue<QSize>(self->toSize(), c.table, "core.QSize");
+}
+nlohmann::json QSizeF_DestroyQSizeF(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QPolygonF[] = {
-    {"BoundingRect", &QPolygonF_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygonF_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygonF", &QPolygonF_DestroyQPolygonF, nullptr, 0},
-    {"Intersected", &QPolygonF_Intersected, nullptr, 1},
-    {"Intersects", &QPolygonF_Intersects, nullptr, 1},
-    {"IsClosed", &QPolygonF_IsClosed, nullptr, 0},
-    {"Subtracted", &QPolygonF_Subtracted, nullptr, 1},
-    {"ToPolygon", &QPolygonF_ToPolygon, nullptr, 0},
-    {"Translate", &QPolygonF_Translate, nullptr, 2},
-    {"Translate2", &QPolygonF_Translate2, nullptr, 1},
-    {"Translated", &QPolygonF_Translated, nullptr, 2},
-    {"Translated2", &QPolygonF_Translated2, nullptr, 1},
-    {"United", &QPolygonF_United, nullptr, 1},
+const GeneratedMember kMembers_QSizeF[] = {
+    {"BoundedTo", &QSizeF_BoundedTo, nullptr, 1},
+    {"DestroyQSizeF", &QSizeF_DestroyQSizeF, nullptr, 0},
+    {"ExpandedTo", &QSizeF_ExpandedTo, nullptr, 1},
+    {"GrownBy", &QSizeF_GrownBy, nullptr, 1},
+    {"Height", &QSizeF_Height, nullptr, 0},
+    {"IsEmpty", &QSizeF_IsEmpty, nullptr, 0},
+    {"IsNull", &QSizeF_IsNull, nullptr, 0},
+    {"IsValid", &QSizeF_IsValid, nullptr, 0},
+    {"Rheight", &QSizeF_Rheight, nullptr, 0},
+    {"Rwidth", &QSizeF_Rwidth, nullptr, 0},
+    {"Scale", &QSizeF_Scale, nullptr, 3},
+    {"Scale2", &QSizeF_Scale2, nullptr, 2},
+    {"Scaled", &QSizeF_Scaled, nullptr, 3},
+    {"Scaled2", &QSizeF_Scaled2, nullptr, 2},
+    {"SetHeight", &QSizeF_SetHeight, nullptr, 1},
+    {"SetWidth", &QSizeF_SetWidth, nullptr, 1},
+    {"ShrunkBy", &QSizeF_ShrunkBy, nullptr, 1},
+    {"ToSize", &QSizeF_ToSize, nullptr, 0},
+    {"Transpose", &QSizeF_Transpose, nullptr, 0},
+    {"Transposed", &QSizeF_Transposed, nullptr, 0},
+    {"Width", &QSizeF_Width, nullptr, 0},
 };
-extern const GeneratedClass kClass_QPolygonF = {"gui.QPolygonF", kMembers_QPolygonF, 13, ReceiverKind::Value};
-
-// ---- QProgressDialog
-void* as_QProgressDialog(void* receiver) {
-  return static_cast<QProgressDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QProgressDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
-}
-nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "labelText");
-  const auto a1 = readText(c.arg(1), "cancelButtonText");
-  const auto a2 = readInt<int>(c.arg(2), "minimum");
-  const auto a3 = readInt<int>(c.arg(3), "maximum");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
-}
-nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QLabel>(c.arg(0), c, "QLabel", false, "label");
-  refuseAncestor(a0, self, "label");
-  self->setLabel(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetCancelButton(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QPushButton>(c.arg(0), c, "QPushButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  self->setCancelButton(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetBar(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readObject<QProgressBar>(c.arg(0), c, "QProgressBar", false, "bar");
-  refuseAncestor(a0, self, "bar");
-  self->setBar(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_WasCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->wasCanceled());
-}
-nlohmann::json QProgressDialog_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QProgressDialog_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QProgressDialog_Value(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QProgressDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QProgressDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return answerText(self->labelText());
-}
-nlohmann::json QProgressDialog_MinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->minimumDuration());
-}
-nlohmann::json QProgressDialog_SetAutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "reset");
-  self->setAutoReset(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_AutoReset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoReset());
-}
-nlohmann::json QProgressDialog_SetAutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "close");
-  self->setAutoClose(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_AutoClose(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  return nlohmann::json(self->autoClose());
-}
-nlohmann::json QProgressDialog_Cancel(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->cancel();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "maximum");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "minimum");
-  const auto a1 = readInt<int>(c.arg(1), "maximum");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "progress");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setLabelText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_SetMinimumDuration(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  self->setMinimumDuration(a0);
-  return nullptr;
-}
-nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
-  auto* self = static_cast<QProgressDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QProgressDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoClose", &QProgressDialog_AutoClose, as_QProgressDialog, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoReset", &QProgressDialog_AutoReset, as_QProgressDialog, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Cancel", &QProgressDialog_Cancel, as_QProgressDialog, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCanceled", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QProgressDialog_LabelText, as_QProgressDialog, 0},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QProgressDialog_Maximum, as_QProgressDialog, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QProgressDialog_Minimum, as_QProgressDialog, 0},
-    {"MinimumDuration", &QProgressDialog_MinimumDuration, as_QProgressDialog, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QProgressDialog_Reset, as_QProgressDialog, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoClose", &QProgressDialog_SetAutoClose, as_QProgressDialog, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoReset", &QProgressDialog_SetAutoReset, as_QProgressDialog, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBar", &QProgressDialog_SetBar, as_QProgressDialog, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButton", &QProgressDialog_SetCancelButton, as_QProgressDialog, 1},
-    {"SetCancelButtonText", &QProgressDialog_SetCancelButtonText, as_QProgressDialog, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLabel", &QProgressDialog_SetLabel, as_QProgressDialog, 1},
-    {"SetLabelText", &QProgressDialog_SetLabelText, as_QProgressDialog, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QProgressDialog_SetMaximum, as_QProgressDialog, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QProgressDialog_SetMinimum, as_QProgressDialog, 1},
-    {"SetMinimumDuration", &QProgressDialog_SetMinimumDuration, as_QProgressDialog, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QProgressDialog_SetRange, as_QProgressDialog, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QProgressDialog_SetValue, as_QProgressDialog, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QProgressDialog_SizeHint, as_QProgressDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QProgressDialog_Value, as_QProgressDialog, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, ReceiverKind::Value};
 
 // ---- QSlider
 void* as_QSlider(void* receiver) {
@@ -8034,7 +6636,7 @@ nlohmann::json new_QSlider(GeneratedCall& c) {
   return answerObject(new QSlider(a0), c.table, "widgets.QSlider");
 }
 nlohmann::json new_QSlider2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
 }
@@ -8048,7 +6650,7 @@ nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
 }
 nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum12, 4);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum10, 4);
   self->setTickPosition(a0);
   return nullptr;
 }
@@ -8706,13 +7308,13 @@ void* as_QSplitterHandle(void* receiver) {
   return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
   const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
   return answerObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
 }
 nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QSplitterHandle*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum2, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -8996,6 +7598,177 @@ const GeneratedMember kMembers_QSplitterHandle[] = {
 };
 extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 260, ReceiverKind::Object};
 
+// ---- QState
+void* as_QState(void* receiver) {
+  return static_cast<QState*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QState(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
+  return answerObject(new QState(a0), c.table, "core.QState");
+}
+nlohmann::json new_QState2(GeneratedCall& c) {
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum12, 2);
+  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
+  return answerObject(new QState(a0, a1), c.table, "core.QState");
+}
+nlohmann::json QState_ErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setErrorState(a0);
+  return nullptr;
+}
+nlohmann::json QState_AddTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->addTransition(a0);
+  return nullptr;
+}
+nlohmann::json QState_AddTransition4(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
+  refuseAncestor(a0, self, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
+}
+nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->removeTransition(a0);
+  return nullptr;
+}
+nlohmann::json QState_Transitions(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
+}
+nlohmann::json QState_InitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetInitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setInitialState(a0);
+  return nullptr;
+}
+nlohmann::json QState_ChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerEnum(self->childMode());
+}
+nlohmann::json QState_SetChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum12, 2);
+  self->setChildMode(a0);
+  return nullptr;
+}
+nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::finished, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+const GeneratedMember kMembers_QState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+    {"AddTransition", &QState_AddTransition, as_QState, 1},
+    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildMode", &QState_ChildMode, as_QState, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
+    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
+    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
+    {"ErrorState", &QState_ErrorState, as_QState, 0},
+    {"InitialState", &QState_InitialState, as_QState, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
+    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
+    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
+    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Transitions", &QState_Transitions, as_QState, 0},
+};
+extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 48, ReceiverKind::Object};
+
 // ---- QStyleHintReturnVariant
 nlohmann::json new_QStyleHintReturnVariant(GeneratedCall& c) {
   return answerValue<QStyleHintReturnVariant>(QStyleHintReturnVariant(), c.table, "widgets.QStyleHintReturnVariant");
@@ -9126,6 +7899,151 @@ const GeneratedMember kMembers_QTextObject[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
 extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 23, ReceiverKind::Object};
+
+// ---- QTime
+nlohmann::json new_QTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime(), c.table, "core.QTime");
+}
+nlohmann::json new_QTime2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
+}
+nlohmann::json QTime_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QTime_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTime_Hour(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->hour());
+}
+nlohmann::json QTime_Minute(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->minute());
+}
+nlohmann::json QTime_Second(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->second());
+}
+nlohmann::json QTime_Msec(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msec());
+}
+nlohmann::json QTime_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum23, 10);
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString2(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readText(c.arg(0), "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_ToString3(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
+  return answerText(self->toString(a0));
+}
+nlohmann::json QTime_SetHMS(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
+}
+nlohmann::json QTime_AddSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "secs");
+  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_SecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->secsTo(a0));
+}
+nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ms");
+  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
+  return nlohmann::json(self->msecsTo(a0));
+}
+nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "msecs");
+  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
+}
+nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->msecsSinceStartOfDay());
+}
+nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
+  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum23, 10);
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "s");
+  const auto a1 = readText(c.arg(1), "format");
+  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
+}
+nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "h");
+  const auto a1 = readInt<int>(c.arg(1), "m");
+  const auto a2 = readInt<int>(c.arg(2), "s");
+  const auto a3 = readInt<int>(c.arg(3), "ms");
+  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
+}
+nlohmann::json QTime_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTime_Restart(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->restart());
+}
+nlohmann::json QTime_Elapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTime*>(c.self);
+  return nlohmann::json(self->elapsed());
+}
+nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTime[] = {
+    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
+    {"AddSecs", &QTime_AddSecs, nullptr, 1},
+    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
+    {"Elapsed", &QTime_Elapsed, nullptr, 0},
+    {"Hour", &QTime_Hour, nullptr, 0},
+    {"IsNull", &QTime_IsNull, nullptr, 0},
+    {"IsValid", &QTime_IsValid, nullptr, 0},
+    {"Minute", &QTime_Minute, nullptr, 0},
+    {"Msec", &QTime_Msec, nullptr, 0},
+    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
+    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
+    {"Restart", &QTime_Restart, nullptr, 0},
+    {"Second", &QTime_Second, nullptr, 0},
+    {"SecsTo", &QTime_SecsTo, nullptr, 1},
+    {"SetHMS", &QTime_SetHMS, nullptr, 4},
+    {"Start", &QTime_Start, nullptr, 0},
+    {"ToString", &QTime_ToString, nullptr, 1},
+    {"ToString2", &QTime_ToString2, nullptr, 1},
+    {"ToString3", &QTime_ToString3, nullptr, 1},
+};
+extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
 
 // ---- QTreeView
 void* as_QTreeView(void* receiver) {
@@ -9379,7 +8297,7 @@ nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
 nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum12, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum10, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -9480,7 +8398,7 @@ nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
 nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum9, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum12, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }

@@ -6,30 +6,32 @@
 #include "uihost/generated/dispatch_functions.h"
 #include "uihost/generated/tracked_items.h"
 #include "uihost/operations/item_rules.h"
+#include "uihost/operations/parent_cycles.h"
 
 namespace vorn::uihost::generated {
 
 namespace {
 const long long kEnum0[] = {0LL, 1LL};
 const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
-const long long kEnum5[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum3[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
 const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
 const long long kEnum7[] = {0LL, 1LL, 2LL};
 const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL};
 const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum12[] = {0LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 255LL};
+const long long kEnum12[] = {1LL};
+const long long kEnum13[] = {1LL, 2LL, 3LL};
 const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
 const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
 const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
 const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum18[] = {1LL, 2LL, 3LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum18[] = {0LL};
+const long long kEnum19[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum20[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
 // ---- QAbstractTransition
@@ -201,6 +203,246 @@ nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCal
   return answerText(QAccessibleActionInterface::previousPageAction());
 }
 extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
+
+// ---- QButtonGroup
+void* as_QButtonGroup(void* receiver) {
+  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QButtonGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
+}
+nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setExclusive(a0);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->exclusive());
+}
+nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->addButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->removeButton(a0);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
+}
+nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->setId(a0, a1);
+  return nullptr;
+}
+nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return nlohmann::json(self->id(a0));
+}
+nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->checkedId());
+}
+nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](QAbstractButton* s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table](int s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](int s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QButtonGroup[] = {
+    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
+    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
+    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
+    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
+    {"ConnectButtonClicked2", &QButtonGroup_ConnectButtonClicked2, as_QButtonGroup, 1},
+    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
+    {"ConnectButtonPressed2", &QButtonGroup_ConnectButtonPressed2, as_QButtonGroup, 1},
+    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
+    {"ConnectButtonReleased2", &QButtonGroup_ConnectButtonReleased2, as_QButtonGroup, 1},
+    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
+    {"ConnectButtonToggled2", &QButtonGroup_ConnectButtonToggled2, as_QButtonGroup, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
+    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
+    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
+    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonPressed2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonReleased2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonToggled2", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
+    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
+    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 53, ReceiverKind::Object};
 
 // ---- QCommandLinkButton
 void* as_QCommandLinkButton(void* receiver) {
@@ -532,6 +774,216 @@ const GeneratedMember kMembers_QCommandLinkButton[] = {
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
 extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 298, ReceiverKind::Object};
+
+// ---- QDataWidgetMapper
+void* as_QDataWidgetMapper(void* receiver) {
+  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+}
+nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum1, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum0, 2);
+  self->setSubmitPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->submitPolicy());
+}
+nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  self->addMapping(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  const auto a2 = readBytes(c.arg(2), "propertyName");
+  self->addMapping(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeMapping(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->mappedSection(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerBytes(self->mappedPropertyName(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->clearMapping();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->revert();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->submit());
+}
+nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toFirst();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toLast();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toNext();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toPrevious();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setCurrentModelIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QDataWidgetMapper[] = {
+    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
+    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
+    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
+    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
+    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
+    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
+    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
+    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
+    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
+    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
+    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
+    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
+    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
+    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
+    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
+    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
+    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
+    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
+    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
+};
+extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 47, ReceiverKind::Object};
 
 // ---- QDial
 void* as_QDial(void* receiver) {
@@ -886,821 +1338,6 @@ const GeneratedMember kMembers_QDial[] = {
 };
 extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 299, ReceiverKind::Object};
 
-// ---- QDialog
-void* as_QDialog(void* receiver) {
-  return static_cast<QDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
-}
-nlohmann::json QDialog_Result(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->result());
-}
-nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDialog_SetExtension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "extension");
-  refuseAncestor(a0, self, "extension");
-  self->setExtension(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Extension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->extension())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
-}
-nlohmann::json QDialog_SetModal(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "modal");
-  self->setModal(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_SetResult(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "r");
-  self->setResult(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::finished, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::accepted, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::rejected, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QDialog_Open(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->open();
-  return nullptr;
-}
-nlohmann::json QDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->done(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->accept();
-  return nullptr;
-}
-nlohmann::json QDialog_Reject(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->reject();
-  return nullptr;
-}
-nlohmann::json QDialog_ShowExtension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->showExtension(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 276, ReceiverKind::Object};
-
-// ---- QDockWidget
-void* as_QDockWidget(void* receiver) {
-  return static_cast<QDockWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDockWidget(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  const auto a2 = readWindowFlags(c.arg(2), "flags");
-  return answerObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
-}
-nlohmann::json new_QDockWidget2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
-}
-nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDockWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_SetFeatures(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readFlags<QFlags<QDockWidget::DockWidgetFeature>>(c.arg(0), "features", 255LL);
-  self->setFeatures(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_Features(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerFlags(self->features());
-}
-nlohmann::json QDockWidget_SetFloating(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readBool(c.arg(0), "floating");
-  self->setFloating(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_IsFloating(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return nlohmann::json(self->isFloating());
-}
-nlohmann::json QDockWidget_SetAllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  self->setAllowedAreas(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_AllowedAreas(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerFlags(self->allowedAreas());
-}
-nlohmann::json QDockWidget_SetTitleBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setTitleBarWidget(a0);
-  return nullptr;
-}
-nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->titleBarWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum2, 6);
-  return nlohmann::json(self->isAreaAllowed(a0));
-}
-nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->toggleViewAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table](QFlags<QDockWidget::DockWidgetFeature> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table](QFlags<Qt::DockWidgetArea> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDockWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table](Qt::DockWidgetArea s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QDockWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllowedAreas", &QDockWidget_AllowedAreas, as_QDockWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAllowedAreasChanged", &QDockWidget_ConnectAllowedAreasChanged, as_QDockWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDockLocationChanged", &QDockWidget_ConnectDockLocationChanged, as_QDockWidget, 1},
-    {"ConnectFeaturesChanged", &QDockWidget_ConnectFeaturesChanged, as_QDockWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTopLevelChanged", &QDockWidget_ConnectTopLevelChanged, as_QDockWidget, 1},
-    {"ConnectVisibilityChanged", &QDockWidget_ConnectVisibilityChanged, as_QDockWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAllowedAreasChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDockLocationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFeaturesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTopLevelChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibilityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Features", &QDockWidget_Features, as_QDockWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAreaAllowed", &QDockWidget_IsAreaAllowed, as_QDockWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFloating", &QDockWidget_IsFloating, as_QDockWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllowedAreas", &QDockWidget_SetAllowedAreas, as_QDockWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFeatures", &QDockWidget_SetFeatures, as_QDockWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFloating", &QDockWidget_SetFloating, as_QDockWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitleBarWidget", &QDockWidget_SetTitleBarWidget, as_QDockWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QDockWidget_SetWidget, as_QDockWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TitleBarWidget", &QDockWidget_TitleBarWidget, as_QDockWidget, 0},
-    {"ToggleViewAction", &QDockWidget_ToggleViewAction, as_QDockWidget, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QDockWidget_Widget, as_QDockWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 278, ReceiverKind::Object};
-
 // ---- QFileDialog
 void* as_QFileDialog(void* receiver) {
   return static_cast<QFileDialog*>(static_cast<QObject*>(receiver));
@@ -1831,7 +1468,7 @@ nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum3, 5);
+  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum2, 5);
   self->setFileMode(a0);
   return nullptr;
 }
@@ -1931,14 +1568,14 @@ nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum2, 5);
   const auto a1 = readText(c.arg(1), "text");
   self->setLabelText(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum2, 5);
   return answerText(self->labelText(a0));
 }
 nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
@@ -1964,14 +1601,14 @@ nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
 }
 nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum3, 8);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum3, 8);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
@@ -2581,119 +2218,6 @@ const GeneratedMember kMembers_QGesture[] = {
 };
 extern const GeneratedClass kClass_QGesture = {"widgets.QGesture", kMembers_QGesture, 27, ReceiverKind::Object};
 
-// ---- QGestureEvent
-nlohmann::json new_QGestureEvent(GeneratedCall& c) {
-  const auto a0 = readList<QList<QGesture *>>(c.arg(0), "gestures", [&](const nlohmann::json& e) { return readObject<QGesture>(e, c, "QGesture", false, "gestures"); });
-  return answerValue<QGestureEvent>(QGestureEvent(a0), c.table, "widgets.QGestureEvent");
-}
-nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum5, 7);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
-}
-nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
-  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QGestureEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGestureEvent[] = {
-    {"Accept", &QGestureEvent_Accept, nullptr, 1},
-    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
-    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
-    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
-    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
-    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
-    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
-    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
-    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
-    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
-    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
-    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
-    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
-    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
-    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
-    {"Widget", &QGestureEvent_Widget, nullptr, 0},
-};
-extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
-
 // ---- QGraphicsColorizeEffect
 void* as_QGraphicsColorizeEffect(void* receiver) {
   return static_cast<QGraphicsColorizeEffect*>(static_cast<QObject*>(receiver));
@@ -2780,6 +2304,743 @@ const GeneratedMember kMembers_QGraphicsColorizeEffect[] = {
 };
 extern const GeneratedClass kClass_QGraphicsColorizeEffect = {"widgets.QGraphicsColorizeEffect", kMembers_QGraphicsColorizeEffect, 34, ReceiverKind::Object};
 
+// ---- QGraphicsDropShadowEffect
+void* as_QGraphicsDropShadowEffect(void* receiver) {
+  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
+}
+nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->xOffset()));
+}
+nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yOffset()));
+}
+nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->setOffset(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
+  self->setOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  self->setXOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
+  self->setYOffset(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}));
+    });
+  });
+}
+nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+    });
+  });
+}
+nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
+    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
+    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
+    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
+    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
+    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 44, ReceiverKind::Object};
+
+// ---- QGraphicsSceneDragDropEvent
+nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->possibleActions());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
+  self->setPossibleActions(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->proposedAction());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum5, 6);
+  self->setProposedAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  self->acceptProposedAction();
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->dropAction());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum5, 6);
+  self->setDropAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetSource(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "source");
+  self->setSource(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  self->setMimeData(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
+  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
+    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetMimeData", &QGraphicsSceneDragDropEvent_SetMimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetSource", &QGraphicsSceneDragDropEvent_SetSource, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 1},
+    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 30, ReceiverKind::Item};
+
+// ---- QGraphicsTextItem
+void* as_QGraphicsTextItem(void* receiver) {
+  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toHtml());
+}
+nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "html");
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setDefaultTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setTextWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->textWidth()));
+}
+nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  self->adjustSize();
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
+}
+nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
+    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
+    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
+    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
+    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
+    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
+    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
+    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
+    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
+    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
+    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 252, ReceiverKind::Object};
+
 // ---- QGraphicsView
 void* as_QGraphicsView(void* receiver) {
   return static_cast<QGraphicsView*>(static_cast<QObject*>(receiver));
@@ -2850,7 +3111,7 @@ nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum3, 5);
+  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum2, 5);
   self->setViewportUpdateMode(a0);
   return nullptr;
 }
@@ -4388,366 +4649,634 @@ const GeneratedMember kMembers_QMarginsF[] = {
 };
 extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
 
-// ---- QMatrix
-nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum12, 1);
-  return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
+// ---- QMdiArea
+void* as_QMdiArea(void* receiver) {
+  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QMatrix2(GeneratedCall& c) {
-  return answerValue<QMatrix>(QMatrix(), c.table, "gui.QMatrix");
+nlohmann::json new_QMdiArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
 }
-nlohmann::json new_QMatrix3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  return answerValue<QMatrix>(QMatrix(a0, a1, a2, a3, a4, a5), c.table, "gui.QMatrix");
+nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QMatrix_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  self->setMatrix(a0, a1, a2, a3, a4, a5);
+nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum7, 3);
+  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
+}
+nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeSubWindow(a0);
   return nullptr;
 }
-nlohmann::json QMatrix_M11(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m11()));
+nlohmann::json QMdiArea_Background(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
 }
-nlohmann::json QMatrix_M12(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m12()));
-}
-nlohmann::json QMatrix_M21(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m21()));
-}
-nlohmann::json QMatrix_M22(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m22()));
-}
-nlohmann::json QMatrix_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QMatrix_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QMatrix_MapRect(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QMatrix_MapRect2(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QMatrix_Map3(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
-}
-nlohmann::json QMatrix_Map4(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
-}
-nlohmann::json QMatrix_Map5(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
-}
-nlohmann::json QMatrix_Map6(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
-}
-nlohmann::json QMatrix_Map7(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
-  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QMatrix_Map8(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QMatrix_Map9(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QMatrix_Map10(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QMatrix_MapToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QMatrix_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  self->reset();
+nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
+  self->setBackground(a0);
   return nullptr;
 }
-nlohmann::json QMatrix_IsIdentity(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(self->isIdentity());
+nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->activationOrder());
 }
-nlohmann::json QMatrix_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QMatrix>(self->translate(a0, a1), c.table, "gui.QMatrix");
+nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum7, 3);
+  self->setActivationOrder(a0);
+  return nullptr;
 }
-nlohmann::json QMatrix_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  return answerValue<QMatrix>(self->scale(a0, a1), c.table, "gui.QMatrix");
+nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum12, 1);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
 }
-nlohmann::json QMatrix_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  return answerValue<QMatrix>(self->shear(a0, a1), c.table, "gui.QMatrix");
+nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum12, 1);
+  return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QMatrix_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  return answerValue<QMatrix>(self->rotate(a0), c.table, "gui.QMatrix");
+nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum0, 2);
+  self->setViewMode(a0);
+  return nullptr;
 }
-nlohmann::json QMatrix_IsInvertible(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(self->isInvertible());
+nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->viewMode());
 }
-nlohmann::json QMatrix_Determinant(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  return nlohmann::json(static_cast<double>(self->determinant()));
+nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->documentMode());
 }
-nlohmann::json QMatrix_Inverted(GeneratedCall& c) {
-  auto* self = static_cast<QMatrix*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QMatrix>(self->inverted(a0), c.table, "gui.QMatrix");
+nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
+  return nullptr;
 }
-nlohmann::json QMatrix_DestroyQMatrix(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QMatrix[] = {
-    {"DestroyQMatrix", &QMatrix_DestroyQMatrix, nullptr, 0},
-    {"Determinant", &QMatrix_Determinant, nullptr, 0},
-    {"Dx", &QMatrix_Dx, nullptr, 0},
-    {"Dy", &QMatrix_Dy, nullptr, 0},
-    {"Inverted", &QMatrix_Inverted, nullptr, 1},
-    {"IsIdentity", &QMatrix_IsIdentity, nullptr, 0},
-    {"IsInvertible", &QMatrix_IsInvertible, nullptr, 0},
-    {"M11", &QMatrix_M11, nullptr, 0},
-    {"M12", &QMatrix_M12, nullptr, 0},
-    {"M21", &QMatrix_M21, nullptr, 0},
-    {"M22", &QMatrix_M22, nullptr, 0},
-    {"Map10", &QMatrix_Map10, nullptr, 1},
-    {"Map3", &QMatrix_Map3, nullptr, 1},
-    {"Map4", &QMatrix_Map4, nullptr, 1},
-    {"Map5", &QMatrix_Map5, nullptr, 1},
-    {"Map6", &QMatrix_Map6, nullptr, 1},
-    {"Map7", &QMatrix_Map7, nullptr, 1},
-    {"Map8", &QMatrix_Map8, nullptr, 1},
-    {"Map9", &QMatrix_Map9, nullptr, 1},
-    {"MapRect", &QMatrix_MapRect, nullptr, 1},
-    {"MapRect2", &QMatrix_MapRect2, nullptr, 1},
-    {"MapToPolygon", &QMatrix_MapToPolygon, nullptr, 1},
-    {"Reset", &QMatrix_Reset, nullptr, 0},
-    {"Rotate", &QMatrix_Rotate, nullptr, 1},
-    {"Scale", &QMatrix_Scale, nullptr, 2},
-    {"SetMatrix", &QMatrix_SetMatrix, nullptr, 6},
-    {"Shear", &QMatrix_Shear, nullptr, 2},
-    {"Translate", &QMatrix_Translate, nullptr, 2},
+nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsClosable());
+}
+nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setTabsMovable(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsMovable());
+}
+nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum0, 2);
+  self->setTabShape(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabShape());
+}
+nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum9, 4);
+  self->setTabPosition(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabPosition());
+}
+nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table](QMdiSubWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}));
+    });
+  });
+}
+nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
+  refuseAncestor(a0, self, "window");
+  self->setActiveSubWindow(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->tileSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->cascadeSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeActiveSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeAllSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activateNextSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activatePreviousSubWindow();
+  return nullptr;
+}
+const GeneratedMember kMembers_QMdiArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
+    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
+    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
+    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
+    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
+    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
+    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
+    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
+    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
+    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
+    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
+    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMatrix = {"gui.QMatrix", kMembers_QMatrix, 28, ReceiverKind::Value};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 318, ReceiverKind::Object};
 
 // ---- QPainter
 extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
 
-// ---- QPinchGesture
-void* as_QPinchGesture(void* receiver) {
-  return static_cast<QPinchGesture*>(static_cast<QObject*>(receiver));
+// ---- QPolygon
+nlohmann::json new_QPolygon(GeneratedCall& c) {
+  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
 }
-nlohmann::json new_QPinchGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QPinchGesture(a0), c.table, "widgets.QPinchGesture");
+nlohmann::json new_QPolygon2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "size");
+  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPinchGesture_TotalChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerFlags(self->totalChangeFlags());
+nlohmann::json new_QPolygon3(GeneratedCall& c) {
+  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
+  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPinchGesture_SetTotalChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
-  self->setTotalChangeFlags(a0);
+nlohmann::json new_QPolygon5(GeneratedCall& c) {
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readBool(c.arg(1), "closed");
+  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
+}
+nlohmann::json QPolygon_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  self->translate(a0, a1);
   return nullptr;
 }
-nlohmann::json QPinchGesture_ChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerFlags(self->changeFlags());
-}
-nlohmann::json QPinchGesture_SetChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
-  self->setChangeFlags(a0);
+nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
+  self->translate(a0);
   return nullptr;
 }
-nlohmann::json QPinchGesture_StartCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->startCenterPoint(), c.table, "core.QPointF");
+nlohmann::json QPolygon_Translated(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "dx");
+  const auto a1 = readInt<int>(c.arg(1), "dy");
+  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
 }
-nlohmann::json QPinchGesture_LastCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->lastCenterPoint(), c.table, "core.QPointF");
+nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
+  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPinchGesture_CenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->centerPoint(), c.table, "core.QPointF");
+nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
 }
-nlohmann::json QPinchGesture_SetStartCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setStartCenterPoint(a0);
+nlohmann::json QPolygon_Point2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
+}
+nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "x");
+  const auto a2 = readInt<int>(c.arg(2), "y");
+  self->setPoint(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QPinchGesture_SetLastCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastCenterPoint(a0);
+nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
+  self->setPoint(a0, a1);
   return nullptr;
 }
-nlohmann::json QPinchGesture_SetCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setCenterPoint(a0);
+nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readInt<int>(c.arg(1), "nPoints");
+  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
+  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
+  self->putPoints(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QPinchGesture_TotalScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->totalScaleFactor()));
+nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum0, 2);
+  return nlohmann::json(self->containsPoint(a0, a1));
 }
-nlohmann::json QPinchGesture_LastScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lastScaleFactor()));
+nlohmann::json QPolygon_United(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPinchGesture_ScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->scaleFactor()));
+nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPinchGesture_SetTotalScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setTotalScaleFactor(a0);
-  return nullptr;
+nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
 }
-nlohmann::json QPinchGesture_SetLastScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setLastScaleFactor(a0);
-  return nullptr;
+nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
+  auto* self = static_cast<QPolygon*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  return nlohmann::json(self->intersects(a0));
 }
-nlohmann::json QPinchGesture_SetScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setScaleFactor(a0);
-  return nullptr;
+nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QPinchGesture_TotalRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->totalRotationAngle()));
-}
-nlohmann::json QPinchGesture_LastRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lastRotationAngle()));
-}
-nlohmann::json QPinchGesture_RotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rotationAngle()));
-}
-nlohmann::json QPinchGesture_SetTotalRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setTotalRotationAngle(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetLastRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setLastRotationAngle(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setRotationAngle(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QPinchGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CenterPoint", &QPinchGesture_CenterPoint, as_QPinchGesture, 0},
-    {"ChangeFlags", &QPinchGesture_ChangeFlags, as_QPinchGesture, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCenterPoint", &QPinchGesture_LastCenterPoint, as_QPinchGesture, 0},
-    {"LastRotationAngle", &QPinchGesture_LastRotationAngle, as_QPinchGesture, 0},
-    {"LastScaleFactor", &QPinchGesture_LastScaleFactor, as_QPinchGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RotationAngle", &QPinchGesture_RotationAngle, as_QPinchGesture, 0},
-    {"ScaleFactor", &QPinchGesture_ScaleFactor, as_QPinchGesture, 0},
-    {"SetCenterPoint", &QPinchGesture_SetCenterPoint, as_QPinchGesture, 1},
-    {"SetChangeFlags", &QPinchGesture_SetChangeFlags, as_QPinchGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastCenterPoint", &QPinchGesture_SetLastCenterPoint, as_QPinchGesture, 1},
-    {"SetLastRotationAngle", &QPinchGesture_SetLastRotationAngle, as_QPinchGesture, 1},
-    {"SetLastScaleFactor", &QPinchGesture_SetLastScaleFactor, as_QPinchGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetRotationAngle", &QPinchGesture_SetRotationAngle, as_QPinchGesture, 1},
-    {"SetScaleFactor", &QPinchGesture_SetScaleFactor, as_QPinchGesture, 1},
-    {"SetStartCenterPoint", &QPinchGesture_SetStartCenterPoint, as_QPinchGesture, 1},
-    {"SetTotalChangeFlags", &QPinchGesture_SetTotalChangeFlags, as_QPinchGesture, 1},
-    {"SetTotalRotationAngle", &QPinchGesture_SetTotalRotationAngle, as_QPinchGesture, 1},
-    {"SetTotalScaleFactor", &QPinchGesture_SetTotalScaleFactor, as_QPinchGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartCenterPoint", &QPinchGesture_StartCenterPoint, as_QPinchGesture, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"TotalChangeFlags", &QPinchGesture_TotalChangeFlags, as_QPinchGesture, 0},
-    {"TotalRotationAngle", &QPinchGesture_TotalRotationAngle, as_QPinchGesture, 0},
-    {"TotalScaleFactor", &QPinchGesture_TotalScaleFactor, as_QPinchGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+const GeneratedMember kMembers_QPolygon[] = {
+    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
+    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
+    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
+    {"Intersected", &QPolygon_Intersected, nullptr, 1},
+    {"Intersects", &QPolygon_Intersects, nullptr, 1},
+    {"Point2", &QPolygon_Point2, nullptr, 1},
+    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
+    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
+    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
+    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
+    {"Translate", &QPolygon_Translate, nullptr, 2},
+    {"Translate2", &QPolygon_Translate2, nullptr, 1},
+    {"Translated", &QPolygon_Translated, nullptr, 2},
+    {"Translated2", &QPolygon_Translated2, nullptr, 1},
+    {"United", &QPolygon_United, nullptr, 1},
 };
-extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 49, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
 
 // ---- QScrollArea
 void* as_QScrollArea(void* receiver) {
@@ -5120,304 +5649,337 @@ const GeneratedMember kMembers_QScrollArea[] = {
 };
 extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 297, ReceiverKind::Object};
 
-// ---- QSizeF
-nlohmann::json new_QSizeF(GeneratedCall& c) {
-  return answerValue<QSizeF>(QSizeF(), c.table, "core.QSizeF");
+// ---- QScroller
+void* as_QScroller(void* receiver) {
+  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QSizeF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "sz");
-  return answerValue<QSizeF>(QSizeF(a0), c.table, "core.QSizeF");
+nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return nlohmann::json(QScroller::hasScroller(a0));
 }
-nlohmann::json new_QSizeF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  return answerValue<QSizeF>(QSizeF(a0, a1), c.table, "core.QSizeF");
+nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
 }
-nlohmann::json QSizeF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
 }
-nlohmann::json QSizeF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isEmpty());
+nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum9, 4);
+  return answerEnum(QScroller::grabGesture(a0, a1));
 }
-nlohmann::json QSizeF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerEnum(QScroller::grabbedGesture(a0));
 }
-nlohmann::json QSizeF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QSizeF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QSizeF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
+nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  QScroller::ungrabGesture(a0);
   return nullptr;
 }
-nlohmann::json QSizeF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
+nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
+  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
+}
+nlohmann::json QScroller_Target(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
+}
+nlohmann::json QScroller_State(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum13, 3);
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
+  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
+  return nlohmann::json(self->handleInput(a0, a1, a2));
+}
+nlohmann::json QScroller_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->stop();
   return nullptr;
 }
-nlohmann::json QSizeF_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  self->transpose();
+nlohmann::json QScroller_Velocity(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
+}
+nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsX(a0);
   return nullptr;
 }
-nlohmann::json QSizeF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSizeF>(self->transposed(), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum7, 3);
-  self->scale(a0, a1, a2);
+nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsX(a0, a1);
   return nullptr;
 }
-nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum7, 3);
-  self->scale(a0, a1);
+nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsY(a0);
   return nullptr;
 }
-nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum7, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum7, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->expandedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->boundedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->grownBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->shrunkBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rwidth()));
-}
-nlohmann::json QSizeF_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rheight()));
-}
-nlohmann::json QSizeF_ToSize(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSize>(self->toSize(), c.table, "core.QSize");
-}
-nlohmann::json QSizeF_DestroyQSizeF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSizeF[] = {
-    {"BoundedTo", &QSizeF_BoundedTo, nullptr, 1},
-    {"DestroyQSizeF", &QSizeF_DestroyQSizeF, nullptr, 0},
-    {"ExpandedTo", &QSizeF_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSizeF_GrownBy, nullptr, 1},
-    {"Height", &QSizeF_Height, nullptr, 0},
-    {"IsEmpty", &QSizeF_IsEmpty, nullptr, 0},
-    {"IsNull", &QSizeF_IsNull, nullptr, 0},
-    {"IsValid", &QSizeF_IsValid, nullptr, 0},
-    {"Rheight", &QSizeF_Rheight, nullptr, 0},
-    {"Rwidth", &QSizeF_Rwidth, nullptr, 0},
-    {"Scale", &QSizeF_Scale, nullptr, 3},
-    {"Scale2", &QSizeF_Scale2, nullptr, 2},
-    {"Scaled", &QSizeF_Scaled, nullptr, 3},
-    {"Scaled2", &QSizeF_Scaled2, nullptr, 2},
-    {"SetHeight", &QSizeF_SetHeight, nullptr, 1},
-    {"SetWidth", &QSizeF_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSizeF_ShrunkBy, nullptr, 1},
-    {"ToSize", &QSizeF_ToSize, nullptr, 0},
-    {"Transpose", &QSizeF_Transpose, nullptr, 0},
-    {"Transposed", &QSizeF_Transposed, nullptr, 0},
-    {"Width", &QSizeF_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, ReceiverKind::Value};
-
-// ---- QSplitter
-void* as_QSplitter(void* receiver) {
-  return static_cast<QSplitter*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplitter(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSplitter(a0), c.table, "widgets.QSplitter");
-}
-nlohmann::json new_QSplitter2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->addWidget(a0);
+nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsY(a0, a1);
   return nullptr;
 }
-nlohmann::json QSplitter_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  self->insertWidget(a0, a1);
+nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
+  self->setScrollerProperties(a0);
   return nullptr;
 }
-nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->replaceWidget(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
-  self->setOrientation(a0);
+nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->scrollTo(a0);
   return nullptr;
 }
-nlohmann::json QSplitter_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QSplitter_SetChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setChildrenCollapsible(a0);
+nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
+  self->scrollTo(a0, a1);
   return nullptr;
 }
-nlohmann::json QSplitter_ChildrenCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->childrenCollapsible());
-}
-nlohmann::json QSplitter_SetCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setCollapsible(a0, a1);
+nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  self->ensureVisible(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QSplitter_IsCollapsible(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->isCollapsible(a0));
-}
-nlohmann::json QSplitter_SetOpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBool(c.arg(0), "opaque");
-  self->setOpaqueResize(a0);
+nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
+  self->ensureVisible(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QSplitter_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->opaqueResize());
-}
-nlohmann::json QSplitter_Refresh(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  self->refresh();
+nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->resendPrepareEvent();
   return nullptr;
 }
-nlohmann::json QSplitter_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSplitter_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSplitter_Sizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerList(self->sizes(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QSplitter_SetSizes(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setSizes(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return answerBytes(self->saveState());
-}
-nlohmann::json QSplitter_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QSplitter_HandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->handleWidth());
-}
-nlohmann::json QSplitter_SetHandleWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setHandleWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSplitter_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QSplitter_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QSplitter_Count(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QSplitter_Handle(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->handle(a0))), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitter_SetStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
-  auto* self = static_cast<QSplitter*>(c.self);
+nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table](QScroller::State s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliver(nlohmann::json::array({answerEnum(s0)}));
     });
   });
 }
-const GeneratedMember kMembers_QSplitter[] = {
+nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table](QScrollerProperties s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}));
+    });
+  });
+}
+const GeneratedMember kMembers_QScroller[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
+    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
+    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
+    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
+    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
+    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
+    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
+    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
+    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
+    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
+    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
+    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QScroller_State, as_QScroller, 0},
+    {"Stop", &QScroller_Stop, as_QScroller, 0},
+    {"Target", &QScroller_Target, as_QScroller, 0},
+    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
+};
+extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 41, ReceiverKind::Object};
+
+// ---- QSpinBox
+void* as_QSpinBox(void* receiver) {
+  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
+}
+nlohmann::json QSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->suffix());
+}
+nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->cleanText());
+}
+nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->singleStep());
+}
+nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->maximum());
+}
+nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerEnum(self->stepType());
+}
+nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum0, 2);
+  self->setStepType(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->displayIntegerBase());
+}
+nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "base");
+  self->setDisplayIntegerBase(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({answerText(s0)}));
+    });
+  });
+}
+const GeneratedMember kMembers_QSpinBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5425,32 +5987,37 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QSplitter_AddWidget, as_QSplitter, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenCollapsible", &QSplitter_ChildrenCollapsible, as_QSplitter, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSplitterMoved", &QSplitter_ConnectSplitterMoved, as_QSplitter, 1},
+    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
+    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
+    {"ConnectValueChanged2", &QSpinBox_ConnectValueChanged2, as_QSpinBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QSplitter_Count, as_QSplitter, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
@@ -5459,11 +6026,15 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSplitterMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -5473,47 +6044,43 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Handle", &QSplitter_Handle, as_QSplitter, 1},
-    {"HandleWidth", &QSplitter_HandleWidth, as_QSplitter, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QSplitter_InsertWidget, as_QSplitter, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCollapsible", &QSplitter_IsCollapsible, as_QSplitter, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -5522,10 +6089,10 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -5535,13 +6102,14 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSplitter_MinimumSizeHint, as_QSplitter, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5549,18 +6117,16 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitter_OpaqueResize, as_QSplitter, 0},
-    {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Refresh", &QSplitter_Refresh, as_QSplitter, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -5570,31 +6136,32 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"ReplaceWidget", &QSplitter_ReplaceWidget, as_QSplitter, 2},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QSplitter_RestoreState, as_QSplitter, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QSplitter_SaveState, as_QSplitter, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetChildrenCollapsible", &QSplitter_SetChildrenCollapsible, as_QSplitter, 1},
-    {"SetCollapsible", &QSplitter_SetCollapsible, as_QSplitter, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -5606,50 +6173,52 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHandleWidth", &QSplitter_SetHandleWidth, as_QSplitter, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpaqueResize", &QSplitter_SetOpaqueResize, as_QSplitter, 1},
-    {"SetOrientation", &QSplitter_SetOrientation, as_QSplitter, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
+    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSizes", &QSplitter_SetSizes, as_QSplitter, 1},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStretchFactor", &QSplitter_SetStretchFactor, as_QSplitter, 2},
+    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -5663,23 +6232,31 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitter_SizeHint, as_QSplitter, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Sizes", &QSplitter_Sizes, as_QSplitter, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -5694,9 +6271,9 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QSplitter_Widget, as_QSplitter, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -5710,532 +6287,11 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 294, ReceiverKind::Object};
-
-// ---- QState
-void* as_QState(void* receiver) {
-  return static_cast<QState*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QState(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
-  return answerObject(new QState(a0), c.table, "core.QState");
-}
-nlohmann::json new_QState2(GeneratedCall& c) {
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum0, 2);
-  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
-  return answerObject(new QState(a0, a1), c.table, "core.QState");
-}
-nlohmann::json QState_ErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setErrorState(a0);
-  return nullptr;
-}
-nlohmann::json QState_AddTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->addTransition(a0);
-  return nullptr;
-}
-nlohmann::json QState_AddTransition4(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
-  refuseAncestor(a0, self, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
-}
-nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->removeTransition(a0);
-  return nullptr;
-}
-nlohmann::json QState_Transitions(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
-}
-nlohmann::json QState_InitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetInitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setInitialState(a0);
-  return nullptr;
-}
-nlohmann::json QState_ChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerEnum(self->childMode());
-}
-nlohmann::json QState_SetChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum0, 2);
-  self->setChildMode(a0);
-  return nullptr;
-}
-nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::finished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
-    {"AddTransition", &QState_AddTransition, as_QState, 1},
-    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildMode", &QState_ChildMode, as_QState, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
-    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
-    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
-    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
-    {"ErrorState", &QState_ErrorState, as_QState, 0},
-    {"InitialState", &QState_InitialState, as_QState, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
-    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
-    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
-    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Transitions", &QState_Transitions, as_QState, 0},
-};
-extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 48, ReceiverKind::Object};
-
-// ---- QStyleHints
-void* as_QStyleHints(void* receiver) {
-  return static_cast<QStyleHints*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QStyleHints_SetMouseDoubleClickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "mouseDoubleClickInterval");
-  self->setMouseDoubleClickInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MouseDoubleClickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseDoubleClickInterval());
-}
-nlohmann::json QStyleHints_MouseDoubleClickDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseDoubleClickDistance());
-}
-nlohmann::json QStyleHints_TouchDoubleTapDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->touchDoubleTapDistance());
-}
-nlohmann::json QStyleHints_SetMousePressAndHoldInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "mousePressAndHoldInterval");
-  self->setMousePressAndHoldInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MousePressAndHoldInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mousePressAndHoldInterval());
-}
-nlohmann::json QStyleHints_SetStartDragDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startDragDistance");
-  self->setStartDragDistance(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_StartDragDistance(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragDistance());
-}
-nlohmann::json QStyleHints_SetStartDragTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startDragTime");
-  self->setStartDragTime(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_StartDragTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragTime());
-}
-nlohmann::json QStyleHints_StartDragVelocity(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->startDragVelocity());
-}
-nlohmann::json QStyleHints_SetKeyboardInputInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "keyboardInputInterval");
-  self->setKeyboardInputInterval(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_KeyboardInputInterval(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->keyboardInputInterval());
-}
-nlohmann::json QStyleHints_KeyboardAutoRepeatRate(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->keyboardAutoRepeatRate());
-}
-nlohmann::json QStyleHints_SetCursorFlashTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "cursorFlashTime");
-  self->setCursorFlashTime(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_CursorFlashTime(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->cursorFlashTime());
-}
-nlohmann::json QStyleHints_ShowIsFullScreen(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showIsFullScreen());
-}
-nlohmann::json QStyleHints_ShowIsMaximized(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showIsMaximized());
-}
-nlohmann::json QStyleHints_ShowShortcutsInContextMenus(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->showShortcutsInContextMenus());
-}
-nlohmann::json QStyleHints_SetShowShortcutsInContextMenus(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readBool(c.arg(0), "showShortcutsInContextMenus");
-  self->setShowShortcutsInContextMenus(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_PasswordMaskDelay(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->passwordMaskDelay());
-}
-nlohmann::json QStyleHints_PasswordMaskCharacter(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return answerValue<QChar>(self->passwordMaskCharacter(), c.table, "core.QChar");
-}
-nlohmann::json QStyleHints_FontSmoothingGamma(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontSmoothingGamma()));
-}
-nlohmann::json QStyleHints_UseRtlExtensions(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->useRtlExtensions());
-}
-nlohmann::json QStyleHints_SetFocusOnTouchRelease(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->setFocusOnTouchRelease());
-}
-nlohmann::json QStyleHints_TabFocusBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return answerEnum(self->tabFocusBehavior());
-}
-nlohmann::json QStyleHints_SetTabFocusBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readEnum<Qt::TabFocusBehavior>(c.arg(0), "tabFocusBehavior", kEnum13, 4);
-  self->setTabFocusBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_SingleClickActivation(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->singleClickActivation());
-}
-nlohmann::json QStyleHints_UseHoverEffects(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->useHoverEffects());
-}
-nlohmann::json QStyleHints_SetUseHoverEffects(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readBool(c.arg(0), "useHoverEffects");
-  self->setUseHoverEffects(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_WheelScrollLines(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->wheelScrollLines());
-}
-nlohmann::json QStyleHints_SetWheelScrollLines(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "scrollLines");
-  self->setWheelScrollLines(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_SetMouseQuickSelectionThreshold(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "threshold");
-  self->setMouseQuickSelectionThreshold(a0);
-  return nullptr;
-}
-nlohmann::json QStyleHints_MouseQuickSelectionThreshold(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  return nlohmann::json(self->mouseQuickSelectionThreshold());
-}
-nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table](Qt::TabFocusBehavior s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStyleHints*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-const GeneratedMember kMembers_QStyleHints[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCursorFlashTimeChanged", &QStyleHints_ConnectCursorFlashTimeChanged, as_QStyleHints, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectKeyboardInputIntervalChanged", &QStyleHints_ConnectKeyboardInputIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMouseDoubleClickIntervalChanged", &QStyleHints_ConnectMouseDoubleClickIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMousePressAndHoldIntervalChanged", &QStyleHints_ConnectMousePressAndHoldIntervalChanged, as_QStyleHints, 1},
-    {"ConnectMouseQuickSelectionThresholdChanged", &QStyleHints_ConnectMouseQuickSelectionThresholdChanged, as_QStyleHints, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectShowShortcutsInContextMenusChanged", &QStyleHints_ConnectShowShortcutsInContextMenusChanged, as_QStyleHints, 1},
-    {"ConnectStartDragDistanceChanged", &QStyleHints_ConnectStartDragDistanceChanged, as_QStyleHints, 1},
-    {"ConnectStartDragTimeChanged", &QStyleHints_ConnectStartDragTimeChanged, as_QStyleHints, 1},
-    {"ConnectTabFocusBehaviorChanged", &QStyleHints_ConnectTabFocusBehaviorChanged, as_QStyleHints, 1},
-    {"ConnectUseHoverEffectsChanged", &QStyleHints_ConnectUseHoverEffectsChanged, as_QStyleHints, 1},
-    {"ConnectWheelScrollLinesChanged", &QStyleHints_ConnectWheelScrollLinesChanged, as_QStyleHints, 1},
-    {"CursorFlashTime", &QStyleHints_CursorFlashTime, as_QStyleHints, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCursorFlashTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeyboardInputIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMouseDoubleClickIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMousePressAndHoldIntervalChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectMouseQuickSelectionThresholdChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectShowShortcutsInContextMenusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStartDragDistanceChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStartDragTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTabFocusBehaviorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUseHoverEffectsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWheelScrollLinesChanged", &disconnectSignal, nullptr, 0},
-    {"FontSmoothingGamma", &QStyleHints_FontSmoothingGamma, as_QStyleHints, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardAutoRepeatRate", &QStyleHints_KeyboardAutoRepeatRate, as_QStyleHints, 0},
-    {"KeyboardInputInterval", &QStyleHints_KeyboardInputInterval, as_QStyleHints, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MouseDoubleClickDistance", &QStyleHints_MouseDoubleClickDistance, as_QStyleHints, 0},
-    {"MouseDoubleClickInterval", &QStyleHints_MouseDoubleClickInterval, as_QStyleHints, 0},
-    {"MousePressAndHoldInterval", &QStyleHints_MousePressAndHoldInterval, as_QStyleHints, 0},
-    {"MouseQuickSelectionThreshold", &QStyleHints_MouseQuickSelectionThreshold, as_QStyleHints, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PasswordMaskCharacter", &QStyleHints_PasswordMaskCharacter, as_QStyleHints, 0},
-    {"PasswordMaskDelay", &QStyleHints_PasswordMaskDelay, as_QStyleHints, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetCursorFlashTime", &QStyleHints_SetCursorFlashTime, as_QStyleHints, 1},
-    {"SetFocusOnTouchRelease", &QStyleHints_SetFocusOnTouchRelease, as_QStyleHints, 0},
-    {"SetKeyboardInputInterval", &QStyleHints_SetKeyboardInputInterval, as_QStyleHints, 1},
-    {"SetMouseDoubleClickInterval", &QStyleHints_SetMouseDoubleClickInterval, as_QStyleHints, 1},
-    {"SetMousePressAndHoldInterval", &QStyleHints_SetMousePressAndHoldInterval, as_QStyleHints, 1},
-    {"SetMouseQuickSelectionThreshold", &QStyleHints_SetMouseQuickSelectionThreshold, as_QStyleHints, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetShowShortcutsInContextMenus", &QStyleHints_SetShowShortcutsInContextMenus, as_QStyleHints, 1},
-    {"SetStartDragDistance", &QStyleHints_SetStartDragDistance, as_QStyleHints, 1},
-    {"SetStartDragTime", &QStyleHints_SetStartDragTime, as_QStyleHints, 1},
-    {"SetTabFocusBehavior", &QStyleHints_SetTabFocusBehavior, as_QStyleHints, 1},
-    {"SetUseHoverEffects", &QStyleHints_SetUseHoverEffects, as_QStyleHints, 1},
-    {"SetWheelScrollLines", &QStyleHints_SetWheelScrollLines, as_QStyleHints, 1},
-    {"ShowIsFullScreen", &QStyleHints_ShowIsFullScreen, as_QStyleHints, 0},
-    {"ShowIsMaximized", &QStyleHints_ShowIsMaximized, as_QStyleHints, 0},
-    {"ShowShortcutsInContextMenus", &QStyleHints_ShowShortcutsInContextMenus, as_QStyleHints, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleClickActivation", &QStyleHints_SingleClickActivation, as_QStyleHints, 0},
-    {"StartDragDistance", &QStyleHints_StartDragDistance, as_QStyleHints, 0},
-    {"StartDragTime", &QStyleHints_StartDragTime, as_QStyleHints, 0},
-    {"StartDragVelocity", &QStyleHints_StartDragVelocity, as_QStyleHints, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabFocusBehavior", &QStyleHints_TabFocusBehavior, as_QStyleHints, 0},
-    {"TouchDoubleTapDistance", &QStyleHints_TouchDoubleTapDistance, as_QStyleHints, 0},
-    {"UseHoverEffects", &QStyleHints_UseHoverEffects, as_QStyleHints, 0},
-    {"UseRtlExtensions", &QStyleHints_UseRtlExtensions, as_QStyleHints, 0},
-    {"WheelScrollLines", &QStyleHints_WheelScrollLines, as_QStyleHints, 0},
-};
-extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 75, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 310, ReceiverKind::Object};
 
 // ---- QStyleOptionButton
 nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
@@ -6751,7 +6807,7 @@ nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum3, 5);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum2, 5);
   self->setFontCapitalization(a0);
   return nullptr;
 }
@@ -7453,7 +7509,7 @@ nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum18, 3);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum13, 3);
   self->clearUndoRedoStacks(a0);
   return nullptr;
 }
@@ -7733,408 +7789,411 @@ const GeneratedMember kMembers_QTextDocument[] = {
 };
 extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 116, ReceiverKind::Object};
 
-// ---- QTime
-nlohmann::json new_QTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime(), c.table, "core.QTime");
+// ---- QToolButton
+void* as_QToolButton(void* receiver) {
+  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTime2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
+nlohmann::json new_QToolButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QToolButton(a0), c.table, "widgets.QToolButton");
 }
-nlohmann::json QTime_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isNull());
+nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QTime_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QTime_Hour(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->hour());
+nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->toolButtonStyle());
 }
-nlohmann::json QTime_Minute(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->minute());
+nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->arrowType());
 }
-nlohmann::json QTime_Second(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->second());
-}
-nlohmann::json QTime_Msec(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msec());
-}
-nlohmann::json QTime_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum19, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_SetHMS(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
-}
-nlohmann::json QTime_AddSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "secs");
-  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_SecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->secsTo(a0));
-}
-nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->msecsTo(a0));
-}
-nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msecsSinceStartOfDay());
-}
-nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum19, 10);
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
-}
-nlohmann::json QTime_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  self->start();
+nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum2, 5);
+  self->setArrowType(a0);
   return nullptr;
 }
-nlohmann::json QTime_Restart(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->restart());
-}
-nlohmann::json QTime_Elapsed(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->elapsed());
-}
-nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTime[] = {
-    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
-    {"AddSecs", &QTime_AddSecs, nullptr, 1},
-    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
-    {"Elapsed", &QTime_Elapsed, nullptr, 0},
-    {"Hour", &QTime_Hour, nullptr, 0},
-    {"IsNull", &QTime_IsNull, nullptr, 0},
-    {"IsValid", &QTime_IsValid, nullptr, 0},
-    {"Minute", &QTime_Minute, nullptr, 0},
-    {"Msec", &QTime_Msec, nullptr, 0},
-    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
-    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
-    {"Restart", &QTime_Restart, nullptr, 0},
-    {"Second", &QTime_Second, nullptr, 0},
-    {"SecsTo", &QTime_SecsTo, nullptr, 1},
-    {"SetHMS", &QTime_SetHMS, nullptr, 4},
-    {"Start", &QTime_Start, nullptr, 0},
-    {"ToString", &QTime_ToString, nullptr, 1},
-    {"ToString2", &QTime_ToString2, nullptr, 1},
-    {"ToString3", &QTime_ToString3, nullptr, 1},
-};
-extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
-
-// ---- QTimeLine
-void* as_QTimeLine(void* receiver) {
-  return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTimeLine(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "duration");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
-}
-nlohmann::json QTimeLine_State(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QTimeLine_LoopCount(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->loopCount());
-}
-nlohmann::json QTimeLine_SetLoopCount(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "count");
-  self->setLoopCount(a0);
+nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
   return nullptr;
 }
-nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->direction());
+nlohmann::json QToolButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
 }
-nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum0, 2);
-  self->setDirection(a0);
+nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum7, 3);
+  self->setPopupMode(a0);
   return nullptr;
 }
-nlohmann::json QTimeLine_Duration(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->duration());
+nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->popupMode());
 }
-nlohmann::json QTimeLine_SetDuration(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "duration");
-  self->setDuration(a0);
+nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAutoRaise(a0);
   return nullptr;
 }
-nlohmann::json QTimeLine_StartFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->startFrame());
+nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return nlohmann::json(self->autoRaise());
 }
-nlohmann::json QTimeLine_SetStartFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "frame");
-  self->setStartFrame(a0);
+nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  self->showMenu();
   return nullptr;
 }
-nlohmann::json QTimeLine_EndFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->endFrame());
-}
-nlohmann::json QTimeLine_SetEndFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "frame");
-  self->setEndFrame(a0);
+nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum2, 5);
+  self->setToolButtonStyle(a0);
   return nullptr;
 }
-nlohmann::json QTimeLine_SetFrameRange(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "startFrame");
-  const auto a1 = readInt<int>(c.arg(1), "endFrame");
-  self->setFrameRange(a0, a1);
+nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
   return nullptr;
 }
-nlohmann::json QTimeLine_UpdateInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->updateInterval());
-}
-nlohmann::json QTimeLine_SetUpdateInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  self->setUpdateInterval(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerEnum(self->curveShape());
-}
-nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum11, 6);
-  self->setCurveShape(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_EasingCurve(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return answerValue<QEasingCurve>(self->easingCurve(), c.table, "core.QEasingCurve");
-}
-nlohmann::json QTimeLine_SetEasingCurve(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto& a0 = readValue<QEasingCurve>(c.arg(0), c, "core.QEasingCurve", "curve");
-  self->setEasingCurve(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_CurrentTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->currentTime());
-}
-nlohmann::json QTimeLine_CurrentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(self->currentFrame());
-}
-nlohmann::json QTimeLine_CurrentValue(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  return nlohmann::json(static_cast<double>(self->currentValue()));
-}
-nlohmann::json QTimeLine_FrameForTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  return nlohmann::json(self->frameForTime(a0));
-}
-nlohmann::json QTimeLine_ValueForTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  return nlohmann::json(static_cast<double>(self->valueForTime(a0)));
-}
-nlohmann::json QTimeLine_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTimeLine_Resume(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->resume();
-  return nullptr;
-}
-nlohmann::json QTimeLine_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetPaused(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readBool(c.arg(0), "paused");
-  self->setPaused(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_SetCurrentTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->setCurrentTime(a0);
-  return nullptr;
-}
-nlohmann::json QTimeLine_ToggleDirection(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  self->toggleDirection();
-  return nullptr;
-}
-nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
+nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
     });
   });
 }
-nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
-    });
-  });
-}
-nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table](QTimeLine::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
-    });
-  });
-}
-nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QTimeLine*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
-    });
-  });
-}
-const GeneratedMember kMembers_QTimeLine[] = {
+const GeneratedMember kMembers_QToolButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QTimeLine_ConnectFinished, as_QTimeLine, 1},
-    {"ConnectFrameChanged", &QTimeLine_ConnectFrameChanged, as_QTimeLine, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectStateChanged", &QTimeLine_ConnectStateChanged, as_QTimeLine, 1},
-    {"ConnectValueChanged", &QTimeLine_ConnectValueChanged, as_QTimeLine, 1},
-    {"CurrentFrame", &QTimeLine_CurrentFrame, as_QTimeLine, 0},
-    {"CurrentTime", &QTimeLine_CurrentTime, as_QTimeLine, 0},
-    {"CurrentValue", &QTimeLine_CurrentValue, as_QTimeLine, 0},
-    {"CurveShape", &QTimeLine_CurveShape, as_QTimeLine, 0},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QTimeLine_Direction, as_QTimeLine, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFrameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"Duration", &QTimeLine_Duration, as_QTimeLine, 0},
-    {"EasingCurve", &QTimeLine_EasingCurve, as_QTimeLine, 0},
-    {"EndFrame", &QTimeLine_EndFrame, as_QTimeLine, 0},
-    {"FrameForTime", &QTimeLine_FrameForTime, as_QTimeLine, 1},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LoopCount", &QTimeLine_LoopCount, as_QTimeLine, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Resume", &QTimeLine_Resume, as_QTimeLine, 0},
-    {"SetCurrentTime", &QTimeLine_SetCurrentTime, as_QTimeLine, 1},
-    {"SetCurveShape", &QTimeLine_SetCurveShape, as_QTimeLine, 1},
-    {"SetDirection", &QTimeLine_SetDirection, as_QTimeLine, 1},
-    {"SetDuration", &QTimeLine_SetDuration, as_QTimeLine, 1},
-    {"SetEasingCurve", &QTimeLine_SetEasingCurve, as_QTimeLine, 1},
-    {"SetEndFrame", &QTimeLine_SetEndFrame, as_QTimeLine, 1},
-    {"SetFrameRange", &QTimeLine_SetFrameRange, as_QTimeLine, 2},
-    {"SetLoopCount", &QTimeLine_SetLoopCount, as_QTimeLine, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPaused", &QTimeLine_SetPaused, as_QTimeLine, 1},
-    {"SetStartFrame", &QTimeLine_SetStartFrame, as_QTimeLine, 1},
-    {"SetUpdateInterval", &QTimeLine_SetUpdateInterval, as_QTimeLine, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Start", &QTimeLine_Start, as_QTimeLine, 0},
-    {"StartFrame", &QTimeLine_StartFrame, as_QTimeLine, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QTimeLine_State, as_QTimeLine, 0},
-    {"Stop", &QTimeLine_Stop, as_QTimeLine, 0},
-    {"ToggleDirection", &QTimeLine_ToggleDirection, as_QTimeLine, 0},
-    {"UpdateInterval", &QTimeLine_UpdateInterval, as_QTimeLine, 0},
-    {"ValueForTime", &QTimeLine_ValueForTime, as_QTimeLine, 1},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 56, ReceiverKind::Object};
+extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 305, ReceiverKind::Object};
 
 // ---- QTransform
 nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum12, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum18, 1);
   return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
 }
 nlohmann::json new_QTransform2(GeneratedCall& c) {
@@ -8425,5 +8484,602 @@ const GeneratedMember kMembers_QTransform[] = {
     {"Type", &QTransform_Type, nullptr, 0},
 };
 extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
+
+// ---- QWizard
+void* as_QWizard(void* receiver) {
+  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizard(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
+}
+nlohmann::json QWizard_AddPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
+  refuseAncestor(a0, self, "page");
+  return nlohmann::json(self->addPage(a0));
+}
+nlohmann::json QWizard_SetPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
+  refuseAncestor(a1, self, "page");
+  self->setPage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->removePage(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Page(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return nlohmann::json(self->hasVisitedPage(a0));
+}
+nlohmann::json QWizard_VisitedPages(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->visitedPages(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_PageIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->setStartId(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_StartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->startId());
+}
+nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->currentId());
+}
+nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->validateCurrentPage());
+}
+nlohmann::json QWizard_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizard_SetField(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setField(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Field(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  return answerVariant(self->field(a0), c.table);
+}
+nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum9, 4);
+  self->setWizardStyle(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->wizardStyle());
+}
+nlohmann::json QWizard_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum19, 17);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum19, 17);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Options(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum20, 11); });
+  self->setButtonLayout(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
+  refuseAncestor(a1, self, "button");
+  self->setButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Button(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum9, 4);
+  self->setTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->titleFormat());
+}
+nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum9, 4);
+  self->setSubTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->subTitleFormat());
+}
+nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum9, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum9, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setSideWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+    });
+  });
+}
+nlohmann::json QWizard_Back(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->back();
+  return nullptr;
+}
+nlohmann::json QWizard_Next(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->next();
+  return nullptr;
+}
+nlohmann::json QWizard_Restart(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->restart();
+  return nullptr;
+}
+const GeneratedMember kMembers_QWizard[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Back", &QWizard_Back, as_QWizard, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QWizard_Button, as_QWizard, 1},
+    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
+    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
+    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
+    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"Field", &QWizard_Field, as_QWizard, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"Next", &QWizard_Next, as_QWizard, 0},
+    {"NextId", &QWizard_NextId, as_QWizard, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Options", &QWizard_Options, as_QWizard, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Page", &QWizard_Page, as_QWizard, 1},
+    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"Restart", &QWizard_Restart, as_QWizard, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
+    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
+    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetField", &QWizard_SetField, as_QWizard, 2},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
+    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartId", &QWizard_StartId, as_QWizard, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
+    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
+    {"VisitedPages", &QWizard_VisitedPages, as_QWizard, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 323, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "uihost/operations/call_arguments.h"
+#include "uihost/operations/parent_cycles.h"
 #include "uihost/operations/value_conversion.h"
 
 namespace vorn::uihost {
@@ -57,27 +58,6 @@ Qt::WindowFlags flagsArg(const json& value) {
       throw CallRefused("window flags: " + std::to_string(static_cast<int>(flags & Qt::WindowType_Mask)) +
                         " is not a window type");
   }
-}
-
-/// True when `candidate` is `node` or one of its QObject ancestors: making
-/// `candidate` a child of `node` would close a cycle.
-bool isSelfOrAncestor(const QObject* candidate, const QObject* node) {
-  for (const QObject* o = node; o != nullptr; o = o->parent()) {
-    if (o == candidate) return true;
-  }
-  return false;
-}
-
-/// True when a widget held (at any depth) by `layout` is `host` or an
-/// ancestor of it, so installing the layout on `host` would close a cycle.
-bool layoutHoldsAncestorOf(const QLayout* layout, const QWidget* host) {
-  for (int i = 0; i < layout->count(); ++i) {
-    QLayoutItem* item = layout->itemAt(i);
-    if (item == nullptr) continue;
-    if (QWidget* w = item->widget(); w != nullptr && isSelfOrAncestor(w, host)) return true;
-    if (QLayout* inner = item->layout(); inner != nullptr && layoutHoldsAncestorOf(inner, host)) return true;
-  }
-  return false;
 }
 
 template <class T>

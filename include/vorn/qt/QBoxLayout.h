@@ -33,6 +33,7 @@ class QBoxLayout : public QLayout {
   void insertStretch(int index, int stretch) const;
   void insertSpacerItem(int index, const QSpacerItem* spacerItem) const;
   void insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const;
+  void insertLayout(int index, const QLayout* layout, int stretch) const;
   void insertItem(int index, const QLayoutItem* a1) const;
   int spacing() const;
   void setSpacing(int spacing) const;

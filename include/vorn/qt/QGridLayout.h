@@ -50,6 +50,8 @@ class QGridLayout : public QLayout {
   void addWidget(const QWidget* w) const;
   void addWidget(const QWidget* a0, int row, int column, Enum a3) const;
   void addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
+  void addLayout(const QLayout* a0, int row, int column, Enum a3) const;
+  void addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const;
   void setOriginCorner(Enum a0) const;
   std::int64_t originCorner() const;
   QLayoutItem itemAt(int index) const;
