@@ -132,6 +132,21 @@ TEST_F(ItemsTest, ItemViewItemsAreTheHostsOwnWhoeverMakesThem) {
   EXPECT_EQ(call(methodCall(copiedLeaf, "widgets.QTreeWidgetItem", "Text", {0})), "leaf");
 }
 
+TEST_F(ItemsTest, AnItemQtMadeItselfIsNeverHandedOutNorThrownIntoQt) {
+  const auto list = make("widgets.NewQListWidget", {nullptr}, "widgets.QListWidget");
+  ASSERT_EQ(call(methodCall(list, "widgets.QListWidget", "ConnectCurrentItemChanged", {"___REMOTE_CALLBACK___"})),
+            nullptr);
+  // Rows inserted through the model are items Qt makes.
+  const auto model = objectOf(call(methodCall(list, "widgets.QListWidget", "Model")), "core.QAbstractItemModel");
+  const auto root = make("core.NewQModelIndex", json::array(), "core.QModelIndex");
+  ASSERT_EQ(call(methodCall(model, "core.QAbstractItemModel", "InsertRows", {0, 1, reference(root, "core.QModelIndex")})),
+            true);
+  // The signal carrying it is dropped with one line; the call that caused it is answered.
+  expectRefused(methodCall(list, "widgets.QListWidget", "SetCurrentRow", {0}), "a signal was not delivered");
+  EXPECT_EQ(call(methodCall(list, "widgets.QListWidget", "CurrentRow")), 0);
+  expectRefused(methodCall(list, "widgets.QListWidget", "Item", {0}), "made by Qt itself");
+}
+
 TEST_F(ItemsTest, LayoutItemsAreAddedOnceAndQtsOwnAreRefused) {
   const auto panel = make("widgets.NewQWidget", {nullptr, 0}, "widgets.QWidget");
   const auto row = make("widgets.NewQHBoxLayout2", {reference(panel, "widgets.QWidget")}, "widgets.QHBoxLayout");

@@ -267,7 +267,7 @@ def signal_body(info, m):
         "  return connectSignal(c, [self, table](SignalForwarder deliver) {",
         f"    return QObject::connect(self, {pointer}, self, [deliver, table]({params}) {{",
         "      [[maybe_unused]] auto& t = *table;",
-        f"      deliver(nlohmann::json::array({{{values}}}));",
+        f"      deliverSignal(deliver, [&] {{ return nlohmann::json::array({{{values}}}); }});",
         "    });",
         "  });",
     ]

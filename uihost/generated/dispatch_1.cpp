@@ -110,7 +110,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
     });
   });
 }
@@ -120,7 +120,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
     });
   });
 }
@@ -130,7 +130,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedC
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
     });
   });
 }
@@ -140,7 +140,7 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -870,7 +870,7 @@ nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -880,7 +880,7 @@ nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -890,7 +890,7 @@ nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -900,7 +900,7 @@ nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -1569,7 +1569,7 @@ nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
@@ -1579,7 +1579,7 @@ nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
@@ -2712,7 +2712,7 @@ nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -2722,7 +2722,7 @@ nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table](QBrush s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
     });
   });
 }
@@ -2857,7 +2857,7 @@ nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0), answerFlags(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0), answerFlags(s1)}); });
     });
   });
 }
@@ -2867,7 +2867,7 @@ nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3293,7 +3293,7 @@ nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -3303,7 +3303,7 @@ nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -3924,7 +3924,7 @@ nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3934,7 +3934,7 @@ nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -4115,7 +4115,7 @@ nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4886,7 +4886,7 @@ nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table](QSystemTrayIcon::ActivationReason s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -4896,7 +4896,7 @@ nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5160,7 +5160,7 @@ nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -5170,7 +5170,7 @@ nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5180,7 +5180,7 @@ nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table](QFlags<Qt::ToolBarArea> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -5190,7 +5190,7 @@ nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table](Qt::Orientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5200,7 +5200,7 @@ nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
     });
   });
 }
@@ -5210,7 +5210,7 @@ nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table](Qt::ToolButtonStyle s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5220,7 +5220,7 @@ nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5230,7 +5230,7 @@ nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5840,7 +5840,7 @@ nlohmann::json QTreeWidget_ConnectItemPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemPressed, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5850,7 +5850,7 @@ nlohmann::json QTreeWidget_ConnectItemClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemClicked, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5860,7 +5860,7 @@ nlohmann::json QTreeWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemDoubleClicked, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5870,7 +5870,7 @@ nlohmann::json QTreeWidget_ConnectItemActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemActivated, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5880,7 +5880,7 @@ nlohmann::json QTreeWidget_ConnectItemEntered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemEntered, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5890,7 +5890,7 @@ nlohmann::json QTreeWidget_ConnectItemChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemChanged, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5900,7 +5900,7 @@ nlohmann::json QTreeWidget_ConnectItemExpanded(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemExpanded, self, [deliver, table](QTreeWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
     });
   });
 }
@@ -5910,7 +5910,7 @@ nlohmann::json QTreeWidget_ConnectItemCollapsed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemCollapsed, self, [deliver, table](QTreeWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
     });
   });
 }
@@ -5920,7 +5920,7 @@ nlohmann::json QTreeWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::currentItemChanged, self, [deliver, table](QTreeWidgetItem* s0, QTreeWidgetItem* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}); });
     });
   });
 }
@@ -5930,7 +5930,7 @@ nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8164,7 +8164,7 @@ nlohmann::json QWidget_ConnectWindowTitleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::windowTitleChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -8174,7 +8174,7 @@ nlohmann::json QWidget_ConnectWindowIconChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::windowIconChanged, self, [deliver, table](QIcon s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QIcon>(s0, t, "gui.QIcon")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QIcon>(s0, t, "gui.QIcon")}); });
     });
   });
 }
@@ -8184,7 +8184,7 @@ nlohmann::json QWidget_ConnectWindowIconTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::windowIconTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -8194,7 +8194,7 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWidget::customContextMenuRequested, self, [deliver, table](QPoint s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}); });
     });
   });
 }

@@ -42,7 +42,7 @@ nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -599,7 +599,7 @@ nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -609,7 +609,7 @@ nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c)
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -619,7 +619,7 @@ nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -629,7 +629,7 @@ nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -639,7 +639,7 @@ nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -938,7 +938,7 @@ nlohmann::json QDateTimeEdit_ConnectDateTimeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateTimeEdit::dateTimeChanged, self, [deliver, table](QDateTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDateTime>(s0, t, "core.QDateTime")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDateTime>(s0, t, "core.QDateTime")}); });
     });
   });
 }
@@ -948,7 +948,7 @@ nlohmann::json QDateTimeEdit_ConnectTimeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateTimeEdit::timeChanged, self, [deliver, table](QTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
     });
   });
 }
@@ -958,7 +958,7 @@ nlohmann::json QDateTimeEdit_ConnectDateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateTimeEdit::dateChanged, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -3527,7 +3527,7 @@ nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3537,7 +3537,7 @@ nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3547,7 +3547,7 @@ nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3557,7 +3557,7 @@ nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3567,7 +3567,7 @@ nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3577,7 +3577,7 @@ nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3587,7 +3587,7 @@ nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3597,7 +3597,7 @@ nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5000,7 +5000,7 @@ nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5010,7 +5010,7 @@ nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c)
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5020,7 +5020,7 @@ nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall&
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5030,7 +5030,7 @@ nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5040,7 +5040,7 @@ nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5050,7 +5050,7 @@ nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5060,7 +5060,7 @@ nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table](Qt::TabFocusBehavior s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5070,7 +5070,7 @@ nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5080,7 +5080,7 @@ nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCa
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5090,7 +5090,7 @@ nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5100,7 +5100,7 @@ nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedC
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5626,7 +5626,7 @@ nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5636,7 +5636,7 @@ nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5646,7 +5646,7 @@ nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5656,7 +5656,7 @@ nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5666,7 +5666,7 @@ nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6509,7 +6509,7 @@ nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table](QTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
     });
   });
 }
@@ -7017,7 +7017,7 @@ nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -7027,7 +7027,7 @@ nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7037,7 +7037,7 @@ nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table](QTimeLine::State s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -7047,7 +7047,7 @@ nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimeLine::finished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7247,7 +7247,7 @@ nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8112,7 +8112,7 @@ nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }

@@ -172,7 +172,7 @@ nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -182,7 +182,7 @@ nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::released, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -192,7 +192,7 @@ nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -202,7 +202,7 @@ nlohmann::json QAbstractButton_ConnectToggled(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -790,7 +790,7 @@ nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
     });
   });
 }
@@ -800,7 +800,7 @@ nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
     });
   });
 }
@@ -810,7 +810,7 @@ nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -1229,7 +1229,7 @@ nlohmann::json QAbstractItemView_ConnectPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::pressed, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -1239,7 +1239,7 @@ nlohmann::json QAbstractItemView_ConnectClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::clicked, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -1249,7 +1249,7 @@ nlohmann::json QAbstractItemView_ConnectDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::doubleClicked, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -1259,7 +1259,7 @@ nlohmann::json QAbstractItemView_ConnectActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::activated, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -1269,7 +1269,7 @@ nlohmann::json QAbstractItemView_ConnectEntered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::entered, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -1279,7 +1279,7 @@ nlohmann::json QAbstractItemView_ConnectViewportEntered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::viewportEntered, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1289,7 +1289,7 @@ nlohmann::json QAbstractItemView_ConnectIconSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
     });
   });
 }
@@ -1825,7 +1825,7 @@ nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -2247,7 +2247,7 @@ nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2257,7 +2257,7 @@ nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2267,7 +2267,7 @@ nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2277,7 +2277,7 @@ nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2671,7 +2671,7 @@ nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
     });
   });
 }
@@ -2681,7 +2681,7 @@ nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2691,7 +2691,7 @@ nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2701,7 +2701,7 @@ nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3332,7 +3332,7 @@ nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -3342,7 +3342,7 @@ nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -3407,7 +3407,7 @@ nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3417,7 +3417,7 @@ nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3427,7 +3427,7 @@ nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3437,7 +3437,7 @@ nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3447,7 +3447,7 @@ nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3457,7 +3457,7 @@ nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3467,7 +3467,7 @@ nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3477,7 +3477,7 @@ nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3487,7 +3487,7 @@ nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3497,7 +3497,7 @@ nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3507,7 +3507,7 @@ nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3517,7 +3517,7 @@ nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -4202,7 +4202,7 @@ nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4212,7 +4212,7 @@ nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4987,7 +4987,7 @@ nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
     });
   });
 }
@@ -5537,7 +5537,7 @@ nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QObject::destroyed, self, [deliver, table](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
     });
   });
 }
@@ -5547,7 +5547,7 @@ nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5756,7 +5756,7 @@ nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
     });
   });
 }
@@ -5766,7 +5766,7 @@ nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
     });
   });
 }
@@ -5776,7 +5776,7 @@ nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
     });
   });
 }
@@ -5786,7 +5786,7 @@ nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -5796,7 +5796,7 @@ nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -5806,7 +5806,7 @@ nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
     });
   });
 }
@@ -5816,7 +5816,7 @@ nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5826,7 +5826,7 @@ nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5836,7 +5836,7 @@ nlohmann::json QScreen_ConnectRefreshRateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -6371,7 +6371,7 @@ nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6381,7 +6381,7 @@ nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6391,7 +6391,7 @@ nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6401,7 +6401,7 @@ nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7043,7 +7043,7 @@ nlohmann::json QTableWidget_ConnectItemPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemPressed, self, [deliver, table](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7053,7 +7053,7 @@ nlohmann::json QTableWidget_ConnectItemClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemClicked, self, [deliver, table](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7063,7 +7063,7 @@ nlohmann::json QTableWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemDoubleClicked, self, [deliver, table](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7073,7 +7073,7 @@ nlohmann::json QTableWidget_ConnectItemActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemActivated, self, [deliver, table](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7083,7 +7083,7 @@ nlohmann::json QTableWidget_ConnectItemEntered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemEntered, self, [deliver, table](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7093,7 +7093,7 @@ nlohmann::json QTableWidget_ConnectItemChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemChanged, self, [deliver, table](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7103,7 +7103,7 @@ nlohmann::json QTableWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::currentItemChanged, self, [deliver, table](QTableWidgetItem* s0, QTableWidgetItem* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem"), answerItem<QTableWidgetItem>(s1, t, "widgets.QTableWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem"), answerItem<QTableWidgetItem>(s1, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7113,7 +7113,7 @@ nlohmann::json QTableWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::itemSelectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7123,7 +7123,7 @@ nlohmann::json QTableWidget_ConnectCellPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellPressed, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7133,7 +7133,7 @@ nlohmann::json QTableWidget_ConnectCellClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellClicked, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7143,7 +7143,7 @@ nlohmann::json QTableWidget_ConnectCellDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellDoubleClicked, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7153,7 +7153,7 @@ nlohmann::json QTableWidget_ConnectCellActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellActivated, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7163,7 +7163,7 @@ nlohmann::json QTableWidget_ConnectCellEntered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellEntered, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7173,7 +7173,7 @@ nlohmann::json QTableWidget_ConnectCellChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::cellChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7183,7 +7183,7 @@ nlohmann::json QTableWidget_ConnectCurrentCellChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTableWidget::currentCellChanged, self, [deliver, table](int s0, int s1, int s2, int s3) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}); });
     });
   });
 }
@@ -8174,7 +8174,7 @@ nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTimer::timeout, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -9031,7 +9031,7 @@ nlohmann::json QWindow_ConnectScreenChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::screenChanged, self, [deliver, table](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
     });
   });
 }
@@ -9041,7 +9041,7 @@ nlohmann::json QWindow_ConnectModalityChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::modalityChanged, self, [deliver, table](Qt::WindowModality s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9051,7 +9051,7 @@ nlohmann::json QWindow_ConnectWindowStateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::windowStateChanged, self, [deliver, table](Qt::WindowState s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9061,7 +9061,7 @@ nlohmann::json QWindow_ConnectWindowTitleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::windowTitleChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -9071,7 +9071,7 @@ nlohmann::json QWindow_ConnectXChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::xChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9081,7 +9081,7 @@ nlohmann::json QWindow_ConnectYChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::yChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9091,7 +9091,7 @@ nlohmann::json QWindow_ConnectWidthChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::widthChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9101,7 +9101,7 @@ nlohmann::json QWindow_ConnectHeightChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::heightChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9111,7 +9111,7 @@ nlohmann::json QWindow_ConnectMinimumWidthChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::minimumWidthChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9121,7 +9121,7 @@ nlohmann::json QWindow_ConnectMinimumHeightChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::minimumHeightChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9131,7 +9131,7 @@ nlohmann::json QWindow_ConnectMaximumWidthChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::maximumWidthChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9141,7 +9141,7 @@ nlohmann::json QWindow_ConnectMaximumHeightChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::maximumHeightChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9151,7 +9151,7 @@ nlohmann::json QWindow_ConnectVisibleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::visibleChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9161,7 +9161,7 @@ nlohmann::json QWindow_ConnectVisibilityChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::visibilityChanged, self, [deliver, table](QWindow::Visibility s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9171,7 +9171,7 @@ nlohmann::json QWindow_ConnectActiveChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::activeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -9181,7 +9181,7 @@ nlohmann::json QWindow_ConnectContentOrientationChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::contentOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9191,7 +9191,7 @@ nlohmann::json QWindow_ConnectFocusObjectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::focusObjectChanged, self, [deliver, table](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
     });
   });
 }
@@ -9201,7 +9201,7 @@ nlohmann::json QWindow_ConnectOpacityChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::opacityChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -9211,7 +9211,7 @@ nlohmann::json QWindow_ConnectTransientParentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QWindow::transientParentChanged, self, [deliver, table](QWindow* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
     });
   });
 }

@@ -126,7 +126,7 @@ nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -136,7 +136,7 @@ nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -318,7 +318,7 @@ nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -810,7 +810,7 @@ nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -820,7 +820,7 @@ nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -830,7 +830,7 @@ nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -840,7 +840,7 @@ nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -2394,7 +2394,7 @@ nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2404,7 +2404,7 @@ nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2414,7 +2414,7 @@ nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2758,7 +2758,7 @@ nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2768,7 +2768,7 @@ nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3171,7 +3171,7 @@ nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3181,7 +3181,7 @@ nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3927,7 +3927,7 @@ nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -3937,7 +3937,7 @@ nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -3947,7 +3947,7 @@ nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3957,7 +3957,7 @@ nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3967,7 +3967,7 @@ nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3977,7 +3977,7 @@ nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3987,7 +3987,7 @@ nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -3997,7 +3997,7 @@ nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -4007,7 +4007,7 @@ nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -4017,7 +4017,7 @@ nlohmann::json QHeaderView_ConnectSortIndicatorChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table](int s0, Qt::SortOrder s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}); });
     });
   });
 }
@@ -4604,7 +4604,7 @@ nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table](QItemSelection s0, QItemSelection s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}); });
     });
   });
 }
@@ -4614,7 +4614,7 @@ nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -4624,7 +4624,7 @@ nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -4634,7 +4634,7 @@ nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c)
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -4644,7 +4644,7 @@ nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table](QAbstractItemModel* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}); });
     });
   });
 }
@@ -5019,7 +5019,7 @@ nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -5029,7 +5029,7 @@ nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -5039,7 +5039,7 @@ nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -5049,7 +5049,7 @@ nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -5059,7 +5059,7 @@ nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -5069,7 +5069,7 @@ nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -5079,7 +5079,7 @@ nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table](QListWidgetItem* s0, QListWidgetItem* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -5089,7 +5089,7 @@ nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5099,7 +5099,7 @@ nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5109,7 +5109,7 @@ nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5862,7 +5862,7 @@ nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6407,7 +6407,7 @@ nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8558,7 +8558,7 @@ nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8568,7 +8568,7 @@ nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8578,7 +8578,7 @@ nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8588,7 +8588,7 @@ nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table](QTextCharFormat s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}); });
     });
   });
 }
@@ -8598,7 +8598,7 @@ nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8608,7 +8608,7 @@ nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8618,7 +8618,7 @@ nlohmann::json QTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -9101,7 +9101,7 @@ nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table](QUndoStack* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}); });
     });
   });
 }
@@ -9111,7 +9111,7 @@ nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9121,7 +9121,7 @@ nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9131,7 +9131,7 @@ nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9141,7 +9141,7 @@ nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9151,7 +9151,7 @@ nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -9161,7 +9161,7 @@ nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }

@@ -279,7 +279,7 @@ nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}); });
     });
   });
 }
@@ -289,7 +289,7 @@ nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table](Qt::Orientation s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -299,7 +299,7 @@ nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
     });
   });
 }
@@ -309,7 +309,7 @@ nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
     });
   });
 }
@@ -319,7 +319,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c)
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -329,7 +329,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -339,7 +339,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -349,7 +349,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -359,7 +359,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall&
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -369,7 +369,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -379,7 +379,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& 
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -389,7 +389,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -399,7 +399,7 @@ nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -409,7 +409,7 @@ nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -419,7 +419,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -429,7 +429,7 @@ nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -439,7 +439,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c)
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -449,7 +449,7 @@ nlohmann::json QAbstractItemModel_ConnectColumnsMoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -1272,7 +1272,7 @@ nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::changed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1282,7 +1282,7 @@ nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::triggered, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1292,7 +1292,7 @@ nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::hovered, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1302,7 +1302,7 @@ nlohmann::json QAction_ConnectToggled(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAction::toggled, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2069,7 +2069,7 @@ nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table](QColor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
@@ -2079,7 +2079,7 @@ nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table](QColor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
@@ -2827,7 +2827,7 @@ nlohmann::json QComboBox_ConnectEditTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::editTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2837,7 +2837,7 @@ nlohmann::json QComboBox_ConnectActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::activated), self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2847,7 +2847,7 @@ nlohmann::json QComboBox_ConnectTextActivated(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::textActivated, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2857,7 +2857,7 @@ nlohmann::json QComboBox_ConnectHighlighted(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::highlighted), self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2867,7 +2867,7 @@ nlohmann::json QComboBox_ConnectTextHighlighted(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::textHighlighted, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2877,7 +2877,7 @@ nlohmann::json QComboBox_ConnectCurrentIndexChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2887,7 +2887,7 @@ nlohmann::json QComboBox_ConnectCurrentIndexChanged2(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::currentIndexChanged), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2897,7 +2897,7 @@ nlohmann::json QComboBox_ConnectCurrentTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QComboBox::currentTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2907,7 +2907,7 @@ nlohmann::json QComboBox_ConnectActivated2(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::activated), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2917,7 +2917,7 @@ nlohmann::json QComboBox_ConnectHighlighted2(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::highlighted), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3384,7 +3384,7 @@ nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -3394,7 +3394,7 @@ nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3404,7 +3404,7 @@ nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3809,7 +3809,7 @@ nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5018,7 +5018,7 @@ nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6360,7 +6360,7 @@ nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7530,7 +7530,7 @@ nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7901,7 +7901,7 @@ nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7911,7 +7911,7 @@ nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9129,7 +9129,7 @@ nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9139,7 +9139,7 @@ nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9149,7 +9149,7 @@ nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9159,7 +9159,7 @@ nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9169,7 +9169,7 @@ nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -9179,7 +9179,7 @@ nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }

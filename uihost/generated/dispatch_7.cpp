@@ -174,7 +174,7 @@ nlohmann::json QAbstractSlider_ConnectValueChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::valueChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -184,7 +184,7 @@ nlohmann::json QAbstractSlider_ConnectSliderPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::sliderPressed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -194,7 +194,7 @@ nlohmann::json QAbstractSlider_ConnectSliderMoved(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::sliderMoved, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -204,7 +204,7 @@ nlohmann::json QAbstractSlider_ConnectSliderReleased(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::sliderReleased, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -214,7 +214,7 @@ nlohmann::json QAbstractSlider_ConnectRangeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::rangeChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -224,7 +224,7 @@ nlohmann::json QAbstractSlider_ConnectActionTriggered(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QAbstractSlider::actionTriggered, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -699,7 +699,7 @@ nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table](QWidget* s0, QWidget* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}); });
     });
   });
 }
@@ -985,7 +985,7 @@ nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialog::finished, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -995,7 +995,7 @@ nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialog::accepted, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1005,7 +1005,7 @@ nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDialog::rejected, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1398,7 +1398,7 @@ nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table](QFlags<QDockWidget::DockWidgetFeature> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -1408,7 +1408,7 @@ nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1418,7 +1418,7 @@ nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table](QFlags<Qt::DockWidgetArea> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerFlags(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -1428,7 +1428,7 @@ nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1438,7 +1438,7 @@ nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table](Qt::DockWidgetArea s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerEnum(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -1772,7 +1772,7 @@ nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
@@ -3134,7 +3134,7 @@ nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table](QList<QRectF> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
     });
   });
 }
@@ -3144,7 +3144,7 @@ nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
     });
   });
 }
@@ -3154,7 +3154,7 @@ nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3164,7 +3164,7 @@ nlohmann::json QGraphicsScene_ConnectFocusItemChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QGraphicsScene::focusItemChanged, self, [deliver, table](QGraphicsItem* s0, QGraphicsItem* s1, Qt::FocusReason s2) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}); });
     });
   });
 }
@@ -4445,7 +4445,7 @@ nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4455,7 +4455,7 @@ nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4465,7 +4465,7 @@ nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -4475,7 +4475,7 @@ nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -4485,7 +4485,7 @@ nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -4495,7 +4495,7 @@ nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -5197,7 +5197,7 @@ nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5207,7 +5207,7 @@ nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5217,7 +5217,7 @@ nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5227,7 +5227,7 @@ nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5237,7 +5237,7 @@ nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5247,7 +5247,7 @@ nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5257,7 +5257,7 @@ nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7034,7 +7034,7 @@ nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerText(s0)}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -7673,7 +7673,7 @@ nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::finished, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7683,7 +7683,7 @@ nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7693,7 +7693,7 @@ nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7703,7 +7703,7 @@ nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7713,7 +7713,7 @@ nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8345,7 +8345,7 @@ nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeView::expanded, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -8355,7 +8355,7 @@ nlohmann::json QTreeView_ConnectCollapsed(GeneratedCall& c) {
   return connectSignal(c, [self, table](SignalForwarder deliver) {
     return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliver(nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}));
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }

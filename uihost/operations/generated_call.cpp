@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "uihost/routing/host_log.h"
 #include "uihost/routing/wire_class.h"
 
 namespace vorn::uihost {
@@ -209,6 +210,17 @@ json connectSignal(GeneratedCall& call,
   call.signalConnections.connectSignal(call.message.handle, call.message.operation, key,
                                        connect);
   return nullptr;
+}
+
+void deliverSignal(const SignalForwarder& deliver, const std::function<json()>& arguments) {
+  json converted;
+  try {
+    converted = arguments();
+  } catch (const CallRefused& refused) {
+    reportError(std::string("a signal was not delivered: ") + refused.what());
+    return;
+  }
+  deliver(std::move(converted));
 }
 
 json disconnectSignal(GeneratedCall& call) {

@@ -262,6 +262,11 @@ nlohmann::json releaseObject(GeneratedCall& call, QObject* object);
 using SignalForwarder = std::function<void(nlohmann::json arguments)>;
 nlohmann::json connectSignal(GeneratedCall& call,
                              const std::function<QMetaObject::Connection(SignalForwarder)>& connect);
+/// Delivers a signal's arguments, converted inside Qt's signal emission: an
+/// argument that cannot be sent (an item Qt made itself, an object of a
+/// restricted class) drops this delivery with one line instead of throwing
+/// into Qt.
+void deliverSignal(const SignalForwarder& deliver, const std::function<nlohmann::json()>& arguments);
 /// A signal's Disconnect: drops every connection that Connect made for the
 /// receiver and this signal. Answers null.
 nlohmann::json disconnectSignal(GeneratedCall& call);

@@ -24,7 +24,7 @@ void ObjectTable::itemGone(const void* root) {
   if (known == handleOfItem_.end()) return;
   // Emptied now, because the pointer dangles from here on; dropped between
   // calls, because a caller may hold the entry.
-  entries_.at(known->second).item = nullptr;
+  if (auto entry = entries_.find(known->second); entry != entries_.end()) entry->second.item = nullptr;
   released_.push_back(known->second);
   handleOfItem_.erase(known);
 }
