@@ -147,6 +147,30 @@ TEST_F(ItemsTest, AnItemQtMadeItselfIsNeverHandedOutNorThrownIntoQt) {
   expectRefused(methodCall(list, "widgets.QListWidget", "Item", {0}), "made by Qt itself");
 }
 
+TEST_F(ItemsTest, IndexesAndBlocksGoInvalidWithTheirModelOrDocument) {
+  const auto list = make("widgets.NewQListWidget", {nullptr}, "widgets.QListWidget");
+  ASSERT_EQ(call(methodCall(list, "widgets.QListWidget", "AddItems", json::array({json::array({"a", "b"})}))), nullptr);
+  const auto model = objectOf(call(methodCall(list, "widgets.QListWidget", "Model")), "core.QAbstractItemModel");
+  const auto root = make("core.NewQModelIndex", json::array(), "core.QModelIndex");
+  const auto index = objectOf(call(methodCall(model, "core.QAbstractItemModel", "Index",
+                                              {1, 0, reference(root, "core.QModelIndex")})),
+                              "core.QModelIndex");
+  EXPECT_EQ(call(methodCall(index, "core.QModelIndex", "Data", {0})), "b");
+  const auto edit = make("widgets.NewQTextEdit2", {"hello", nullptr}, "widgets.QTextEdit");
+  const auto document = objectOf(call(methodCall(edit, "widgets.QTextEdit", "Document")), "gui.QTextDocument");
+  const auto block = objectOf(call(methodCall(document, "gui.QTextDocument", "FirstBlock")), "gui.QTextBlock");
+  EXPECT_EQ(call(methodCall(block, "gui.QTextBlock", "Text")), "hello");
+
+  ASSERT_EQ(call(methodCall(list, "widgets.QListWidget", "DeleteLater")), nullptr);
+  ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "DeleteLater")), nullptr);
+  EXPECT_EQ(call(staticCall("core.QCoreApplication_ApplicationName")).is_string(), true);  // a turn of the loop
+  EXPECT_EQ(call(methodCall(index, "core.QModelIndex", "IsValid")), false);
+  EXPECT_EQ(call(methodCall(index, "core.QModelIndex", "Data", {0})), nullptr);
+  EXPECT_EQ(call(methodCall(index, "core.QModelIndex", "Model")), nullptr);
+  EXPECT_EQ(call(methodCall(block, "gui.QTextBlock", "IsValid")), false);
+  EXPECT_EQ(call(methodCall(block, "gui.QTextBlock", "Text")), "");
+}
+
 TEST_F(ItemsTest, LayoutItemsAreAddedOnceAndQtsOwnAreRefused) {
   const auto panel = make("widgets.NewQWidget", {nullptr, 0}, "widgets.QWidget");
   const auto row = make("widgets.NewQHBoxLayout2", {reference(panel, "widgets.QWidget")}, "widgets.QHBoxLayout");

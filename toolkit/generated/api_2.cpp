@@ -2057,9 +2057,6 @@ std::int64_t QGesture::gestureCancelPolicy() const {
   return answerInteger("GestureCancelPolicy", remoteCall("GestureCancelPolicy", {}));
 }
 
-QGestureEvent QGestureEvent::create(const Array& gestures) {
-  return QGestureEvent(answerObject("widgets.NewQGestureEvent", callStatic("widgets.NewQGestureEvent", {Value(gestures)}), qt::QGestureEvent::kindIndex));
-}
 Array QGestureEvent::gestures() const {
   return answerArray("Gestures", remoteCall("Gestures", {}));
 }

@@ -1337,12 +1337,6 @@ void QTreeWidgetItem::sortChildren(int column, Enum order) const {
 }
 void QTreeWidgetItem::destroy() const { remoteCall("DestroyQTreeWidgetItem", {}); }
 
-QTreeWidgetItemIterator QTreeWidgetItemIterator::create(const QTreeWidget* widget, Enum flags) {
-  return QTreeWidgetItemIterator(answerObject("widgets.NewQTreeWidgetItemIterator2", callStatic("widgets.NewQTreeWidgetItemIterator2", {objectArgument(widget), Value(flags)}), qt::QTreeWidgetItemIterator::kindIndex));
-}
-QTreeWidgetItemIterator QTreeWidgetItemIterator::create(const QTreeWidgetItem* item, Enum flags) {
-  return QTreeWidgetItemIterator(answerObject("widgets.NewQTreeWidgetItemIterator3", callStatic("widgets.NewQTreeWidgetItemIterator3", {objectArgument(item), Value(flags)}), qt::QTreeWidgetItemIterator::kindIndex));
-}
 void QTreeWidgetItemIterator::destroy() const { remoteCall("DestroyQTreeWidgetItemIterator", {}); }
 
 QUndoCommand QUndoCommand::create(const QUndoCommand* parent) {

@@ -132,6 +132,8 @@ REFUSED_MEMBERS = {
     ("QCursor", "setPos"): "moves the desktop's pointer",
     ("QTimer", "singleShot"): "template or function pointer",
     ("QVariant", "data"): "raw buffer",
+    ("QTreeWidgetItemIterator", "QTreeWidgetItemIterator"): "holds its tree's model, which may go first",
+    ("QGestureEvent", "QGestureEvent"): "holds gestures, which may go first",
     ("QGraphicsScene", "createItemGroup"): "Qt makes the group itself; construct a QGraphicsItemGroup instead",
     ("QGraphicsScene", "destroyItemGroup"): "deletes a group that Qt may have made itself",
     ("QTableWidget", "setItemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",

@@ -11,188 +11,38 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum2[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL};
-const long long kEnum4[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum1[] = {-1LL, 0LL, 8LL, 9LL, 10LL, 11LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL};
+const long long kEnum3[] = {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum4[] = {0LL, 1LL};
 const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum8[] = {16LL, 32LL, 48LL};
-const long long kEnum9[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 4LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum14[] = {1LL, 2LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum17[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 11LL, 15LL};
-const long long kEnum20[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
-const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
-const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum7[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 4LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum11[] = {1LL, 2LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum14[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum17[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum18[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
 
-// ---- QAbstractTextDocumentLayout
-void* as_QAbstractTextDocumentLayout(void* receiver) {
-  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum0, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->anchorAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerText(self->imageAt(a0));
-}
-nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
-}
-nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
-  refuseAncestor(a1, self, "component");
-  self->registerHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectType");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
-  refuseAncestor(a1, self, "component");
-  self->unregisterHandler(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
-    });
-  });
-}
-nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
-    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
-};
-extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 39, ReceiverKind::Object};
+// ---- QAccessibleWidget
+extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
 
 // ---- QBoxLayout
 void* as_QBoxLayout(void* receiver) {
   return static_cast<QBoxLayout*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QBoxLayout(GeneratedCall& c) {
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum0, 4);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
 }
@@ -202,7 +52,7 @@ nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
 }
 nlohmann::json QBoxLayout_SetDirection(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
-  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum1, 4);
+  const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum0, 4);
   self->setDirection(a0);
   return nullptr;
 }
@@ -474,7 +324,7 @@ nlohmann::json new_QCalendar(GeneratedCall& c) {
   return answerValue<QCalendar>(QCalendar(), c.table, "core.QCalendar");
 }
 nlohmann::json new_QCalendar2(GeneratedCall& c) {
-  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum2, 6);
+  const auto a0 = readEnum<QCalendar::System>(c.arg(0), "system", kEnum1, 6);
   return answerValue<QCalendar>(QCalendar(a0), c.table, "core.QCalendar");
 }
 nlohmann::json new_QCalendar3(GeneratedCall& c) {
@@ -574,7 +424,7 @@ nlohmann::json QCalendar_MonthName(GeneratedCall& c) {
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "month");
   const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum3, 3);
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum2, 3);
   return answerText(self->monthName(a0, a1, a2, a3));
 }
 nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
@@ -582,21 +432,21 @@ nlohmann::json QCalendar_StandaloneMonthName(GeneratedCall& c) {
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "month");
   const auto a2 = readInt<int>(c.arg(2), "year");
-  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum3, 3);
+  const auto a3 = readEnum<QLocale::FormatType>(c.arg(3), "format", kEnum2, 3);
   return answerText(self->standaloneMonthName(a0, a1, a2, a3));
 }
 nlohmann::json QCalendar_WeekDayName(GeneratedCall& c) {
   auto* self = static_cast<QCalendar*>(c.self);
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum3, 3);
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum2, 3);
   return answerText(self->weekDayName(a0, a1, a2));
 }
 nlohmann::json QCalendar_StandaloneWeekDayName(GeneratedCall& c) {
   auto* self = static_cast<QCalendar*>(c.self);
   const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
   const auto a1 = readInt<int>(c.arg(1), "day");
-  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum3, 3);
+  const auto a2 = readEnum<QLocale::FormatType>(c.arg(2), "format", kEnum2, 3);
   return answerText(self->standaloneWeekDayName(a0, a1, a2));
 }
 nlohmann::json QCalendar_DateTimeToString(GeneratedCall& c) {
@@ -696,7 +546,7 @@ nlohmann::json QCalendarWidget_FirstDayOfWeek(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetFirstDayOfWeek(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum4, 7);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum3, 7);
   self->setFirstDayOfWeek(a0);
   return nullptr;
 }
@@ -724,7 +574,7 @@ nlohmann::json QCalendarWidget_SelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum0, 2);
+  const auto a0 = readEnum<QCalendarWidget::SelectionMode>(c.arg(0), "mode", kEnum4, 2);
   self->setSelectionMode(a0);
   return nullptr;
 }
@@ -734,7 +584,7 @@ nlohmann::json QCalendarWidget_HorizontalHeaderFormat(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetHorizontalHeaderFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum1, 4);
+  const auto a0 = readEnum<QCalendarWidget::HorizontalHeaderFormat>(c.arg(0), "format", kEnum0, 4);
   self->setHorizontalHeaderFormat(a0);
   return nullptr;
 }
@@ -744,7 +594,7 @@ nlohmann::json QCalendarWidget_VerticalHeaderFormat(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_SetVerticalHeaderFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum0, 2);
+  const auto a0 = readEnum<QCalendarWidget::VerticalHeaderFormat>(c.arg(0), "format", kEnum4, 2);
   self->setVerticalHeaderFormat(a0);
   return nullptr;
 }
@@ -760,12 +610,12 @@ nlohmann::json QCalendarWidget_SetHeaderTextFormat(GeneratedCall& c) {
 }
 nlohmann::json QCalendarWidget_WeekdayTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum4, 7);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum3, 7);
   return answerValue<QTextCharFormat>(self->weekdayTextFormat(a0), c.table, "gui.QTextCharFormat");
 }
 nlohmann::json QCalendarWidget_SetWeekdayTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum4, 7);
+  const auto a0 = readEnum<Qt::DayOfWeek>(c.arg(0), "dayOfWeek", kEnum3, 7);
   const auto& a1 = readValue<QTextCharFormat>(c.arg(1), c, "gui.QTextCharFormat", "format");
   self->setWeekdayTextFormat(a0, a1);
   return nullptr;
@@ -1212,6 +1062,482 @@ const GeneratedMember kMembers_QCalendarWidget[] = {
 };
 extern const GeneratedClass kClass_QCalendarWidget = {"widgets.QCalendarWidget", kMembers_QCalendarWidget, 304, ReceiverKind::Object};
 
+// ---- QColumnView
+void* as_QColumnView(void* receiver) {
+  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json new_QColumnView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QColumnView(a0), c.table, "widgets.QColumnView");
+}
+nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setResizeGripsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return nlohmann::json(self->resizeGripsVisible());
+}
+nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setPreviewWidget(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
+  self->setColumnWidths(a0);
+  return nullptr;
+}
+nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
+  auto* self = static_cast<QColumnView*>(c.self);
+  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
+}
+const GeneratedMember kMembers_QColumnView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
+    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
+    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 377, ReceiverKind::Object};
+
 // ---- QDate
 nlohmann::json new_QDate(GeneratedCall& c) {
   return answerValue<QDate>(QDate(), c.table, "core.QDate");
@@ -1307,13 +1633,13 @@ nlohmann::json QDate_DaysInYear2(GeneratedCall& c) {
 }
 nlohmann::json QDate_StartOfDay(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum0, 4);
   const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
   return answerValue<QDateTime>(self->startOfDay(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json QDate_EndOfDay(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum1, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum0, 4);
   const auto a1 = readInt<int>(c.arg(1), "offsetSeconds");
   return answerValue<QDateTime>(self->endOfDay(a0, a1), c.table, "core.QDateTime");
 }
@@ -1329,22 +1655,22 @@ nlohmann::json QDate_EndOfDay2(GeneratedCall& c) {
 }
 nlohmann::json static_QDate_ShortMonthName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
   return answerText(QDate::shortMonthName(a0, a1));
 }
 nlohmann::json static_QDate_ShortDayName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
   return answerText(QDate::shortDayName(a0, a1));
 }
 nlohmann::json static_QDate_LongMonthName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "month");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
   return answerText(QDate::longMonthName(a0, a1));
 }
 nlohmann::json static_QDate_LongDayName(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "weekday");
-  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum0, 2);
+  const auto a1 = readEnum<QDate::MonthNameType>(c.arg(1), "type", kEnum4, 2);
   return answerText(QDate::longDayName(a0, a1));
 }
 nlohmann::json QDate_ToString(GeneratedCall& c) {
@@ -1508,1261 +1834,841 @@ const GeneratedMember kMembers_QDate[] = {
 };
 extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 37, ReceiverKind::Value};
 
-// ---- QFontDialog
-void* as_QFontDialog(void* receiver) {
-  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFontDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
-}
-nlohmann::json new_QFontDialog2(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
-}
-nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setCurrentFont(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum6, 6);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFontDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QFontDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
-    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 285, ReceiverKind::Object};
-
-// ---- QFrame
-void* as_QFrame(void* receiver) {
-  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
-}
-nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameStyle());
-}
-nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setFrameStyle(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->frameWidth());
-}
-nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShape());
-}
-nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum7, 7);
-  self->setFrameShape(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerEnum(self->frameShadow());
-}
-nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum8, 3);
-  self->setFrameShadow(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->lineWidth());
-}
-nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setLineWidth(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return nlohmann::json(self->midLineWidth());
-}
-nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMidLineWidth(a0);
-  return nullptr;
-}
-nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
-}
-nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
-  auto* self = static_cast<QFrame*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setFrameRect(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QFrame[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 269, ReceiverKind::Object};
-
-// ---- QGraphicsAnchor
-void* as_QGraphicsAnchor(void* receiver) {
-  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  self->unsetSpacing();
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return nlohmann::json(static_cast<double>(self->spacing()));
-}
-nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum9, 7);
-  self->setSizePolicy(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchor*>(c.self);
-  return answerEnum(self->sizePolicy());
-}
-const GeneratedMember kMembers_QGraphicsAnchor[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
-    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
-    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
-};
-extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 24, ReceiverKind::Object};
-
-// ---- QGraphicsEllipseItem
-nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
+// ---- QGraphicsLineItem
+nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
 }
-nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
 }
-nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
 }
-nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
 }
-nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setRect(a0);
+nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsEllipseItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
+nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
+}
+nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  self->setLine(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsEllipseItem_StartAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return nlohmann::json(self->startAngle());
-}
-nlohmann::json QGraphicsEllipseItem_SetStartAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "angle");
-  self->setStartAngle(a0);
+nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  self->setLine(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsEllipseItem_SpanAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  return nlohmann::json(self->spanAngle());
-}
-nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "angle");
-  self->setSpanAngle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
   return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsEllipseItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLineItem*>(c.self);
   refuseDestroy(static_cast<QGraphicsItem*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsEllipseItem_to_QGraphicsEllipseItem(void* receiver) {
-  return static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
+  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-void* as_QGraphicsEllipseItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsEllipseItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsEllipseItem_BoundingRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsEllipseItem_Contains, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsEllipseItem", &QGraphicsEllipseItem_DestroyQGraphicsEllipseItem, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsEllipseItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsEllipseItem_IsObscuredBy, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsEllipseItem_OpaqueArea, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsEllipseItem_Rect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsEllipseItem_SetRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetRect2", &QGraphicsEllipseItem_SetRect2, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetSpanAngle", &QGraphicsEllipseItem_SetSpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetStartAngle", &QGraphicsEllipseItem_SetStartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsEllipseItem_Shape, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"SpanAngle", &QGraphicsEllipseItem_SpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"StartAngle", &QGraphicsEllipseItem_StartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsEllipseItem_Type, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsLineItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", kMembers_QGraphicsEllipseItem, 194, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 188, ReceiverKind::Item};
 
-// ---- QGraphicsLayout
-nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  self->setContentsMargins(a0, a1, a2, a3);
+// ---- QGraphicsProxyWidget
+void* as_QGraphicsProxyWidget(void* receiver) {
+  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
+}
+nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_Activate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->activate();
+nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_IsActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  return nlohmann::json(self->isActivated());
+nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
+nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
+  refuseAncestor(a0, self, "child");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
+}
+void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+}
+void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
+    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 315, ReceiverKind::Object};
+
+// ---- QGraphicsSceneContextMenuEvent
+nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum6, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  return answerEnum(self->reason());
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum2, 3);
+  self->setReason(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent(void* receiver) {
+  return static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneContextMenuEvent", &QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Modifiers", &QGraphicsSceneContextMenuEvent_Modifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Pos", &QGraphicsSceneContextMenuEvent_Pos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"Reason", &QGraphicsSceneContextMenuEvent_Reason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScenePos", &QGraphicsSceneContextMenuEvent_ScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"ScreenPos", &QGraphicsSceneContextMenuEvent_ScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
+    {"SetModifiers", &QGraphicsSceneContextMenuEvent_SetModifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetPos", &QGraphicsSceneContextMenuEvent_SetPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetReason", &QGraphicsSceneContextMenuEvent_SetReason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScenePos", &QGraphicsSceneContextMenuEvent_SetScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneContextMenuEvent_SetScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 19, ReceiverKind::Item};
+
+// ---- QLayoutItem
+nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
+}
+nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->minimumHeightForWidth(a0));
+}
+nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
   self->invalidate();
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_UpdateGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  self->updateGeometry();
+nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
+}
+nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
+  self->setAlignment(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  return nlohmann::json(self->count());
+nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QLayoutItem*>(c.self);
+  return answerFlags(self->controlTypes());
 }
-nlohmann::json QGraphicsLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
 }
-nlohmann::json QGraphicsLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsLayout_SetInstantInvalidatePropagation(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "enable");
-  QGraphicsLayout::setInstantInvalidatePropagation(a0);
-  return nullptr;
-}
-nlohmann::json static_QGraphicsLayout_InstantInvalidatePropagation(GeneratedCall&) {
-  return nlohmann::json(QGraphicsLayout::instantInvalidatePropagation());
-}
-void* as_QGraphicsLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-void* as_QGraphicsLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsLayout_Count, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"Invalidate", &QGraphicsLayout_Invalidate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsLayout_ItemAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsLayout_RemoveAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 3},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+const GeneratedMember kMembers_QLayoutItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
+    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 41, ReceiverKind::Item};
-
-// ---- QGraphicsOpacityEffect
-void* as_QGraphicsOpacityEffect(void* receiver) {
-  return static_cast<QGraphicsOpacityEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsOpacityEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
-}
-nlohmann::json QGraphicsOpacityEffect_Opacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->opacity()));
-}
-nlohmann::json QGraphicsOpacityEffect_OpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  return answerValue<QBrush>(self->opacityMask(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacity(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
-  self->setOpacity(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_SetOpacityMask(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "mask");
-  self->setOpacityMask(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table](QBrush s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsOpacityEffect_ConnectOpacityChanged, as_QGraphicsOpacityEffect, 1},
-    {"ConnectOpacityMaskChanged", &QGraphicsOpacityEffect_ConnectOpacityMaskChanged, as_QGraphicsOpacityEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityMaskChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsOpacityEffect_Opacity, as_QGraphicsOpacityEffect, 0},
-    {"OpacityMask", &QGraphicsOpacityEffect_OpacityMask, as_QGraphicsOpacityEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsOpacityEffect_SetOpacity, as_QGraphicsOpacityEffect, 1},
-    {"SetOpacityMask", &QGraphicsOpacityEffect_SetOpacityMask, as_QGraphicsOpacityEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 34, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
 
 // ---- QMdiSubWindow
 void* as_QMdiSubWindow(void* receiver) {
@@ -2806,14 +2712,14 @@ nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
 }
 nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum10, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum7, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
-  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum10, 4);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum7, 4);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
@@ -3262,13 +3168,13 @@ nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum1, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum0, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
 }
 nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum1, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum0, 4);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
@@ -3588,84 +3494,481 @@ const GeneratedMember kMembers_QMenuBar[] = {
 };
 extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 277, ReceiverKind::Object};
 
-// ---- QModelIndex
-nlohmann::json new_QModelIndex(GeneratedCall& c) {
-  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
+// ---- QPlainTextDocumentLayout
+void* as_QPlainTextDocumentLayout(void* receiver) {
+  return static_cast<QPlainTextDocumentLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QModelIndex_Row(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->row());
+nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  return answerObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
 }
-nlohmann::json QModelIndex_Column(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->column());
+nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum4, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
 }
-nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->internalId());
+nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
 }
-nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
+nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
 }
-nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
+nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
+  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
+nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
 }
-nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
+nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  self->ensureBlockLayout(a0);
+  return nullptr;
 }
-nlohmann::json QModelIndex_Child(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
+nlohmann::json QPlainTextDocumentLayout_SetCursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  self->setCursorWidth(a0);
+  return nullptr;
 }
-nlohmann::json QModelIndex_Data(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
+nlohmann::json QPlainTextDocumentLayout_CursorWidth(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->cursorWidth());
 }
-nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerFlags(self->flags());
+nlohmann::json QPlainTextDocumentLayout_RequestUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
+  self->requestUpdate();
+  return nullptr;
 }
-nlohmann::json QModelIndex_Model(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QModelIndex*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QModelIndex[] = {
-    {"Child", &QModelIndex_Child, nullptr, 2},
-    {"Column", &QModelIndex_Column, nullptr, 0},
-    {"Data", &QModelIndex_Data, nullptr, 1},
-    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
-    {"Flags", &QModelIndex_Flags, nullptr, 0},
-    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
-    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
-    {"Model", &QModelIndex_Model, nullptr, 0},
-    {"Parent", &QModelIndex_Parent, nullptr, 0},
-    {"Row", &QModelIndex_Row, nullptr, 0},
-    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
-    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
-    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
+const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QPlainTextDocumentLayout_BlockBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
+    {"CursorWidth", &QPlainTextDocumentLayout_CursorWidth, as_QPlainTextDocumentLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QPlainTextDocumentLayout_DocumentSize, as_QPlainTextDocumentLayout, 0},
+    {"EnsureBlockLayout", &QPlainTextDocumentLayout_EnsureBlockLayout, as_QPlainTextDocumentLayout, 1},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QPlainTextDocumentLayout_FrameBoundingRect, as_QPlainTextDocumentLayout, 1},
+    {"HitTest", &QPlainTextDocumentLayout_HitTest, as_QPlainTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QPlainTextDocumentLayout_PageCount, as_QPlainTextDocumentLayout, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestUpdate", &QPlainTextDocumentLayout_RequestUpdate, as_QPlainTextDocumentLayout, 0},
+    {"SetCursorWidth", &QPlainTextDocumentLayout_SetCursorWidth, as_QPlainTextDocumentLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
 };
-extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 43, ReceiverKind::Object};
+
+// ---- QPushButton
+void* as_QPushButton(void* receiver) {
+  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QPushButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QPushButton(a0), c.table, "widgets.QPushButton");
+}
+nlohmann::json new_QPushButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
+}
+nlohmann::json new_QPushButton3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
+}
+nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->autoDefault());
+}
+nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setAutoDefault(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isDefault());
+}
+nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefault(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFlat(a0);
+  return nullptr;
+}
+nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  return nlohmann::json(self->isFlat());
+}
+nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QPushButton*>(c.self);
+  self->showMenu();
+  return nullptr;
+}
+const GeneratedMember kMembers_QPushButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 299, ReceiverKind::Object};
 
 // ---- QRegExp
 nlohmann::json new_QRegExp(GeneratedCall& c) {
@@ -3673,8 +3976,8 @@ nlohmann::json new_QRegExp(GeneratedCall& c) {
 }
 nlohmann::json new_QRegExp2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "pattern");
-  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum0, 2);
-  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum11, 6);
+  const auto a1 = readEnum<Qt::CaseSensitivity>(c.arg(1), "cs", kEnum4, 2);
+  const auto a2 = readEnum<QRegExp::PatternSyntax>(c.arg(2), "syntax", kEnum8, 6);
   return answerValue<QRegExp>(QRegExp(a0, a1, a2), c.table, "core.QRegExp");
 }
 nlohmann::json QRegExp_IsEmpty(GeneratedCall& c) {
@@ -3701,7 +4004,7 @@ nlohmann::json QRegExp_CaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QRegExp_SetCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum0, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "cs", kEnum4, 2);
   self->setCaseSensitivity(a0);
   return nullptr;
 }
@@ -3711,7 +4014,7 @@ nlohmann::json QRegExp_PatternSyntax(GeneratedCall& c) {
 }
 nlohmann::json QRegExp_SetPatternSyntax(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
-  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum11, 6);
+  const auto a0 = readEnum<QRegExp::PatternSyntax>(c.arg(0), "syntax", kEnum8, 6);
   self->setPatternSyntax(a0);
   return nullptr;
 }
@@ -3734,14 +4037,14 @@ nlohmann::json QRegExp_IndexIn(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum3, 3);
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum2, 3);
   return nlohmann::json(self->indexIn(a0, a1, a2));
 }
 nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readText(c.arg(0), "str");
   const auto a1 = readInt<int>(c.arg(1), "offset");
-  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum3, 3);
+  const auto a2 = readEnum<QRegExp::CaretMode>(c.arg(2), "caretMode", kEnum2, 3);
   return nlohmann::json(self->lastIndexIn(a0, a1, a2));
 }
 nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
@@ -3874,7 +4177,7 @@ nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
 }
 nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
-  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum0, 2);
+  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum4, 2);
   self->setStackingMode(a0);
   return nullptr;
 }
@@ -4036,501 +4339,56 @@ const GeneratedMember kMembers_QStackedLayout[] = {
 };
 extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 78, ReceiverKind::Object};
 
-// ---- QStatusBar
-void* as_QStatusBar(void* receiver) {
-  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
+// ---- QStyleOptionDockWidget
+nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
+  return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
 }
-nlohmann::json new_QStatusBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
-}
-nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->addPermanentWidget(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
-  refuseAncestor(a1, self, "widget");
-  const auto a2 = readInt<int>(c.arg(2), "stretch");
-  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
-}
-nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
-}
-nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  return answerText(self->currentMessage());
-}
-nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readInt<int>(c.arg(1), "timeout");
-  self->showMessage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStatusBar*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QStatusBar[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
-    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
-    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 268, ReceiverKind::Object};
-
-// ---- QStyleOptionComboBox
-nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
-}
-nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
+nlohmann::json QStyleOptionDockWidget_DestroyQStyleOptionDockWidget(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
+void* as_QStyleOptionDockWidget_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionDockWidget*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionComboBox[] = {
-    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
+    {"DestroyQStyleOptionDockWidget", &QStyleOptionDockWidget_DestroyQStyleOptionDockWidget, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionHeader
-nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
-  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
+// ---- QStyleOptionRubberBand
+nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
+  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
 }
-nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
+nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
+void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionHeader[] = {
-    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
+    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionTabBarBase
-nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
+// ---- QStyleOptionTitleBar
+nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
 }
-nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
+nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
+void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
-    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
+    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, ReceiverKind::Value};
-
-// ---- QStylePainter
-extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, ReceiverKind::Object};
-
-// ---- QStyledItemDelegate
-void* as_QStyledItemDelegate(void* receiver) {
-  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
-}
-nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QStyledItemDelegate*>(c.self);
-  const auto a0 = readVariant(c.arg(0), c.table, "value");
-  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
-  return answerText(self->displayText(a0, a1));
-}
-const GeneratedMember kMembers_QStyledItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
-    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 33, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
 
 // ---- QSurfaceFormat
 nlohmann::json new_QSurfaceFormat(GeneratedCall& c) {
@@ -4612,7 +4470,7 @@ nlohmann::json QSurfaceFormat_Samples(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetSwapBehavior(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum1, 4);
+  const auto a0 = readEnum<QSurfaceFormat::SwapBehavior>(c.arg(0), "behavior", kEnum0, 4);
   self->setSwapBehavior(a0);
   return nullptr;
 }
@@ -4626,7 +4484,7 @@ nlohmann::json QSurfaceFormat_HasAlpha(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetProfile(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum3, 3);
+  const auto a0 = readEnum<QSurfaceFormat::OpenGLContextProfile>(c.arg(0), "profile", kEnum2, 3);
   self->setProfile(a0);
   return nullptr;
 }
@@ -4636,7 +4494,7 @@ nlohmann::json QSurfaceFormat_Profile(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetRenderableType(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum12, 4);
+  const auto a0 = readEnum<QSurfaceFormat::RenderableType>(c.arg(0), "type", kEnum9, 4);
   self->setRenderableType(a0);
   return nullptr;
 }
@@ -4700,14 +4558,14 @@ nlohmann::json QSurfaceFormat_SetOptions(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetOption2(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum7, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QSurfaceFormat_TestOption2(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum10, 4);
+  const auto a0 = readEnum<QSurfaceFormat::FormatOption>(c.arg(0), "option", kEnum7, 4);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QSurfaceFormat_Options(GeneratedCall& c) {
@@ -4730,7 +4588,7 @@ nlohmann::json QSurfaceFormat_ColorSpace(GeneratedCall& c) {
 }
 nlohmann::json QSurfaceFormat_SetColorSpace(GeneratedCall& c) {
   auto* self = static_cast<QSurfaceFormat*>(c.self);
-  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum0, 2);
+  const auto a0 = readEnum<QSurfaceFormat::ColorSpace>(c.arg(0), "colorSpace", kEnum4, 2);
   self->setColorSpace(a0);
   return nullptr;
 }
@@ -4787,6 +4645,67 @@ const GeneratedMember kMembers_QSurfaceFormat[] = {
     {"TestOption2", &QSurfaceFormat_TestOption2, nullptr, 1},
 };
 extern const GeneratedClass kClass_QSurfaceFormat = {"gui.QSurfaceFormat", kMembers_QSurfaceFormat, 39, ReceiverKind::Value};
+
+// ---- QSwipeGesture
+void* as_QSwipeGesture(void* receiver) {
+  return static_cast<QSwipeGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
+}
+nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->horizontalDirection());
+}
+nlohmann::json QSwipeGesture_VerticalDirection(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return answerEnum(self->verticalDirection());
+}
+nlohmann::json QSwipeGesture_SwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->swipeAngle()));
+}
+nlohmann::json QSwipeGesture_SetSwipeAngle(GeneratedCall& c) {
+  auto* self = static_cast<QSwipeGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setSwipeAngle(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QSwipeGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HorizontalDirection", &QSwipeGesture_HorizontalDirection, as_QSwipeGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSwipeAngle", &QSwipeGesture_SetSwipeAngle, as_QSwipeGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"SwipeAngle", &QSwipeGesture_SwipeAngle, as_QSwipeGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+    {"VerticalDirection", &QSwipeGesture_VerticalDirection, as_QSwipeGesture, 0},
+};
+extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 31, ReceiverKind::Object};
 
 // ---- QSystemTrayIcon
 void* as_QSystemTrayIcon(void* receiver) {
@@ -4875,7 +4794,7 @@ nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readText(c.arg(1), "msg");
-  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum1, 4);
+  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum0, 4);
   const auto a3 = readInt<int>(c.arg(3), "msecs");
   self->showMessage(a0, a1, a2, a3);
   return nullptr;
@@ -4940,72 +4859,449 @@ const GeneratedMember kMembers_QSystemTrayIcon[] = {
 };
 extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 36, ReceiverKind::Object};
 
-// ---- QTableWidgetSelectionRange
-nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
+// ---- QTextFrame
+void* as_QTextFrame(void* receiver) {
+  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  const auto a1 = readInt<int>(c.arg(1), "left");
-  const auto a2 = readInt<int>(c.arg(2), "bottom");
-  const auto a3 = readInt<int>(c.arg(3), "right");
-  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
+nlohmann::json new_QTextFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
+  return answerObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
 }
-nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->topRow());
+nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
+  self->setFrameFormat(a0);
+  return nullptr;
 }
-nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->bottomRow());
+nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
 }
-nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->leftColumn());
+nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
 }
-nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rightColumn());
+nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
 }
-nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->rowCount());
+nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->firstPosition());
 }
-nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
-  return nlohmann::json(self->columnCount());
+nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return nlohmann::json(self->lastPosition());
 }
-nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
 }
-const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
-    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
-    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
-    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
-    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
-    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
-    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
-    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
+nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
+  auto* self = static_cast<QTextFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
+}
+const GeneratedMember kMembers_QTextFrame[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
+    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
+    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
-extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
+extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 31, ReceiverKind::Object};
 
-// ---- QTileRules
-nlohmann::json new_QTileRules(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum3, 3);
-  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum3, 3);
-  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
+// ---- QTimeEdit
+void* as_QTimeEdit(void* receiver) {
+  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTileRules2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum3, 3);
-  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
+nlohmann::json new_QTimeEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
 }
-nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
 }
-const GeneratedMember kMembers_QTileRules[] = {
-    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
+nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTimeEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table](QTime s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QTimeEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
+extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 340, ReceiverKind::Object};
 
 // ---- QToolBar
 void* as_QToolBar(void* receiver) {
@@ -5042,12 +5338,12 @@ nlohmann::json QToolBar_AllowedAreas(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_IsAreaAllowed(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum13, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum10, 6);
   return nlohmann::json(self->isAreaAllowed(a0));
 }
 nlohmann::json QToolBar_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum14, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum11, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -5150,7 +5446,7 @@ nlohmann::json QToolBar_SetIconSize(GeneratedCall& c) {
 }
 nlohmann::json QToolBar_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum15, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum12, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
@@ -5681,7 +5977,7 @@ nlohmann::json QTreeWidget_SortColumn(GeneratedCall& c) {
 nlohmann::json QTreeWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum0, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum4, 2);
   self->sortItems(a0, a1);
   return nullptr;
 }
@@ -5813,7 +6109,7 @@ nlohmann::json QTreeWidget_SetSelectionModel(GeneratedCall& c) {
 nlohmann::json QTreeWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum1, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }
@@ -6531,7 +6827,7 @@ nlohmann::json QTreeWidgetItem_IsDisabled(GeneratedCall& c) {
 }
 nlohmann::json QTreeWidgetItem_SetChildIndicatorPolicy(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum3, 3);
+  const auto a0 = readEnum<QTreeWidgetItem::ChildIndicatorPolicy>(c.arg(0), "policy", kEnum2, 3);
   self->setChildIndicatorPolicy(a0);
   return nullptr;
 }
@@ -6689,7 +6985,7 @@ nlohmann::json QTreeWidgetItem_CheckState(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum3, 3);
+  const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum2, 3);
   self->setCheckState(a0, a1);
   return nullptr;
 }
@@ -6795,7 +7091,7 @@ nlohmann::json QTreeWidgetItem_Type(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum0, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum4, 2);
   self->sortChildren(a0, a1);
   return nullptr;
 }
@@ -6871,105 +7167,49 @@ const GeneratedMember kMembers_QTreeWidgetItem[] = {
 };
 extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem", kMembers_QTreeWidgetItem, 59, ReceiverKind::Item};
 
-// ---- QVBoxLayout
-void* as_QVBoxLayout(void* receiver) {
-  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
+// ---- QTreeWidgetItemIterator
+nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
-  return answerObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
-}
-nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
-}
-void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QVBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QVBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
+const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
+    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
 };
-extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 82, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
+
+// ---- QWhatsThis
+nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::enterWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
+  return nlohmann::json(QWhatsThis::inWhatsThisMode());
+}
+nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
+  QWhatsThis::leaveWhatsThisMode();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QWhatsThis::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
+  QWhatsThis::hideText();
+  return nullptr;
+}
+nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWhatsThis[] = {
+    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
 
 // ---- QWidget
 void* as_QWidget(void* receiver) {
@@ -7022,7 +7262,7 @@ nlohmann::json QWidget_WindowModality(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowModality(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum3, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum2, 3);
   self->setWindowModality(a0);
   return nullptr;
 }
@@ -7298,7 +7538,7 @@ nlohmann::json QWidget_SetPalette(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetBackgroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum16, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum13, 21);
   self->setBackgroundRole(a0);
   return nullptr;
 }
@@ -7308,7 +7548,7 @@ nlohmann::json QWidget_BackgroundRole(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetForegroundRole(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum16, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "a0", kEnum13, 21);
   self->setForegroundRole(a0);
   return nullptr;
 }
@@ -7412,14 +7652,14 @@ nlohmann::json QWidget_SetGraphicsEffect(GeneratedCall& c) {
 }
 nlohmann::json QWidget_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum17, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum14, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum17, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum14, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -7559,7 +7799,7 @@ nlohmann::json QWidget_SetAccessibleDescription(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum3, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -7616,7 +7856,7 @@ nlohmann::json QWidget_ClearFocus(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocus2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum18, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "reason", kEnum15, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -7626,7 +7866,7 @@ nlohmann::json QWidget_FocusPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetFocusPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum19, 5);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum16, 5);
   self->setFocusPolicy(a0);
   return nullptr;
 }
@@ -7657,7 +7897,7 @@ nlohmann::json QWidget_ContextMenuPolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetContextMenuPolicy(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum15, 5);
+  const auto a0 = readEnum<Qt::ContextMenuPolicy>(c.arg(0), "policy", kEnum12, 5);
   self->setContextMenuPolicy(a0);
   return nullptr;
 }
@@ -7674,7 +7914,7 @@ nlohmann::json QWidget_ReleaseKeyboard(GeneratedCall& c) {
 nlohmann::json QWidget_GrabShortcut(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
-  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum1, 4);
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum0, 4);
   return nlohmann::json(self->grabShortcut(a0, a1));
 }
 nlohmann::json QWidget_ReleaseShortcut(GeneratedCall& c) {
@@ -7948,8 +8188,8 @@ nlohmann::json QWidget_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum9, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum9, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum17, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum17, 7);
   self->setSizePolicy(a0, a1);
   return nullptr;
 }
@@ -8092,7 +8332,7 @@ nlohmann::json QWidget_WindowFlags(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWindowFlag(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum20, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum18, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setWindowFlag(a0, a1);
   return nullptr;
@@ -8120,14 +8360,14 @@ nlohmann::json QWidget_ChildAt2(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum21, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum19, 112);
   const auto a1 = readBool(c.arg(1), "on");
   self->setAttribute(a0, a1);
   return nullptr;
 }
 nlohmann::json QWidget_TestAttribute(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum21, 112);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "a0", kEnum19, 112);
   return nlohmann::json(self->testAttribute(a0));
 }
 nlohmann::json QWidget_EnsurePolished(GeneratedCall& c) {
@@ -8200,7 +8440,7 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
 }
 nlohmann::json QWidget_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum22, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum20, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QWidget_InputMethodHints(GeneratedCall& c) {
@@ -8473,127 +8713,135 @@ const GeneratedMember kMembers_QWidget[] = {
 };
 extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidget, 256, ReceiverKind::Object};
 
-// ---- QWidgetAction
-void* as_QWidgetAction(void* receiver) {
-  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWidgetAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
-}
-nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
+// ---- QWidgetItem
+nlohmann::json new_QWidgetItem(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setDefaultWidget(a0);
+  return answerNewItem<QLayoutItem>(new TrackedQWidgetItem(a0), c.table, "widgets.QWidgetItem");
+}
+nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
+nlohmann::json QWidgetItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
 }
-nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  refuseAncestor(a0, self, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
+nlohmann::json QWidgetItem_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetAction*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->releaseWidget(a0);
-  return nullptr;
+nlohmann::json QWidgetItem_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
 }
-const GeneratedMember kMembers_QWidgetAction[] = {
-    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
-    {"Activate", &QAction_Activate, as_QAction, 1},
-    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
-    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
-    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
-    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
-    {"Data", &QAction_Data, as_QAction, 0},
-    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"Font", &QAction_Font, as_QAction, 0},
-    {"Hover", &QAction_Hover, as_QAction, 0},
-    {"Icon", &QAction_Icon, as_QAction, 0},
-    {"IconText", &QAction_IconText, as_QAction, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
-    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
-    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
-    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
-    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
-    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
-    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Menu", &QAction_Menu, as_QAction, 0},
-    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
-    {"Priority", &QAction_Priority, as_QAction, 0},
-    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
-    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
-    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
-    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
-    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
-    {"SetData", &QAction_SetData, as_QAction, 1},
-    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
-    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
-    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
-    {"SetFont", &QAction_SetFont, as_QAction, 1},
-    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
-    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
-    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
-    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
-    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
-    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
-    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
-    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
-    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
-    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
-    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
-    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
-    {"SetText", &QAction_SetText, as_QAction, 1},
-    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
-    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
-    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
-    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
-    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
-    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
-    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
-    {"Text", &QAction_Text, as_QAction, 0},
-    {"Toggle", &QAction_Toggle, as_QAction, 0},
-    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
-    {"Trigger", &QAction_Trigger, as_QAction, 0},
-    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+nlohmann::json QWidgetItem_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+nlohmann::json QWidgetItem_ControlTypes(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItem*>(c.self);
+  return answerFlags(self->controlTypes());
+}
+void* as_QWidgetItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItem_to_QWidgetItem(void* receiver) {
+  return static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QWidgetItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItem_to_QLayoutItem, 0},
+    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItem_to_QWidgetItem, 0},
+    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItem_to_QWidgetItem, 0},
+    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItem_to_QWidgetItem, 0},
+    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItem_to_QWidgetItem, 0},
+    {"HeightForWidth", &QWidgetItem_HeightForWidth, as_QWidgetItem_to_QWidgetItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItem_to_QWidgetItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QWidgetItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QWidgetItem_MaximumSize, as_QWidgetItem_to_QWidgetItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QWidgetItem_MinimumSize, as_QWidgetItem_to_QWidgetItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItem_to_QWidgetItem, 1},
+    {"SizeHint", &QWidgetItem_SizeHint, as_QWidgetItem_to_QWidgetItem, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItem_to_QLayoutItem, 0},
+    {"Widget", &QWidgetItem_Widget, as_QWidgetItem_to_QWidgetItem, 0},
 };
-extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 87, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMembers_QWidgetItem, 17, ReceiverKind::Item};
+
+// ---- QWidgetItemV2
+nlohmann::json new_QWidgetItemV2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerNewItem<QLayoutItem>(new TrackedQWidgetItemV2(a0), c.table, "widgets.QWidgetItemV2");
+}
+nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetItemV2*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
+}
+void* as_QWidgetItemV2_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItemV2_to_QWidgetItem(void* receiver) {
+  return static_cast<QWidgetItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QWidgetItemV2_to_QWidgetItemV2(void* receiver) {
+  return static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QWidgetItemV2[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"HeightForWidth", &QWidgetItemV2_HeightForWidth, as_QWidgetItemV2_to_QWidgetItemV2, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItemV2_to_QWidgetItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"MaximumSize", &QWidgetItemV2_MaximumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"MinimumSize", &QWidgetItemV2_MinimumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItemV2_to_QLayoutItem, 1},
+    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItemV2_to_QWidgetItem, 1},
+    {"SizeHint", &QWidgetItemV2_SizeHint, as_QWidgetItemV2_to_QWidgetItemV2, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItemV2_to_QLayoutItem, 0},
+    {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
 
 }  // namespace vorn::uihost::generated

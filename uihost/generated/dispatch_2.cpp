@@ -18,10 +18,10 @@ const long long kEnum3[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
 const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL};
 const long long kEnum5[] = {0LL, 1LL, 2LL};
 const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum8[] = {0LL, 1LL};
-const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum7[] = {0LL, 1LL};
+const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 128LL};
 const long long kEnum11[] = {0LL, 1LL, 2LL, 255LL};
 const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
 const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
@@ -29,484 +29,355 @@ const long long kEnum14[] = {-8LL, -7LL, -6LL, -5LL, -4LL, -3LL, -2LL, -1LL, 0LL
 const long long kEnum15[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAccessibleInterface
-extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
-
-// ---- QColumnView
-void* as_QColumnView(void* receiver) {
-  return static_cast<QColumnView*>(static_cast<QObject*>(receiver));
+// ---- QAbstractGraphicsShapeItem
+nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
 }
-nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
+nlohmann::json QAbstractGraphicsShapeItem_SetPen(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setPen(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractGraphicsShapeItem_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
+}
+nlohmann::json QAbstractGraphicsShapeItem_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBrush(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractGraphicsShapeItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QAbstractGraphicsShapeItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+void* as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+void* as_QAbstractGraphicsShapeItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+const GeneratedMember kMembers_QAbstractGraphicsShapeItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QAbstractGraphicsShapeItem_IsObscuredBy, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QAbstractGraphicsShapeItem_OpaqueArea, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItem_Type, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", kMembers_QAbstractGraphicsShapeItem, 186, ReceiverKind::Item};
+
+// ---- QAbstractItemDelegate
+void* as_QAbstractItemDelegate(void* receiver) {
+  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->destroyEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readText(c.arg(3), "text");
+  return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
-nlohmann::json new_QColumnView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QColumnView(a0), c.table, "widgets.QColumnView");
-}
-nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QColumnView_SetResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setResizeGripsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_ResizeGripsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return nlohmann::json(self->resizeGripsVisible());
-}
-nlohmann::json QColumnView_PreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->previewWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QColumnView_SetPreviewWidget(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setPreviewWidget(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_SetColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  const auto a0 = readList<QList<int>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readInt<int>(e, "list"); });
-  self->setColumnWidths(a0);
-  return nullptr;
-}
-nlohmann::json QColumnView_ColumnWidths(GeneratedCall& c) {
-  auto* self = static_cast<QColumnView*>(c.self);
-  return answerList(self->columnWidths(), [&](const auto& e) { return nlohmann::json(e); });
-}
-const GeneratedMember kMembers_QColumnView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+const GeneratedMember kMembers_QAbstractItemDelegate[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ColumnWidths", &QColumnView_ColumnWidths, as_QColumnView, 0},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectUpdatePreviewWidget", &QColumnView_ConnectUpdatePreviewWidget, as_QColumnView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdatePreviewWidget", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QAbstractItemView_DoItemsLayout, as_QAbstractItemView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QColumnView_IndexAt, as_QColumnView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviewWidget", &QColumnView_PreviewWidget, as_QColumnView, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QAbstractItemView_Reset, as_QAbstractItemView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeGripsVisible", &QColumnView_ResizeGripsVisible, as_QColumnView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QColumnView_ScrollTo, as_QColumnView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QColumnView_SelectAll, as_QColumnView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnWidths", &QColumnView_SetColumnWidths, as_QColumnView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QColumnView_SetModel, as_QColumnView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
+    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPreviewWidget", &QColumnView_SetPreviewWidget, as_QColumnView, 1},
-    {"SetResizeGripsVisible", &QColumnView_SetResizeGripsVisible, as_QColumnView, 1},
-    {"SetRootIndex", &QColumnView_SetRootIndex, as_QColumnView, 1},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QColumnView_SetSelectionModel, as_QColumnView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QColumnView_SizeHint, as_QColumnView, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QColumnView_VisualRect, as_QColumnView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
 };
-extern const GeneratedClass kClass_QColumnView = {"widgets.QColumnView", kMembers_QColumnView, 377, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 32, ReceiverKind::Object};
 
 // ---- QCoreApplication
 void* as_QCoreApplication(void* receiver) {
@@ -675,6 +546,373 @@ const GeneratedMember kMembers_QCoreApplication[] = {
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
 extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 29, ReceiverKind::Object};
+
+// ---- QDateEdit
+void* as_QDateEdit(void* receiver) {
+  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDateEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
+}
+nlohmann::json new_QDateEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+}
+nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDateEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table](QDate s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QDateEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
+    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
+    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
+    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
+    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
+    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
+    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
+    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
+    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
+    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
+    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
+    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
+    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
+    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
+    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
+    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
+    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
+    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
+    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
+    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
+    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
+    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
+    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
+    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
+    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
+    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
+    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
+    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
+    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
+    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
+    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
+    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
+    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
+    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
+    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 340, ReceiverKind::Object};
 
 // ---- QDateTimeEdit
 void* as_QDateTimeEdit(void* receiver) {
@@ -1322,13 +1560,513 @@ const GeneratedMember kMembers_QDateTimeEdit[] = {
 };
 extern const GeneratedClass kClass_QDateTimeEdit = {"widgets.QDateTimeEdit", kMembers_QDateTimeEdit, 338, ReceiverKind::Object};
 
-// ---- QGestureRecognizer
-nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
-  QGestureRecognizer::unregisterRecognizer(a0);
+// ---- QErrorMessage
+void* as_QErrorMessage(void* receiver) {
+  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QErrorMessage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
+}
+nlohmann::json static_QErrorMessage_QtHandler(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QErrorMessage::qtHandler())), c.table, "widgets.QErrorMessage");
+}
+nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  self->showMessage(a0);
   return nullptr;
 }
-extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
+nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  const auto a1 = readText(c.arg(1), "type");
+  self->showMessage(a0, a1);
+  return nullptr;
+}
+const GeneratedMember kMembers_QErrorMessage[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
+    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 277, ReceiverKind::Object};
+
+// ---- QFileIconProvider
+extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
+
+// ---- QGestureEvent
+nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum3, 7);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
+}
+nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+}
+nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->accept(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  self->ignore(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
+  return nlohmann::json(self->isAccepted(a0));
+}
+nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  const auto a1 = readBool(c.arg(1), "a1");
+  self->setAccepted(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  self->accept(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  self->ignore(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum3, 7);
+  return nlohmann::json(self->isAccepted(a0));
+}
+nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
+  auto* self = static_cast<QGestureEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
+  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QGestureEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGestureEvent[] = {
+    {"Accept", &QGestureEvent_Accept, nullptr, 1},
+    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
+    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
+    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
+    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
+    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
+    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
+    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
+    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
+    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
+    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
+    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
+    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
+    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
+    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
+    {"Widget", &QGestureEvent_Widget, nullptr, 0},
+};
+extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
+
+// ---- QGraphicsBlurEffect
+void* as_QGraphicsBlurEffect(void* receiver) {
+  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
+}
+nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  return answerFlags(self->blurHints());
+}
+nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
+  self->setBlurHints(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
+    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
+    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 34, ReceiverKind::Object};
 
 // ---- QGraphicsItem
 nlohmann::json QGraphicsItem_Scene(GeneratedCall& c) {
@@ -2500,741 +3238,422 @@ const GeneratedMember kMembers_QGraphicsItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMembers_QGraphicsItem, 182, ReceiverKind::Item};
 
-// ---- QGraphicsLineItem
-nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+// ---- QGraphicsSceneMoveEvent
+nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
 }
-nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerValue<QPointF>(self->oldPos(), c.table, "core.QPointF");
 }
-nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
-}
-nlohmann::json QGraphicsLineItem_SetPen(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setPen(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLineItem_Line(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QLineF>(self->line(), c.table, "core.QLineF");
-}
-nlohmann::json QGraphicsLineItem_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  self->setLine(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsLineItem_SetLine2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsLineItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsLineItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsLineItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsLineItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsLineItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsLineItem_to_QGraphicsLineItem(void* receiver) {
-  return static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsLineItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsLineItem_BoundingRect, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsLineItem_Contains, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsLineItem", &QGraphicsLineItem_DestroyQGraphicsLineItem, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsLineItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsLineItem_IsObscuredBy, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Line", &QGraphicsLineItem_Line, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsLineItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsLineItem_OpaqueArea, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Pen", &QGraphicsLineItem_Pen, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsLineItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetLine", &QGraphicsLineItem_SetLine, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetLine2", &QGraphicsLineItem_SetLine2, as_QGraphicsLineItem_to_QGraphicsLineItem, 4},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPen", &QGraphicsLineItem_SetPen, as_QGraphicsLineItem_to_QGraphicsLineItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsLineItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsLineItem_Shape, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsLineItem_Type, as_QGraphicsLineItem_to_QGraphicsLineItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsLineItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsLineItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsLineItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineItem", kMembers_QGraphicsLineItem, 188, ReceiverKind::Item};
-
-// ---- QGraphicsProxyWidget
-void* as_QGraphicsProxyWidget(void* receiver) {
-  return static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
-}
-nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsProxyWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsProxyWidget_SubWidgetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerValue<QRectF>(self->subWidgetRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsProxyWidget_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsProxyWidget_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsProxyWidget_CreateProxyForChildWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "child");
-  refuseAncestor(a0, self, "child");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createProxyForChildWidget(a0))), c.table, "widgets.QGraphicsProxyWidget");
-}
-void* as_QGraphicsProxyWidget_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
-}
-void* as_QGraphicsProxyWidget_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsProxyWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsProxyWidget[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
-    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
-    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
-    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
-    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
-    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
-    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
-    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
-    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
-    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
-    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
-    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
-    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
-    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"CreateProxyForChildWidget", &QGraphicsProxyWidget_CreateProxyForChildWidget, as_QGraphicsProxyWidget, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsProxyWidget_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
-    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
-    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
-    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsProxyWidget_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
-    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
-    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
-    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsProxyWidget_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
-    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
-    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
-    {"SetGeometry", &QGraphicsProxyWidget_SetGeometry, as_QGraphicsProxyWidget, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
-    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
-    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 3},
-    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsProxyWidget_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetWidget", &QGraphicsProxyWidget_SetWidget, as_QGraphicsProxyWidget, 1},
-    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
-    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
-    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
-    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsProxyWidget_to_QGraphicsLayoutItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
-    {"SubWidgetRect", &QGraphicsProxyWidget_SubWidgetRect, as_QGraphicsProxyWidget, 1},
-    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsProxyWidget_Type, as_QGraphicsProxyWidget, 0},
-    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
-    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsProxyWidget_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsProxyWidget_to_QGraphicsItem, 4},
-    {"Widget", &QGraphicsProxyWidget_Widget, as_QGraphicsProxyWidget, 0},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
-    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
-    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
-    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
-    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsProxyWidget_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsProxyWidget", kMembers_QGraphicsProxyWidget, 315, ReceiverKind::Object};
-
-// ---- QGraphicsSceneContextMenuEvent
-nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
+  self->setOldPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneContextMenuEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+  return answerValue<QPointF>(self->newPos(), c.table, "core.QPointF");
 }
-nlohmann::json QGraphicsSceneContextMenuEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
+  self->setNewPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneContextMenuEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_Reason(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  return answerEnum(self->reason());
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  const auto a0 = readEnum<QGraphicsSceneContextMenuEvent::Reason>(c.arg(0), "reason", kEnum5, 3);
-  self->setReason(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
+nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
   refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent(void* receiver) {
-  return static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent(void* receiver) {
+  return static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSceneContextMenuEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneContextMenuEvent", &QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Modifiers", &QGraphicsSceneContextMenuEvent_Modifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Pos", &QGraphicsSceneContextMenuEvent_Pos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"Reason", &QGraphicsSceneContextMenuEvent_Reason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"ScenePos", &QGraphicsSceneContextMenuEvent_ScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"ScreenPos", &QGraphicsSceneContextMenuEvent_ScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneContextMenuEvent_to_QEvent, 1},
-    {"SetModifiers", &QGraphicsSceneContextMenuEvent_SetModifiers, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetPos", &QGraphicsSceneContextMenuEvent_SetPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetReason", &QGraphicsSceneContextMenuEvent_SetReason, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetScenePos", &QGraphicsSceneContextMenuEvent_SetScenePos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneContextMenuEvent_SetScreenPos, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneContextMenuEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneContextMenuEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneContextMenuEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneMoveEvent", &QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"NewPos", &QGraphicsSceneMoveEvent_NewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"OldPos", &QGraphicsSceneMoveEvent_OldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
+    {"SetNewPos", &QGraphicsSceneMoveEvent_SetNewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"SetOldPos", &QGraphicsSceneMoveEvent_SetOldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QGraphicsSceneContextMenuEvent", kMembers_QGraphicsSceneContextMenuEvent, 19, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 13, ReceiverKind::Item};
+
+// ---- QGroupBox
+void* as_QGroupBox(void* receiver) {
+  return static_cast<QGroupBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGroupBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
+}
+nlohmann::json new_QGroupBox2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "title");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
+}
+nlohmann::json QGroupBox_Title(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QGroupBox_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isFlat());
+}
+nlohmann::json QGroupBox_SetFlat(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "flat");
+  self->setFlat(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_IsCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isCheckable());
+}
+nlohmann::json QGroupBox_SetCheckable(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checkable");
+  self->setCheckable(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_IsChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  return nlohmann::json(self->isChecked());
+}
+nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "checked");
+  self->setChecked(a0);
+  return nullptr;
+}
+nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
+  auto* self = static_cast<QGroupBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGroupBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QGroupBox_Alignment, as_QGroupBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QGroupBox_ConnectClicked, as_QGroupBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QGroupBox_ConnectToggled, as_QGroupBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QGroupBox_IsCheckable, as_QGroupBox, 0},
+    {"IsChecked", &QGroupBox_IsChecked, as_QGroupBox, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QGroupBox_IsFlat, as_QGroupBox, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QGroupBox_MinimumSizeHint, as_QGroupBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QGroupBox_SetAlignment, as_QGroupBox, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QGroupBox_SetCheckable, as_QGroupBox, 1},
+    {"SetChecked", &QGroupBox_SetChecked, as_QGroupBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QGroupBox_SetFlat, as_QGroupBox, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitle", &QGroupBox_SetTitle, as_QGroupBox, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Title", &QGroupBox_Title, as_QGroupBox, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 270, ReceiverKind::Object};
 
 // ---- QIcon
 nlohmann::json new_QIcon(GeneratedCall& c) {
@@ -3253,7 +3672,7 @@ nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum7, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
@@ -3261,14 +3680,14 @@ nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum7, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "extent");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum7, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
@@ -3277,7 +3696,7 @@ nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum7, 2);
   return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
@@ -3285,7 +3704,7 @@ nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum7, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
 }
 nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
@@ -3294,7 +3713,7 @@ nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum7, 2);
   return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
 }
 nlohmann::json QIcon_Name(GeneratedCall& c) {
@@ -3322,7 +3741,7 @@ nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
   const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum0, 4);
-  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum8, 2);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum7, 2);
   self->addPixmap(a0, a1, a2);
   return nullptr;
 }
@@ -3332,14 +3751,14 @@ nlohmann::json QIcon_AddFile(GeneratedCall& c) {
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
   refuseLargePixelSize(a1.width(), a1.height(), "size");
   const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum8, 2);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum7, 2);
   self->addFile(a0, a1, a2, a3);
   return nullptr;
 }
 nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
   auto* self = static_cast<QIcon*>(c.self);
   const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum0, 4);
-  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum8, 2);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum7, 2);
   return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
 }
 nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
@@ -3484,7 +3903,7 @@ nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
   return answerEnum(self->inputDirection());
 }
 nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum9, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum8, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
 }
@@ -3516,7 +3935,7 @@ nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
 }
 nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
-  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum8, 2);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum7, 2);
   const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
   self->invokeAction(a0, a1);
   return nullptr;
@@ -3659,6 +4078,98 @@ const GeneratedMember kMembers_QInputMethod[] = {
 };
 extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 54, ReceiverKind::Object};
 
+// ---- QItemDelegate
+void* as_QItemDelegate(void* receiver) {
+  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
+}
+nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  return nlohmann::json(self->hasClipping());
+}
+nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readBool(c.arg(0), "clip");
+  self->setClipping(a0);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+const GeneratedMember kMembers_QItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
+    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
+    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 34, ReceiverKind::Object};
+
 // ---- QLayout
 void* as_QLayout(void* receiver) {
   return static_cast<QLayout*>(static_cast<QObject*>(receiver));
@@ -3719,7 +4230,7 @@ nlohmann::json QLayout_SetAlignment2(GeneratedCall& c) {
 }
 nlohmann::json QLayout_SetSizeConstraint(GeneratedCall& c) {
   auto* self = static_cast<QLayout*>(c.self);
-  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum10, 6);
+  const auto a0 = readEnum<QLayout::SizeConstraint>(c.arg(0), "a0", kEnum9, 6);
   self->setSizeConstraint(a0);
   return nullptr;
 }
@@ -3956,105 +4467,213 @@ const GeneratedMember kMembers_QLayout[] = {
 };
 extern const GeneratedClass kClass_QLayout = {"widgets.QLayout", kMembers_QLayout, 67, ReceiverKind::Object};
 
-// ---- QLayoutItem
-nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+// ---- QMargins
+nlohmann::json new_QMargins(GeneratedCall& c) {
+  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
 }
-nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+nlohmann::json new_QMargins2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
 }
-nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+nlohmann::json QMargins_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->isNull());
 }
-nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->expandingDirections());
+nlohmann::json QMargins_Left(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->left());
 }
-nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
+nlohmann::json QMargins_Top(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->top());
+}
+nlohmann::json QMargins_Right(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->right());
+}
+nlohmann::json QMargins_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  return nlohmann::json(self->bottom());
+}
+nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  self->setLeft(a0);
   return nullptr;
 }
-nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  self->invalidate();
+nlohmann::json QMargins_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  self->setTop(a0);
   return nullptr;
 }
-nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
-  self->setAlignment(a0);
+nlohmann::json QMargins_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "right");
+  self->setRight(a0);
   return nullptr;
 }
-nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->controlTypes());
+nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QMargins*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "bottom");
+  self->setBottom(a0);
+  return nullptr;
 }
-void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
+nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
+  return destroyValue(c);
 }
-const GeneratedMember kMembers_QLayoutItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
+const GeneratedMember kMembers_QMargins[] = {
+    {"Bottom", &QMargins_Bottom, nullptr, 0},
+    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
+    {"IsNull", &QMargins_IsNull, nullptr, 0},
+    {"Left", &QMargins_Left, nullptr, 0},
+    {"Right", &QMargins_Right, nullptr, 0},
+    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
+    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
+    {"SetRight", &QMargins_SetRight, nullptr, 1},
+    {"SetTop", &QMargins_SetTop, nullptr, 1},
+    {"Top", &QMargins_Top, nullptr, 0},
 };
-extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
+extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, ReceiverKind::Value};
+
+// ---- QMetaMethod
+nlohmann::json new_QMetaMethod(GeneratedCall& c) {
+  return answerValue<QMetaMethod>(QMetaMethod(), c.table, "core.QMetaMethod");
+}
+nlohmann::json QMetaMethod_MethodSignature(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerBytes(self->methodSignature());
+}
+nlohmann::json QMetaMethod_Name(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerBytes(self->name());
+}
+nlohmann::json QMetaMethod_ReturnType(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->returnType());
+}
+nlohmann::json QMetaMethod_ParameterCount(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->parameterCount());
+}
+nlohmann::json QMetaMethod_ParameterType(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return nlohmann::json(self->parameterType(a0));
+}
+nlohmann::json QMetaMethod_Access(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerEnum(self->access());
+}
+nlohmann::json QMetaMethod_MethodType(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return answerEnum(self->methodType());
+}
+nlohmann::json QMetaMethod_Attributes(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->attributes());
+}
+nlohmann::json QMetaMethod_MethodIndex(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->methodIndex());
+}
+nlohmann::json QMetaMethod_Revision(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->revision());
+}
+nlohmann::json QMetaMethod_Invoke(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum10, 5);
+  const auto& a2 = readValue<QGenericReturnArgument>(c.arg(2), c, "core.QGenericReturnArgument", "returnValue");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val0");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val1");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val2");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val3");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val4");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val5");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val6");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val7");
+  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val8");
+  const auto& a12 = readValue<QGenericArgument>(c.arg(12), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12));
+}
+nlohmann::json QMetaMethod_Invoke2(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto& a1 = readValue<QGenericReturnArgument>(c.arg(1), c, "core.QGenericReturnArgument", "returnValue");
+  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
+  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+}
+nlohmann::json QMetaMethod_Invoke3(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum10, 5);
+  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
+  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+}
+nlohmann::json QMetaMethod_Invoke4(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto& a1 = readValue<QGenericArgument>(c.arg(1), c, "core.QGenericArgument", "val0");
+  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val1");
+  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val2");
+  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val3");
+  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val4");
+  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val5");
+  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val6");
+  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val7");
+  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val8");
+  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val9");
+  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
+}
+nlohmann::json QMetaMethod_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QMetaMethod*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QMetaMethod_DestroyQMetaMethod(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QMetaMethod[] = {
+    {"Access", &QMetaMethod_Access, nullptr, 0},
+    {"Attributes", &QMetaMethod_Attributes, nullptr, 0},
+    {"DestroyQMetaMethod", &QMetaMethod_DestroyQMetaMethod, nullptr, 0},
+    {"Invoke", &QMetaMethod_Invoke, nullptr, 13},
+    {"Invoke2", &QMetaMethod_Invoke2, nullptr, 12},
+    {"Invoke3", &QMetaMethod_Invoke3, nullptr, 12},
+    {"Invoke4", &QMetaMethod_Invoke4, nullptr, 11},
+    {"IsValid", &QMetaMethod_IsValid, nullptr, 0},
+    {"MethodIndex", &QMetaMethod_MethodIndex, nullptr, 0},
+    {"MethodSignature", &QMetaMethod_MethodSignature, nullptr, 0},
+    {"MethodType", &QMetaMethod_MethodType, nullptr, 0},
+    {"Name", &QMetaMethod_Name, nullptr, 0},
+    {"ParameterCount", &QMetaMethod_ParameterCount, nullptr, 0},
+    {"ParameterType", &QMetaMethod_ParameterType, nullptr, 1},
+    {"ReturnType", &QMetaMethod_ReturnType, nullptr, 0},
+    {"Revision", &QMetaMethod_Revision, nullptr, 0},
+};
+extern const GeneratedClass kClass_QMetaMethod = {"core.QMetaMethod", kMembers_QMetaMethod, 16, ReceiverKind::Value};
 
 // ---- QMimeData
 void* as_QMimeData(void* receiver) {
@@ -4209,482 +4828,6 @@ const GeneratedMember kMembers_QMimeData[] = {
 };
 extern const GeneratedClass kClass_QMimeData = {"core.QMimeData", kMembers_QMimeData, 40, ReceiverKind::Object};
 
-// ---- QPlainTextDocumentLayout
-void* as_QPlainTextDocumentLayout(void* receiver) {
-  return static_cast<QPlainTextDocumentLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  return answerObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
-}
-nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "a0");
-  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "a1", kEnum8, 2);
-  return nlohmann::json(self->hitTest(a0, a1));
-}
-nlohmann::json QPlainTextDocumentLayout_PageCount(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->pageCount());
-}
-nlohmann::json QPlainTextDocumentLayout_DocumentSize(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
-}
-nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "a0");
-  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
-  self->ensureBlockLayout(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextDocumentLayout_SetCursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setCursorWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPlainTextDocumentLayout_CursorWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  return nlohmann::json(self->cursorWidth());
-}
-nlohmann::json QPlainTextDocumentLayout_RequestUpdate(GeneratedCall& c) {
-  auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
-  self->requestUpdate();
-  return nullptr;
-}
-const GeneratedMember kMembers_QPlainTextDocumentLayout[] = {
-    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
-    {"BlockBoundingRect", &QPlainTextDocumentLayout_BlockBoundingRect, as_QPlainTextDocumentLayout, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
-    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
-    {"CursorWidth", &QPlainTextDocumentLayout_CursorWidth, as_QPlainTextDocumentLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
-    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
-    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
-    {"DocumentSize", &QPlainTextDocumentLayout_DocumentSize, as_QPlainTextDocumentLayout, 0},
-    {"EnsureBlockLayout", &QPlainTextDocumentLayout_EnsureBlockLayout, as_QPlainTextDocumentLayout, 1},
-    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
-    {"FrameBoundingRect", &QPlainTextDocumentLayout_FrameBoundingRect, as_QPlainTextDocumentLayout, 1},
-    {"HitTest", &QPlainTextDocumentLayout_HitTest, as_QPlainTextDocumentLayout, 2},
-    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PageCount", &QPlainTextDocumentLayout_PageCount, as_QPlainTextDocumentLayout, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RequestUpdate", &QPlainTextDocumentLayout_RequestUpdate, as_QPlainTextDocumentLayout, 0},
-    {"SetCursorWidth", &QPlainTextDocumentLayout_SetCursorWidth, as_QPlainTextDocumentLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
-};
-extern const GeneratedClass kClass_QPlainTextDocumentLayout = {"widgets.QPlainTextDocumentLayout", kMembers_QPlainTextDocumentLayout, 43, ReceiverKind::Object};
-
-// ---- QPushButton
-void* as_QPushButton(void* receiver) {
-  return static_cast<QPushButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPushButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0), c.table, "widgets.QPushButton");
-}
-nlohmann::json new_QPushButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
-}
-nlohmann::json new_QPushButton3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
-}
-nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QPushButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QPushButton_AutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->autoDefault());
-}
-nlohmann::json QPushButton_SetAutoDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setAutoDefault(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_IsDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isDefault());
-}
-nlohmann::json QPushButton_SetDefault(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setDefault(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QPushButton_SetFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFlat(a0);
-  return nullptr;
-}
-nlohmann::json QPushButton_IsFlat(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  return nlohmann::json(self->isFlat());
-}
-nlohmann::json QPushButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QPushButton*>(c.self);
-  self->showMenu();
-  return nullptr;
-}
-const GeneratedMember kMembers_QPushButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QPushButton_MinimumSizeHint, as_QPushButton, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QPushButton_SizeHint, as_QPushButton, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QPushButton = {"widgets.QPushButton", kMembers_QPushButton, 299, ReceiverKind::Object};
-
 // ---- QRegion
 nlohmann::json new_QRegion(GeneratedCall& c) {
   return answerValue<QRegion>(QRegion(), c.table, "gui.QRegion");
@@ -4694,17 +4837,17 @@ nlohmann::json new_QRegion2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum8, 2);
+  const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum7, 2);
   return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion3(GeneratedCall& c) {
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum8, 2);
+  const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum7, 2);
   return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion4(GeneratedCall& c) {
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum8, 2);
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum7, 2);
   return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion7(GeneratedCall& c) {
@@ -5183,122 +5326,39 @@ const GeneratedMember kMembers_QStyleHints[] = {
 };
 extern const GeneratedClass kClass_QStyleHints = {"gui.QStyleHints", kMembers_QStyleHints, 75, ReceiverKind::Object};
 
-// ---- QStyleOptionComplex
-nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
+// ---- QStyleOptionSizeGrip
+nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
+  return answerValue<QStyleOptionSizeGrip>(QStyleOptionSizeGrip(), c.table, "widgets.QStyleOptionSizeGrip");
 }
-nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
+nlohmann::json QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
+void* as_QStyleOptionSizeGrip_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSizeGrip*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionComplex[] = {
-    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
+    {"DestroyQStyleOptionSizeGrip", &QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionMenuItem
-nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+// ---- QStyleOptionToolBar
+nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
 }
-nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
+nlohmann::json QStyleOptionToolBar_DestroyQStyleOptionToolBar(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
+void* as_QStyleOptionToolBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBar*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
-    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionToolBar[] = {
+    {"DestroyQStyleOptionToolBar", &QStyleOptionToolBar_DestroyQStyleOptionToolBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabV4
-nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
-}
-nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabV4[] = {
-    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
-
-// ---- QSurface
-extern const GeneratedClass kClass_QSurface = {"gui.QSurface", nullptr, 0, ReceiverKind::Object};
-
-// ---- QSwipeGesture
-void* as_QSwipeGesture(void* receiver) {
-  return static_cast<QSwipeGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
-}
-nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return answerEnum(self->horizontalDirection());
-}
-nlohmann::json QSwipeGesture_VerticalDirection(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return answerEnum(self->verticalDirection());
-}
-nlohmann::json QSwipeGesture_SwipeAngle(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->swipeAngle()));
-}
-nlohmann::json QSwipeGesture_SetSwipeAngle(GeneratedCall& c) {
-  auto* self = static_cast<QSwipeGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setSwipeAngle(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QSwipeGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HorizontalDirection", &QSwipeGesture_HorizontalDirection, as_QSwipeGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSwipeAngle", &QSwipeGesture_SetSwipeAngle, as_QSwipeGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"SwipeAngle", &QSwipeGesture_SwipeAngle, as_QSwipeGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-    {"VerticalDirection", &QSwipeGesture_VerticalDirection, as_QSwipeGesture, 0},
-};
-extern const GeneratedClass kClass_QSwipeGesture = {"widgets.QSwipeGesture", kMembers_QSwipeGesture, 31, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
 
 // ---- QTabBar
 void* as_QTabBar(void* receiver) {
@@ -5530,7 +5590,7 @@ nlohmann::json QTabBar_SetTabsClosable(GeneratedCall& c) {
 nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum8, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum7, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
   self->setTabButton(a0, a1, a2);
@@ -5539,7 +5599,7 @@ nlohmann::json QTabBar_SetTabButton(GeneratedCall& c) {
 nlohmann::json QTabBar_TabButton(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum8, 2);
+  const auto a1 = readEnum<QTabBar::ButtonPosition>(c.arg(1), "position", kEnum7, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tabButton(a0, a1))), c.table, "widgets.QWidget");
 }
 nlohmann::json QTabBar_SelectionBehaviorOnRemove(GeneratedCall& c) {
@@ -6018,7 +6078,7 @@ nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
 nlohmann::json QTextCursor_SetPosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "pos");
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum8, 2);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum7, 2);
   self->setPosition(a0, a1);
   return nullptr;
 }
@@ -6050,7 +6110,7 @@ nlohmann::json QTextCursor_InsertText2(GeneratedCall& c) {
 nlohmann::json QTextCursor_MovePosition(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "op", kEnum13, 25);
-  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum8, 2);
+  const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "a1", kEnum7, 2);
   const auto a2 = readInt<int>(c.arg(2), "n");
   return nlohmann::json(self->movePosition(a0, a1, a2));
 }
@@ -6413,450 +6473,6 @@ const GeneratedMember kMembers_QTextCursor[] = {
 };
 extern const GeneratedClass kClass_QTextCursor = {"gui.QTextCursor", kMembers_QTextCursor, 66, ReceiverKind::Value};
 
-// ---- QTextFrame
-void* as_QTextFrame(void* receiver) {
-  return static_cast<QTextFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTextFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  const auto& a0 = readValue<QTextFrameFormat>(c.arg(0), c, "gui.QTextFrameFormat", "format");
-  self->setFrameFormat(a0);
-  return nullptr;
-}
-nlohmann::json QTextFrame_FrameFormat(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextFrameFormat>(self->frameFormat(), c.table, "gui.QTextFrameFormat");
-}
-nlohmann::json QTextFrame_FirstCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->firstCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_LastCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerValue<QTextCursor>(self->lastCursorPosition(), c.table, "gui.QTextCursor");
-}
-nlohmann::json QTextFrame_FirstPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->firstPosition());
-}
-nlohmann::json QTextFrame_LastPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return nlohmann::json(self->lastPosition());
-}
-nlohmann::json QTextFrame_ChildFrames(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerList(self->childFrames(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QTextFrame"); });
-}
-nlohmann::json QTextFrame_ParentFrame(GeneratedCall& c) {
-  auto* self = static_cast<QTextFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentFrame())), c.table, "gui.QTextFrame");
-}
-const GeneratedMember kMembers_QTextFrame[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildFrames", &QTextFrame_ChildFrames, as_QTextFrame, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"FirstCursorPosition", &QTextFrame_FirstCursorPosition, as_QTextFrame, 0},
-    {"FirstPosition", &QTextFrame_FirstPosition, as_QTextFrame, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"FrameFormat", &QTextFrame_FrameFormat, as_QTextFrame, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCursorPosition", &QTextFrame_LastCursorPosition, as_QTextFrame, 0},
-    {"LastPosition", &QTextFrame_LastPosition, as_QTextFrame, 0},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentFrame", &QTextFrame_ParentFrame, as_QTextFrame, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetFrameFormat", &QTextFrame_SetFrameFormat, as_QTextFrame, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QTextFrame = {"gui.QTextFrame", kMembers_QTextFrame, 31, ReceiverKind::Object};
-
-// ---- QTimeEdit
-void* as_QTimeEdit(void* receiver) {
-  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTimeEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table](QTime s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QTimeEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 340, ReceiverKind::Object};
-
 // ---- QTimeLine
 void* as_QTimeLine(void* receiver) {
   return static_cast<QTimeLine*>(static_cast<QObject*>(receiver));
@@ -6886,7 +6502,7 @@ nlohmann::json QTimeLine_Direction(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetDirection(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum8, 2);
+  const auto a0 = readEnum<QTimeLine::Direction>(c.arg(0), "direction", kEnum7, 2);
   self->setDirection(a0);
   return nullptr;
 }
@@ -6943,7 +6559,7 @@ nlohmann::json QTimeLine_CurveShape(GeneratedCall& c) {
 }
 nlohmann::json QTimeLine_SetCurveShape(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
-  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum10, 6);
+  const auto a0 = readEnum<QTimeLine::CurveShape>(c.arg(0), "shape", kEnum9, 6);
   self->setCurveShape(a0);
   return nullptr;
 }
@@ -7110,6 +6726,117 @@ const GeneratedMember kMembers_QTimeLine[] = {
     {"ValueForTime", &QTimeLine_ValueForTime, as_QTimeLine, 1},
 };
 extern const GeneratedClass kClass_QTimeLine = {"core.QTimeLine", kMembers_QTimeLine, 56, ReceiverKind::Object};
+
+// ---- QTimer
+void* as_QTimer(void* receiver) {
+  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTimer(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QTimer(a0), c.table, "core.QTimer");
+}
+nlohmann::json QTimer_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QTimer_TimerId(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->timerId());
+}
+nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->setInterval(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_Interval(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->interval());
+}
+nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->remainingTime());
+}
+nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum5, 3);
+  self->setTimerType(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_TimerType(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return answerEnum(self->timerType());
+}
+nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readBool(c.arg(0), "singleShot");
+  self->setSingleShot(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  return nlohmann::json(self->isSingleShot());
+}
+nlohmann::json QTimer_Start(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "msec");
+  self->start(a0);
+  return nullptr;
+}
+nlohmann::json QTimer_Start2(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->start();
+  return nullptr;
+}
+nlohmann::json QTimer_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
+  auto* self = static_cast<QTimer*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QTimer::timeout, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QTimer[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Interval", &QTimer_Interval, as_QTimer, 0},
+    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
+    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
+    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Start", &QTimer_Start, as_QTimer, 1},
+    {"Start2", &QTimer_Start2, as_QTimer, 0},
+    {"Stop", &QTimer_Stop, as_QTimer, 0},
+    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
+    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
+};
+extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 31, ReceiverKind::Object};
 
 // ---- QToolBox
 void* as_QToolBox(void* receiver) {
@@ -7546,6 +7273,65 @@ const GeneratedMember kMembers_QToolBox[] = {
 };
 extern const GeneratedClass kClass_QToolBox = {"widgets.QToolBox", kMembers_QToolBox, 291, ReceiverKind::Object};
 
+// ---- QToolTip
+nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  QToolTip::showText(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  QToolTip::showText(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
+  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
+  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
+  QToolTip::showText(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
+  QToolTip::hideText();
+  return nullptr;
+}
+nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
+  return nlohmann::json(QToolTip::isVisible());
+}
+nlohmann::json static_QToolTip_Text(GeneratedCall&) {
+  return answerText(QToolTip::text());
+}
+nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  QToolTip::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QToolTip::setFont(a0);
+  return nullptr;
+}
+nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QToolTip[] = {
+    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
+};
+extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
+
 // ---- QUrl
 nlohmann::json new_QUrl(GeneratedCall& c) {
   return answerValue<QUrl>(QUrl(), c.table, "core.QUrl");
@@ -7846,171 +7632,65 @@ const GeneratedMember kMembers_QUrl[] = {
 };
 extern const GeneratedClass kClass_QUrl = {"core.QUrl", kMembers_QUrl, 38, ReceiverKind::Value};
 
-// ---- QWhatsThis
-nlohmann::json static_QWhatsThis_EnterWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::enterWhatsThisMode();
+// ---- QValidator
+void* as_QValidator(void* receiver) {
+  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  self->setLocale(a0);
   return nullptr;
 }
-nlohmann::json static_QWhatsThis_InWhatsThisMode(GeneratedCall&) {
-  return nlohmann::json(QWhatsThis::inWhatsThisMode());
+nlohmann::json QValidator_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
 }
-nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
-  QWhatsThis::leaveWhatsThisMode();
-  return nullptr;
+nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QValidator::changed, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QWhatsThis::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_HideText(GeneratedCall&) {
-  QWhatsThis::hideText();
-  return nullptr;
-}
-nlohmann::json static_QWhatsThis_CreateAction(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QWhatsThis::createAction(a0))), c.table, "widgets.QAction");
-}
-nlohmann::json QWhatsThis_DestroyQWhatsThis(GeneratedCall& c) {
+const GeneratedMember kMembers_QValidator[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QValidator_Locale, as_QValidator, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 23, ReceiverKind::Object};
+
+// ---- QWidgetData
+nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QWhatsThis[] = {
-    {"DestroyQWhatsThis", &QWhatsThis_DestroyQWhatsThis, nullptr, 0},
+const GeneratedMember kMembers_QWidgetData[] = {
+    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
 };
-extern const GeneratedClass kClass_QWhatsThis = {"widgets.QWhatsThis", kMembers_QWhatsThis, 1, ReceiverKind::Value};
-
-// ---- QWidgetItem
-nlohmann::json new_QWidgetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  return answerNewItem<QLayoutItem>(new TrackedQWidgetItem(a0), c.table, "widgets.QWidgetItem");
-}
-nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QWidgetItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QWidgetItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QWidgetItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QWidgetItem_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWidgetItem_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QWidgetItem_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QWidgetItem_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItem*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-void* as_QWidgetItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QWidgetItem_to_QWidgetItem(void* receiver) {
-  return static_cast<QWidgetItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QWidgetItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItem_to_QLayoutItem, 0},
-    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItem_to_QWidgetItem, 0},
-    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItem_to_QWidgetItem, 0},
-    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItem_to_QWidgetItem, 0},
-    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItem_to_QWidgetItem, 0},
-    {"HeightForWidth", &QWidgetItem_HeightForWidth, as_QWidgetItem_to_QWidgetItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItem_to_QWidgetItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QWidgetItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QWidgetItem_MaximumSize, as_QWidgetItem_to_QWidgetItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QWidgetItem_MinimumSize, as_QWidgetItem_to_QWidgetItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItem_to_QWidgetItem, 1},
-    {"SizeHint", &QWidgetItem_SizeHint, as_QWidgetItem_to_QWidgetItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItem_to_QLayoutItem, 0},
-    {"Widget", &QWidgetItem_Widget, as_QWidgetItem_to_QWidgetItem, 0},
-};
-extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMembers_QWidgetItem, 17, ReceiverKind::Item};
-
-// ---- QWidgetItemV2
-nlohmann::json new_QWidgetItemV2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerNewItem<QLayoutItem>(new TrackedQWidgetItemV2(a0), c.table, "widgets.QWidgetItemV2");
-}
-nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QWidgetItemV2_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QWidgetItemV2*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-void* as_QWidgetItemV2_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QWidgetItemV2_to_QWidgetItem(void* receiver) {
-  return static_cast<QWidgetItem*>(static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QWidgetItemV2_to_QWidgetItemV2(void* receiver) {
-  return static_cast<QWidgetItemV2*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QWidgetItemV2[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"ControlTypes", &QWidgetItem_ControlTypes, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"ExpandingDirections", &QWidgetItem_ExpandingDirections, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"Geometry", &QWidgetItem_Geometry, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"HasHeightForWidth", &QWidgetItem_HasHeightForWidth, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"HeightForWidth", &QWidgetItemV2_HeightForWidth, as_QWidgetItemV2_to_QWidgetItemV2, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"IsEmpty", &QWidgetItem_IsEmpty, as_QWidgetItemV2_to_QWidgetItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"MaximumSize", &QWidgetItemV2_MaximumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QWidgetItemV2_to_QLayoutItem, 1},
-    {"MinimumSize", &QWidgetItemV2_MinimumSize, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QWidgetItemV2_to_QLayoutItem, 1},
-    {"SetGeometry", &QWidgetItem_SetGeometry, as_QWidgetItemV2_to_QWidgetItem, 1},
-    {"SizeHint", &QWidgetItemV2_SizeHint, as_QWidgetItemV2_to_QWidgetItemV2, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QWidgetItemV2_to_QLayoutItem, 0},
-    {"Widget", &QWidgetItem_Widget, as_QWidgetItemV2_to_QWidgetItem, 0},
-};
-extern const GeneratedClass kClass_QWidgetItemV2 = {"widgets.QWidgetItemV2", kMembers_QWidgetItemV2, 17, ReceiverKind::Item};
+extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
 
 // ---- QWizardPage
 void* as_QWizardPage(void* receiver) {

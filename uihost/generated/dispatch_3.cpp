@@ -11,25 +11,26 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL};
-const long long kEnum3[] = {0LL, 1LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL};
+const long long kEnum2[] = {0LL, 1LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL};
 const long long kEnum5[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 24LL};
 const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum8[] = {1LL, 2LL};
-const long long kEnum9[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum11[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum13[] = {0LL};
-const long long kEnum14[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 128LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 4LL, 8LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum18[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
+const long long kEnum9[] = {0LL};
+const long long kEnum10[] = {1LL, 2LL};
+const long long kEnum11[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum12[] = {0LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum13[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum15[] = {-769LL, 0LL, 256LL, 512LL, 768LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217728LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 4LL, 8LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum19[] = {0LL, 1LL, 3LL, 5LL, 7LL, 9LL, 11LL, 13LL, 15LL, 17LL, 18LL, 33LL, 65LL, 255LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 49152LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 33554432LL, 67108864LL, 134217728LL, 268435456LL, 536870912LL, 1073741824LL, 2147483648LL};
 }  // namespace
 
 // ---- QAbstractButton
@@ -500,356 +501,6 @@ const GeneratedMember kMembers_QAbstractButton[] = {
 };
 extern const GeneratedClass kClass_QAbstractButton = {"widgets.QAbstractButton", kMembers_QAbstractButton, 290, ReceiverKind::Object};
 
-// ---- QAbstractGraphicsShapeItem
-nlohmann::json QAbstractGraphicsShapeItem_Pen(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QPen>(self->pen(), c.table, "gui.QPen");
-}
-nlohmann::json QAbstractGraphicsShapeItem_SetPen(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setPen(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractGraphicsShapeItem_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
-}
-nlohmann::json QAbstractGraphicsShapeItem_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBrush(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractGraphicsShapeItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QAbstractGraphicsShapeItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractGraphicsShapeItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-void* as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-void* as_QAbstractGraphicsShapeItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-const GeneratedMember kMembers_QAbstractGraphicsShapeItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsItem_BoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QAbstractGraphicsShapeItem_IsObscuredBy, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QAbstractGraphicsShapeItem_OpaqueArea, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QAbstractGraphicsShapeItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItem_Type, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QAbstractGraphicsShapeItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QAbstractGraphicsShapeItem = {"widgets.QAbstractGraphicsShapeItem", kMembers_QAbstractGraphicsShapeItem, 186, ReceiverKind::Item};
-
-// ---- QAbstractItemDelegate
-void* as_QAbstractItemDelegate(void* receiver) {
-  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->destroyEditor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
-  const auto a1 = readInt<int>(c.arg(1), "width");
-  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
-  const auto a3 = readText(c.arg(3), "text");
-  return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
-}
-nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
-    });
-  });
-}
-nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QAbstractItemDelegate[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
-    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
-};
-extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 32, ReceiverKind::Object};
-
 // ---- QAbstractItemView
 void* as_QAbstractItemView(void* receiver) {
   return static_cast<QAbstractItemView*>(static_cast<QObject*>(receiver));
@@ -889,7 +540,7 @@ nlohmann::json QAbstractItemView_ItemDelegate(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::SelectionMode>(c.arg(0), "mode", kEnum1, 5);
+  const auto a0 = readEnum<QAbstractItemView::SelectionMode>(c.arg(0), "mode", kEnum0, 5);
   self->setSelectionMode(a0);
   return nullptr;
 }
@@ -899,7 +550,7 @@ nlohmann::json QAbstractItemView_SelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetSelectionBehavior(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::SelectionBehavior>(c.arg(0), "behavior", kEnum2, 3);
+  const auto a0 = readEnum<QAbstractItemView::SelectionBehavior>(c.arg(0), "behavior", kEnum1, 3);
   self->setSelectionBehavior(a0);
   return nullptr;
 }
@@ -927,7 +578,7 @@ nlohmann::json QAbstractItemView_EditTriggers(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetVerticalScrollMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum3, 2);
+  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum2, 2);
   self->setVerticalScrollMode(a0);
   return nullptr;
 }
@@ -942,7 +593,7 @@ nlohmann::json QAbstractItemView_ResetVerticalScrollMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetHorizontalScrollMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum3, 2);
+  const auto a0 = readEnum<QAbstractItemView::ScrollMode>(c.arg(0), "mode", kEnum2, 2);
   self->setHorizontalScrollMode(a0);
   return nullptr;
 }
@@ -1017,7 +668,7 @@ nlohmann::json QAbstractItemView_DragDropOverwriteMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetDragDropMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<QAbstractItemView::DragDropMode>(c.arg(0), "behavior", kEnum1, 5);
+  const auto a0 = readEnum<QAbstractItemView::DragDropMode>(c.arg(0), "behavior", kEnum0, 5);
   self->setDragDropMode(a0);
   return nullptr;
 }
@@ -1027,7 +678,7 @@ nlohmann::json QAbstractItemView_DragDropMode(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetDefaultDropAction(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "dropAction", kEnum4, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "dropAction", kEnum3, 6);
   self->setDefaultDropAction(a0);
   return nullptr;
 }
@@ -1057,7 +708,7 @@ nlohmann::json QAbstractItemView_IconSize(GeneratedCall& c) {
 }
 nlohmann::json QAbstractItemView_SetTextElideMode(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum0, 4);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum4, 4);
   self->setTextElideMode(a0);
   return nullptr;
 }
@@ -1079,7 +730,7 @@ nlohmann::json QAbstractItemView_VisualRect(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -1666,8 +1317,83 @@ const GeneratedMember kMembers_QAbstractItemView[] = {
 };
 extern const GeneratedClass kClass_QAbstractItemView = {"widgets.QAbstractItemView", kMembers_QAbstractItemView, 369, ReceiverKind::Object};
 
-// ---- QAccessibleObject
-extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
+// ---- QAbstractState
+void* as_QAbstractState(void* receiver) {
+  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
+}
+nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+}
+nlohmann::json QAbstractState_Active(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  return nlohmann::json(self->active());
+}
+nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 28, ReceiverKind::Object};
 
 // ---- QBrush
 nlohmann::json new_QBrush(GeneratedCall& c) {
@@ -1806,372 +1532,75 @@ const GeneratedMember kMembers_QBrush[] = {
 };
 extern const GeneratedClass kClass_QBrush = {"gui.QBrush", kMembers_QBrush, 16, ReceiverKind::Value};
 
-// ---- QDateEdit
-void* as_QDateEdit(void* receiver) {
-  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
+// ---- QCursor
+nlohmann::json new_QCursor(GeneratedCall& c) {
+  return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
 }
-nlohmann::json new_QDateEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
+nlohmann::json new_QCursor2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum8, 24);
+  return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
 }
-nlohmann::json new_QDateEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+nlohmann::json new_QCursor3(GeneratedCall& c) {
+  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  const auto& a1 = readValue<QBitmap>(c.arg(1), c, "gui.QBitmap", "mask");
+  const auto a2 = readInt<int>(c.arg(2), "hotX");
+  const auto a3 = readInt<int>(c.arg(3), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2, a3), c.table, "gui.QCursor");
 }
-nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDateEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table](QDate s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
-    });
-  });
+nlohmann::json new_QCursor4(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readInt<int>(c.arg(1), "hotX");
+  const auto a2 = readInt<int>(c.arg(2), "hotY");
+  return answerValue<QCursor>(QCursor(a0, a1, a2), c.table, "gui.QCursor");
 }
-const GeneratedMember kMembers_QDateEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+nlohmann::json QCursor_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QCursor_SetShape(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum8, 24);
+  self->setShape(a0);
+  return nullptr;
+}
+nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum9, 1);
+  return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Mask2(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum9, 1);
+  return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QCursor*>(c.self);
+  return answerValue<QPoint>(self->hotSpot(), c.table, "core.QPoint");
+}
+nlohmann::json static_QCursor_Pos(GeneratedCall& c) {
+  return answerValue<QPoint>(QCursor::pos(), c.table, "core.QPoint");
+}
+nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  return answerValue<QPoint>(QCursor::pos(a0), c.table, "core.QPoint");
+}
+nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QCursor[] = {
+    {"Bitmap2", &QCursor_Bitmap2, nullptr, 1},
+    {"DestroyQCursor", &QCursor_DestroyQCursor, nullptr, 0},
+    {"HotSpot", &QCursor_HotSpot, nullptr, 0},
+    {"Mask2", &QCursor_Mask2, nullptr, 1},
+    {"Pixmap", &QCursor_Pixmap, nullptr, 0},
+    {"SetShape", &QCursor_SetShape, nullptr, 1},
+    {"Shape", &QCursor_Shape, nullptr, 0},
 };
-extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 340, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, ReceiverKind::Value};
 
 // ---- QDesktopWidget
 void* as_QDesktopWidget(void* receiver) {
@@ -2570,7 +1999,7 @@ nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
   return answerObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
 }
@@ -2581,13 +2010,13 @@ nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
 }
 nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
   const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum8, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum10, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
   return answerObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -2599,19 +2028,19 @@ nlohmann::json QDialogButtonBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum11, 10);
   self->addButton(a0, a1);
   return nullptr;
 }
 nlohmann::json QDialogButtonBox_AddButton2(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  const auto a1 = readEnum<QDialogButtonBox::ButtonRole>(c.arg(1), "role", kEnum11, 10);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_AddButton3(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum10, 19);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "button", kEnum12, 19);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_RemoveButton(GeneratedCall& c) {
@@ -2652,7 +2081,7 @@ nlohmann::json QDialogButtonBox_StandardButton(GeneratedCall& c) {
 }
 nlohmann::json QDialogButtonBox_Button(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
-  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum10, 19);
+  const auto a0 = readEnum<QDialogButtonBox::StandardButton>(c.arg(0), "which", kEnum12, 19);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QDialogButtonBox_SetCenterButtons(GeneratedCall& c) {
@@ -2988,32 +2417,26 @@ const GeneratedMember kMembers_QDialogButtonBox[] = {
 };
 extern const GeneratedClass kClass_QDialogButtonBox = {"widgets.QDialogButtonBox", kMembers_QDialogButtonBox, 279, ReceiverKind::Object};
 
-// ---- QErrorMessage
-void* as_QErrorMessage(void* receiver) {
-  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
+// ---- QFocusFrame
+void* as_QFocusFrame(void* receiver) {
+  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QErrorMessage(GeneratedCall& c) {
+nlohmann::json new_QFocusFrame(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
+  return answerObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
 }
-nlohmann::json static_QErrorMessage_QtHandler(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QErrorMessage::qtHandler())), c.table, "widgets.QErrorMessage");
-}
-nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
-  self->showMessage(a0);
+nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
-  auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
-  const auto a1 = readText(c.arg(1), "type");
-  self->showMessage(a0, a1);
-  return nullptr;
+nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-const GeneratedMember kMembers_QErrorMessage[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+const GeneratedMember kMembers_QFocusFrame[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3034,12 +2457,9 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -3052,17 +2472,13 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -3103,7 +2519,6 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -3128,7 +2543,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -3136,8 +2551,6 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -3147,7 +2560,6 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
@@ -3160,7 +2572,6 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -3179,7 +2590,6 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -3207,15 +2617,11 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -3227,8 +2633,9 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -3241,16 +2648,13 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
-    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -3275,6 +2679,7 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -3291,98 +2696,243 @@ const GeneratedMember kMembers_QErrorMessage[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 277, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 258, ReceiverKind::Object};
 
-// ---- QGraphicsBlurEffect
-void* as_QGraphicsBlurEffect(void* receiver) {
-  return static_cast<QGraphicsBlurEffect*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsItemGroup
+nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
 }
-nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
-}
-nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsBlurEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsBlurEffect_BlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  return answerFlags(self->blurHints());
-}
-nlohmann::json QGraphicsBlurEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
+nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
+  self->addToGroup(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsBlurEffect_SetBlurHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsBlurEffect::BlurHint>>(c.arg(0), "hints", 3LL);
-  self->setBlurHints(a0);
+nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->removeFromGroup(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
+nlohmann::json QGraphicsItemGroup_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
-    });
-  });
+nlohmann::json QGraphicsItemGroup_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
 }
-const GeneratedMember kMembers_QGraphicsBlurEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurHints", &QGraphicsBlurEffect_BlurHints, as_QGraphicsBlurEffect, 0},
-    {"BlurRadius", &QGraphicsBlurEffect_BlurRadius, as_QGraphicsBlurEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsBlurEffect_BoundingRectFor, as_QGraphicsBlurEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectBlurHintsChanged", &QGraphicsBlurEffect_ConnectBlurHintsChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectBlurRadiusChanged", &QGraphicsBlurEffect_ConnectBlurRadiusChanged, as_QGraphicsBlurEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlurHintsChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurHints", &QGraphicsBlurEffect_SetBlurHints, as_QGraphicsBlurEffect, 1},
-    {"SetBlurRadius", &QGraphicsBlurEffect_SetBlurRadius, as_QGraphicsBlurEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+nlohmann::json QGraphicsItemGroup_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsItemGroup_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsItemGroup_DestroyQGraphicsItemGroup(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsItemGroup_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsItemGroup_to_QGraphicsItemGroup(void* receiver) {
+  return static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsItemGroup[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"AddToGroup", &QGraphicsItemGroup_AddToGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsItemGroup_BoundingRect, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsItemGroup", &QGraphicsItemGroup_DestroyQGraphicsItemGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItemGroup_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItemGroup_IsObscuredBy, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItemGroup_OpaqueArea, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"RemoveFromGroup", &QGraphicsItemGroup_RemoveFromGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsItemGroup_Type, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsBlurEffect = {"widgets.QGraphicsBlurEffect", kMembers_QGraphicsBlurEffect, 34, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", kMembers_QGraphicsItemGroup, 185, ReceiverKind::Item};
 
 // ---- QGraphicsObject
 void* as_QGraphicsObject(void* receiver) {
@@ -3390,14 +2940,14 @@ void* as_QGraphicsObject(void* receiver) {
 }
 nlohmann::json QGraphicsObject_GrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum11, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum13, 7);
   const auto a1 = readFlags<QFlags<Qt::GestureFlag>>(c.arg(1), "flags", 7LL);
   self->grabGesture(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsObject_UngrabGesture(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum11, 7);
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum13, 7);
   self->ungrabGesture(a0);
   return nullptr;
 }
@@ -3755,65 +3305,359 @@ const GeneratedMember kMembers_QGraphicsObject[] = {
 };
 extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject", kMembers_QGraphicsObject, 227, ReceiverKind::Object};
 
-// ---- QGraphicsSceneMoveEvent
-nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
+// ---- QGraphicsPathItem
+nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
 }
-nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->oldPos(), c.table, "core.QPointF");
+nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
 }
-nlohmann::json QGraphicsSceneMoveEvent_SetOldPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setOldPos(a0);
+nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->path(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPathItem_SetPath(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setPath(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMoveEvent_NewPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  return answerValue<QPointF>(self->newPos(), c.table, "core.QPointF");
+nlohmann::json QGraphicsPathItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setNewPos(a0);
+nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPathItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsPathItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsPathItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPathItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPathItem_DestroyQGraphicsPathItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
   return nullptr;
 }
-nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
+void* as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsPathItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsPathItem_to_QGraphicsPathItem(void* receiver) {
+  return static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsPathItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPathItem_BoundingRect, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPathItem_Contains, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPathItem", &QGraphicsPathItem_DestroyQGraphicsPathItem, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPathItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPathItem_IsObscuredBy, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPathItem_OpaqueArea, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Path", &QGraphicsPathItem_Path, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPathItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPath", &QGraphicsPathItem_SetPath, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPathItem_Shape, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPathItem_Type, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPathItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", kMembers_QGraphicsPathItem, 189, ReceiverKind::Item};
+
+// ---- QGraphicsSceneEvent
+nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
+}
+nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsSceneEvent_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
   refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-void* as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent(void* receiver) {
-  return static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneMoveEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneMoveEvent", &QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"NewPos", &QGraphicsSceneMoveEvent_NewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"OldPos", &QGraphicsSceneMoveEvent_OldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneMoveEvent_to_QEvent, 1},
-    {"SetNewPos", &QGraphicsSceneMoveEvent_SetNewPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
-    {"SetOldPos", &QGraphicsSceneMoveEvent_SetOldPos, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneMoveEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneMoveEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneMoveEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneMoveEvent = {"widgets.QGraphicsSceneMoveEvent", kMembers_QGraphicsSceneMoveEvent, 13, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 9, ReceiverKind::Item};
+
+// ---- QGraphicsSceneResizeEvent
+nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+}
+nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setOldSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->setNewSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
+  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
+    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 13, ReceiverKind::Item};
 
 // ---- QGraphicsSceneWheelEvent
 nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
 }
 nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
@@ -3882,7 +3726,7 @@ nlohmann::json QGraphicsSceneWheelEvent_Orientation(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum10, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -3928,97 +3772,132 @@ const GeneratedMember kMembers_QGraphicsSceneWheelEvent[] = {
 };
 extern const GeneratedClass kClass_QGraphicsSceneWheelEvent = {"widgets.QGraphicsSceneWheelEvent", kMembers_QGraphicsSceneWheelEvent, 23, ReceiverKind::Item};
 
-// ---- QItemDelegate
-void* as_QItemDelegate(void* receiver) {
-  return static_cast<QItemDelegate*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsTransform
+void* as_QGraphicsTransform(void* receiver) {
+  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QItemDelegate(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
-}
-nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  return nlohmann::json(self->hasClipping());
-}
-nlohmann::json QItemDelegate_SetClipping(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readBool(c.arg(0), "clip");
-  self->setClipping(a0);
-  return nullptr;
-}
-nlohmann::json QItemDelegate_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
-}
-nlohmann::json QItemDelegate_CreateEditor(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
-}
-nlohmann::json QItemDelegate_SetEditorData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
-  self->setEditorData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QItemDelegate_SetModelData(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->setModelData(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QItemDelegate*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
-  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
-  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
-  self->updateEditorGeometry(a0, a1, a2);
-  return nullptr;
-}
-const GeneratedMember kMembers_QItemDelegate[] = {
+const GeneratedMember kMembers_QGraphicsTransform[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
-    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
-    {"CreateEditor", &QItemDelegate_CreateEditor, as_QItemDelegate, 3},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
-    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
-    {"HasClipping", &QItemDelegate_HasClipping, as_QItemDelegate, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetClipping", &QItemDelegate_SetClipping, as_QItemDelegate, 1},
-    {"SetEditorData", &QItemDelegate_SetEditorData, as_QItemDelegate, 2},
-    {"SetModelData", &QItemDelegate_SetModelData, as_QItemDelegate, 3},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeHint", &QItemDelegate_SizeHint, as_QItemDelegate, 2},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"UpdateEditorGeometry", &QItemDelegate_UpdateEditorGeometry, as_QItemDelegate, 3},
 };
-extern const GeneratedClass kClass_QItemDelegate = {"widgets.QItemDelegate", kMembers_QItemDelegate, 34, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 19, ReceiverKind::Object};
+
+// ---- QHBoxLayout
+void* as_QHBoxLayout(void* receiver) {
+  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
+  return answerObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
+}
+nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
+}
+void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QHBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 82, ReceiverKind::Object};
 
 // ---- QLabel
 void* as_QLabel(void* receiver) {
@@ -4041,7 +3920,7 @@ nlohmann::json QLabel_Text(GeneratedCall& c) {
 }
 nlohmann::json QLabel_Pixmap2(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum13, 1);
+  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum9, 1);
   return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
@@ -4050,7 +3929,7 @@ nlohmann::json QLabel_TextFormat(GeneratedCall& c) {
 }
 nlohmann::json QLabel_SetTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum0, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "a0", kEnum4, 4);
   self->setTextFormat(a0);
   return nullptr;
 }
@@ -4522,78 +4401,6 @@ const GeneratedMember kMembers_QLabel[] = {
 };
 extern const GeneratedClass kClass_QLabel = {"widgets.QLabel", kMembers_QLabel, 302, ReceiverKind::Object};
 
-// ---- QMargins
-nlohmann::json new_QMargins(GeneratedCall& c) {
-  return answerValue<QMargins>(QMargins(), c.table, "core.QMargins");
-}
-nlohmann::json new_QMargins2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  return answerValue<QMargins>(QMargins(a0, a1, a2, a3), c.table, "core.QMargins");
-}
-nlohmann::json QMargins_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMargins_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->left());
-}
-nlohmann::json QMargins_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->top());
-}
-nlohmann::json QMargins_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->right());
-}
-nlohmann::json QMargins_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  return nlohmann::json(self->bottom());
-}
-nlohmann::json QMargins_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "top");
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "right");
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMargins*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "bottom");
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QMargins_DestroyQMargins(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMargins[] = {
-    {"Bottom", &QMargins_Bottom, nullptr, 0},
-    {"DestroyQMargins", &QMargins_DestroyQMargins, nullptr, 0},
-    {"IsNull", &QMargins_IsNull, nullptr, 0},
-    {"Left", &QMargins_Left, nullptr, 0},
-    {"Right", &QMargins_Right, nullptr, 0},
-    {"SetBottom", &QMargins_SetBottom, nullptr, 1},
-    {"SetLeft", &QMargins_SetLeft, nullptr, 1},
-    {"SetRight", &QMargins_SetRight, nullptr, 1},
-    {"SetTop", &QMargins_SetTop, nullptr, 1},
-    {"Top", &QMargins_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMargins = {"core.QMargins", kMembers_QMargins, 10, ReceiverKind::Value};
-
 // ---- QMessageBox
 void* as_QMessageBox(void* receiver) {
   return static_cast<QMessageBox*>(static_cast<QObject*>(receiver));
@@ -4603,7 +4410,7 @@ nlohmann::json new_QMessageBox(GeneratedCall& c) {
   return answerObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
 }
 nlohmann::json new_QMessageBox2(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum1, 5);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum0, 5);
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
@@ -4615,19 +4422,19 @@ nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
   refuseAncestor(a0, self, "button");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum11, 10);
   self->addButton(a0, a1);
   return nullptr;
 }
 nlohmann::json QMessageBox_AddButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum9, 10);
+  const auto a1 = readEnum<QMessageBox::ButtonRole>(c.arg(1), "role", kEnum11, 10);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0, a1))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QMessageBox_AddButton3(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum14, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum15, 23);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addButton(a0))), c.table, "widgets.QPushButton");
 }
 nlohmann::json QMessageBox_RemoveButton(GeneratedCall& c) {
@@ -4663,7 +4470,7 @@ nlohmann::json QMessageBox_StandardButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_Button(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum14, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "which", kEnum15, 23);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
 }
 nlohmann::json QMessageBox_DefaultButton(GeneratedCall& c) {
@@ -4679,7 +4486,7 @@ nlohmann::json QMessageBox_SetDefaultButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetDefaultButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum14, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum15, 23);
   self->setDefaultButton(a0);
   return nullptr;
 }
@@ -4696,7 +4503,7 @@ nlohmann::json QMessageBox_SetEscapeButton(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetEscapeButton2(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum14, 23);
+  const auto a0 = readEnum<QMessageBox::StandardButton>(c.arg(0), "button", kEnum15, 23);
   self->setEscapeButton(a0);
   return nullptr;
 }
@@ -4720,7 +4527,7 @@ nlohmann::json QMessageBox_Icon(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetIcon(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum1, 5);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "a0", kEnum0, 5);
   self->setIcon(a0);
   return nullptr;
 }
@@ -4740,7 +4547,7 @@ nlohmann::json QMessageBox_TextFormat(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetTextFormat(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum0, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum4, 4);
   self->setTextFormat(a0);
   return nullptr;
 }
@@ -4770,7 +4577,7 @@ nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum15, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
@@ -4778,7 +4585,7 @@ nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum15, 23);
   return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
@@ -4786,7 +4593,7 @@ nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum15, 23);
   return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
@@ -4794,7 +4601,7 @@ nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum14, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum15, 23);
   return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
@@ -4813,7 +4620,7 @@ nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
 nlohmann::json new_QMessageBox3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum1, 5);
+  const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum0, 5);
   const auto a3 = readInt<int>(c.arg(3), "button0");
   const auto a4 = readInt<int>(c.arg(4), "button1");
   const auto a5 = readInt<int>(c.arg(5), "button2");
@@ -4845,8 +4652,8 @@ nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum15, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum15, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
@@ -4873,8 +4680,8 @@ nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum15, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum15, 23);
   return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
@@ -4901,8 +4708,8 @@ nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum15, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum15, 23);
   return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
@@ -4929,8 +4736,8 @@ nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum14, 23);
-  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum14, 23);
+  const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum15, 23);
+  const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum15, 23);
   return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
 }
 nlohmann::json QMessageBox_ButtonText(GeneratedCall& c) {
@@ -4973,12 +4780,12 @@ nlohmann::json QMessageBox_SetWindowTitle(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetWindowModality(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum2, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "windowModality", kEnum1, 3);
   self->setWindowModality(a0);
   return nullptr;
 }
 nlohmann::json static_QMessageBox_StandardIcon(GeneratedCall& c) {
-  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum1, 5);
+  const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum0, 5);
   return answerValue<QPixmap>(QMessageBox::standardIcon(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
@@ -5307,141 +5114,100 @@ const GeneratedMember kMembers_QMessageBox[] = {
 };
 extern const GeneratedClass kClass_QMessageBox = {"widgets.QMessageBox", kMembers_QMessageBox, 312, ReceiverKind::Object};
 
-// ---- QMetaMethod
-nlohmann::json new_QMetaMethod(GeneratedCall& c) {
-  return answerValue<QMetaMethod>(QMetaMethod(), c.table, "core.QMetaMethod");
+// ---- QMouseEventTransition
+void* as_QMouseEventTransition(void* receiver) {
+  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QMetaMethod_MethodSignature(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerBytes(self->methodSignature());
+nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
 }
-nlohmann::json QMetaMethod_Name(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerBytes(self->name());
-}
-nlohmann::json QMetaMethod_ReturnType(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->returnType());
-}
-nlohmann::json QMetaMethod_ParameterCount(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->parameterCount());
-}
-nlohmann::json QMetaMethod_ParameterType(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return nlohmann::json(self->parameterType(a0));
-}
-nlohmann::json QMetaMethod_Access(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerEnum(self->access());
-}
-nlohmann::json QMetaMethod_MethodType(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return answerEnum(self->methodType());
-}
-nlohmann::json QMetaMethod_Attributes(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->attributes());
-}
-nlohmann::json QMetaMethod_MethodIndex(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->methodIndex());
-}
-nlohmann::json QMetaMethod_Revision(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->revision());
-}
-nlohmann::json QMetaMethod_Invoke(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
+nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum15, 5);
-  const auto& a2 = readValue<QGenericReturnArgument>(c.arg(2), c, "core.QGenericReturnArgument", "returnValue");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val0");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val1");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val2");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val3");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val4");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val5");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val6");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val7");
-  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val8");
-  const auto& a12 = readValue<QGenericArgument>(c.arg(12), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12));
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum14, 170);
+  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum16, 30);
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  return answerObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
 }
-nlohmann::json QMetaMethod_Invoke2(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto& a1 = readValue<QGenericReturnArgument>(c.arg(1), c, "core.QGenericReturnArgument", "returnValue");
-  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
-  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerEnum(self->button());
 }
-nlohmann::json QMetaMethod_Invoke3(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<Qt::ConnectionType>(c.arg(1), "connectionType", kEnum15, 5);
-  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val0");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val1");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val2");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val3");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val4");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val5");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val6");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val7");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val8");
-  const auto& a11 = readValue<QGenericArgument>(c.arg(11), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11));
+nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum16, 30);
+  self->setButton(a0);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_Invoke4(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto& a1 = readValue<QGenericArgument>(c.arg(1), c, "core.QGenericArgument", "val0");
-  const auto& a2 = readValue<QGenericArgument>(c.arg(2), c, "core.QGenericArgument", "val1");
-  const auto& a3 = readValue<QGenericArgument>(c.arg(3), c, "core.QGenericArgument", "val2");
-  const auto& a4 = readValue<QGenericArgument>(c.arg(4), c, "core.QGenericArgument", "val3");
-  const auto& a5 = readValue<QGenericArgument>(c.arg(5), c, "core.QGenericArgument", "val4");
-  const auto& a6 = readValue<QGenericArgument>(c.arg(6), c, "core.QGenericArgument", "val5");
-  const auto& a7 = readValue<QGenericArgument>(c.arg(7), c, "core.QGenericArgument", "val6");
-  const auto& a8 = readValue<QGenericArgument>(c.arg(8), c, "core.QGenericArgument", "val7");
-  const auto& a9 = readValue<QGenericArgument>(c.arg(9), c, "core.QGenericArgument", "val8");
-  const auto& a10 = readValue<QGenericArgument>(c.arg(10), c, "core.QGenericArgument", "val9");
-  return nlohmann::json(self->invoke(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10));
+nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
 }
-nlohmann::json QMetaMethod_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QMetaMethod*>(c.self);
-  return nlohmann::json(self->isValid());
+nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
 }
-nlohmann::json QMetaMethod_DestroyQMetaMethod(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
 }
-const GeneratedMember kMembers_QMetaMethod[] = {
-    {"Access", &QMetaMethod_Access, nullptr, 0},
-    {"Attributes", &QMetaMethod_Attributes, nullptr, 0},
-    {"DestroyQMetaMethod", &QMetaMethod_DestroyQMetaMethod, nullptr, 0},
-    {"Invoke", &QMetaMethod_Invoke, nullptr, 13},
-    {"Invoke2", &QMetaMethod_Invoke2, nullptr, 12},
-    {"Invoke3", &QMetaMethod_Invoke3, nullptr, 12},
-    {"Invoke4", &QMetaMethod_Invoke4, nullptr, 11},
-    {"IsValid", &QMetaMethod_IsValid, nullptr, 0},
-    {"MethodIndex", &QMetaMethod_MethodIndex, nullptr, 0},
-    {"MethodSignature", &QMetaMethod_MethodSignature, nullptr, 0},
-    {"MethodType", &QMetaMethod_MethodType, nullptr, 0},
-    {"Name", &QMetaMethod_Name, nullptr, 0},
-    {"ParameterCount", &QMetaMethod_ParameterCount, nullptr, 0},
-    {"ParameterType", &QMetaMethod_ParameterType, nullptr, 1},
-    {"ReturnType", &QMetaMethod_ReturnType, nullptr, 0},
-    {"Revision", &QMetaMethod_Revision, nullptr, 0},
+nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
+  auto* self = static_cast<QMouseEventTransition*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  self->setHitTestPath(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QMouseEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
+    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
 };
-extern const GeneratedClass kClass_QMetaMethod = {"core.QMetaMethod", kMembers_QMetaMethod, 16, ReceiverKind::Value};
+extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 46, ReceiverKind::Object};
 
 // ---- QObject
 void* as_QObject(void* receiver) {
@@ -5481,7 +5247,7 @@ nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
 nlohmann::json QObject_StartTimer(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "interval");
-  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum2, 3);
+  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum1, 3);
   return nlohmann::json(self->startTimer(a0, a1));
 }
 nlohmann::json QObject_KillTimer(GeneratedCall& c) {
@@ -5582,11 +5348,461 @@ const GeneratedMember kMembers_QObject[] = {
 };
 extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 19, ReceiverKind::Object};
 
-// ---- QPaintDevice
-nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
-  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
+// ---- QOpenGLWidget
+void* as_QOpenGLWidget(void* receiver) {
+  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
 }
-extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", nullptr, 0, ReceiverKind::Object};
+nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
+}
+nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum2, 2);
+  self->setUpdateBehavior(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerEnum(self->updateBehavior());
+}
+nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->textureFormat());
+}
+nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
+  self->setTextureFormat(a0);
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->makeCurrent();
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->doneCurrent();
+  return nullptr;
+}
+nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
+}
+nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
+}
+nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
+}
+nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QOpenGLWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
+    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 276, ReceiverKind::Object};
+
+// ---- QPoint
+nlohmann::json new_QPoint(GeneratedCall& c) {
+  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
+}
+nlohmann::json new_QPoint2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "xpos");
+  const auto a1 = readInt<int>(c.arg(1), "ypos");
+  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPoint_X(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->x());
+}
+nlohmann::json QPoint_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->y());
+}
+nlohmann::json QPoint_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->manhattanLength());
+}
+nlohmann::json QPoint_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
+}
+nlohmann::json QPoint_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->rx());
+}
+nlohmann::json QPoint_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->ry());
+}
+nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
+  return nlohmann::json(QPoint::dotProduct(a0, a1));
+}
+nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPoint[] = {
+    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
+    {"IsNull", &QPoint_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
+    {"Rx", &QPoint_Rx, nullptr, 0},
+    {"Ry", &QPoint_Ry, nullptr, 0},
+    {"SetX", &QPoint_SetX, nullptr, 1},
+    {"SetY", &QPoint_SetY, nullptr, 1},
+    {"Transposed", &QPoint_Transposed, nullptr, 0},
+    {"X", &QPoint_X, nullptr, 0},
+    {"Y", &QPoint_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
 
 // ---- QScreen
 void* as_QScreen(void* receiver) {
@@ -5709,32 +5925,32 @@ nlohmann::json QScreen_SetOrientationUpdateMask(GeneratedCall& c) {
 }
 nlohmann::json QScreen_AngleBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum16, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum16, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
   return nlohmann::json(self->angleBetween(a0, a1));
 }
 nlohmann::json QScreen_TransformBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum16, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum16, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
   const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "target");
   return answerValue<QTransform>(self->transformBetween(a0, a1, a2), c.table, "gui.QTransform");
 }
 nlohmann::json QScreen_MapBetween(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum16, 5);
-  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum16, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "a", kEnum17, 5);
+  const auto a1 = readEnum<Qt::ScreenOrientation>(c.arg(1), "b", kEnum17, 5);
   const auto& a2 = readValue<QRect>(c.arg(2), c, "core.QRect", "rect");
   return answerValue<QRect>(self->mapBetween(a0, a1, a2), c.table, "core.QRect");
 }
 nlohmann::json QScreen_IsPortrait(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum16, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
   return nlohmann::json(self->isPortrait(a0));
 }
 nlohmann::json QScreen_IsLandscape(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum16, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
   return nlohmann::json(self->isLandscape(a0));
 }
 nlohmann::json QScreen_GrabWindow(GeneratedCall& c) {
@@ -5970,14 +6186,14 @@ nlohmann::json QSize_Scale(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum2, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum1, 3);
   self->scale(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QSize_Scale2(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum2, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum1, 3);
   self->scale(a0, a1);
   return nullptr;
 }
@@ -5985,13 +6201,13 @@ nlohmann::json QSize_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "w");
   const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum2, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum1, 3);
   return answerValue<QSize>(self->scaled(a0, a1, a2), c.table, "core.QSize");
 }
 nlohmann::json QSize_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QSize*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum2, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum1, 3);
   return answerValue<QSize>(self->scaled(a0, a1), c.table, "core.QSize");
 }
 nlohmann::json QSize_ExpandedTo(GeneratedCall& c) {
@@ -6049,39 +6265,56 @@ const GeneratedMember kMembers_QSize[] = {
 };
 extern const GeneratedClass kClass_QSize = {"core.QSize", kMembers_QSize, 20, ReceiverKind::Value};
 
-// ---- QStyleOptionProgressBar
-nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
+// ---- QStyleOptionFocusRect
+nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
+  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
 }
-nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
+nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
+void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
-    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
+    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionTabWidgetFrame
-nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
+// ---- QStyleOptionSlider
+nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
+  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
 }
-nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
+nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
+void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
-    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionSlider[] = {
+    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolBox
+nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
+}
+nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolBox[] = {
+    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
 
 // ---- QTabWidget
 void* as_QTabWidget(void* receiver) {
@@ -6229,7 +6462,7 @@ nlohmann::json QTabWidget_TabPosition(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum0, 4);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum4, 4);
   self->setTabPosition(a0);
   return nullptr;
 }
@@ -6259,7 +6492,7 @@ nlohmann::json QTabWidget_TabShape(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_SetTabShape(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum3, 2);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "s", kEnum2, 2);
   self->setTabShape(a0);
   return nullptr;
 }
@@ -6284,13 +6517,13 @@ nlohmann::json QTabWidget_SetCornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
   refuseAncestor(a0, self, "w");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum0, 4);
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum4, 4);
   self->setCornerWidget(a0, a1);
   return nullptr;
 }
 nlohmann::json QTabWidget_CornerWidget(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum0, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum4, 4);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
@@ -6299,7 +6532,7 @@ nlohmann::json QTabWidget_ElideMode(GeneratedCall& c) {
 }
 nlohmann::json QTabWidget_SetElideMode(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
-  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum0, 4);
+  const auto a0 = readEnum<Qt::TextElideMode>(c.arg(0), "mode", kEnum4, 4);
   self->setElideMode(a0);
   return nullptr;
 }
@@ -6878,7 +7111,7 @@ nlohmann::json QTableWidget_SetCurrentCell2(GeneratedCall& c) {
 nlohmann::json QTableWidget_SortItems(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
   self->sortItems(a0, a1);
   return nullptr;
 }
@@ -6999,7 +7232,7 @@ nlohmann::json QTableWidget_VisualItemRect(GeneratedCall& c) {
 nlohmann::json QTableWidget_ScrollToItem(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readItem<QTableWidgetItem, QTableWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
   self->scrollToItem(a0, a1);
   return nullptr;
 }
@@ -8011,7 +8244,7 @@ nlohmann::json QTextFormat_ToTableCellFormat(GeneratedCall& c) {
 }
 nlohmann::json QTextFormat_SetLayoutDirection(GeneratedCall& c) {
   auto* self = static_cast<QTextFormat*>(c.self);
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum2, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum1, 3);
   self->setLayoutDirection(a0);
   return nullptr;
 }
@@ -8102,201 +8335,486 @@ const GeneratedMember kMembers_QTextFormat[] = {
 };
 extern const GeneratedClass kClass_QTextFormat = {"gui.QTextFormat", kMembers_QTextFormat, 46, ReceiverKind::Value};
 
-// ---- QTimer
-void* as_QTimer(void* receiver) {
-  return static_cast<QTimer*>(static_cast<QObject*>(receiver));
+// ---- QUndoView
+void* as_QUndoView(void* receiver) {
+  return static_cast<QUndoView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTimer(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTimer(a0), c.table, "core.QTimer");
+nlohmann::json new_QUndoView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QUndoView(a0), c.table, "widgets.QUndoView");
 }
-nlohmann::json QTimer_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isActive());
+nlohmann::json new_QUndoView2(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
 }
-nlohmann::json QTimer_TimerId(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->timerId());
+nlohmann::json new_QUndoView3(GeneratedCall& c) {
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
 }
-nlohmann::json QTimer_SetInterval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->setInterval(a0);
+nlohmann::json QUndoView_Stack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->stack())), c.table, "widgets.QUndoStack");
+}
+nlohmann::json QUndoView_Group(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QUndoGroup");
+}
+nlohmann::json QUndoView_SetEmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->setEmptyLabel(a0);
   return nullptr;
 }
-nlohmann::json QTimer_Interval(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->interval());
+nlohmann::json QUndoView_EmptyLabel(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerText(self->emptyLabel());
 }
-nlohmann::json QTimer_RemainingTime(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->remainingTime());
-}
-nlohmann::json QTimer_SetTimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readEnum<Qt::TimerType>(c.arg(0), "atype", kEnum2, 3);
-  self->setTimerType(a0);
+nlohmann::json QUndoView_SetCleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setCleanIcon(a0);
   return nullptr;
 }
-nlohmann::json QTimer_TimerType(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return answerEnum(self->timerType());
+nlohmann::json QUndoView_CleanIcon(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  return answerValue<QIcon>(self->cleanIcon(), c.table, "gui.QIcon");
 }
-nlohmann::json QTimer_SetSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readBool(c.arg(0), "singleShot");
-  self->setSingleShot(a0);
+nlohmann::json QUndoView_SetStack(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
+  refuseAncestor(a0, self, "stack");
+  self->setStack(a0);
   return nullptr;
 }
-nlohmann::json QTimer_IsSingleShot(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  return nlohmann::json(self->isSingleShot());
-}
-nlohmann::json QTimer_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "msec");
-  self->start(a0);
+nlohmann::json QUndoView_SetGroup(GeneratedCall& c) {
+  auto* self = static_cast<QUndoView*>(c.self);
+  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
+  refuseAncestor(a0, self, "group");
+  self->setGroup(a0);
   return nullptr;
 }
-nlohmann::json QTimer_Start2(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTimer_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
-  auto* self = static_cast<QTimer*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimer::timeout, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QTimer[] = {
+const GeneratedMember kMembers_QUndoView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanIcon", &QUndoView_CleanIcon, as_QUndoView, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeout", &QTimer_ConnectTimeout, as_QTimer, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeout", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EmptyLabel", &QUndoView_EmptyLabel, as_QUndoView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Flow", &QListView_Flow, as_QListView, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"Group", &QUndoView_Group, as_QUndoView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Interval", &QTimer_Interval, as_QTimer, 0},
-    {"IsActive", &QTimer_IsActive, as_QTimer, 0},
-    {"IsSingleShot", &QTimer_IsSingleShot, as_QTimer, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemainingTime", &QTimer_RemainingTime, as_QTimer, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetInterval", &QTimer_SetInterval, as_QTimer, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
+    {"SetCleanIcon", &QUndoView_SetCleanIcon, as_QUndoView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEmptyLabel", &QUndoView_SetEmptyLabel, as_QUndoView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
+    {"SetGroup", &QUndoView_SetGroup, as_QUndoView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSingleShot", &QTimer_SetSingleShot, as_QTimer, 1},
-    {"SetTimerType", &QTimer_SetTimerType, as_QTimer, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
+    {"SetStack", &QUndoView_SetStack, as_QUndoView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Start", &QTimer_Start, as_QTimer, 1},
-    {"Start2", &QTimer_Start2, as_QTimer, 0},
-    {"Stop", &QTimer_Stop, as_QTimer, 0},
-    {"TimerId", &QTimer_TimerId, as_QTimer, 0},
-    {"TimerType", &QTimer_TimerType, as_QTimer, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
+    {"Stack", &QUndoView_Stack, as_QUndoView, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 31, ReceiverKind::Object};
-
-// ---- QToolTip
-nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  QToolTip::showText(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  QToolTip::showText(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
-  const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
-  const auto a4 = readInt<int>(c.arg(4), "msecShowTime");
-  QToolTip::showText(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_HideText(GeneratedCall&) {
-  QToolTip::hideText();
-  return nullptr;
-}
-nlohmann::json static_QToolTip_IsVisible(GeneratedCall&) {
-  return nlohmann::json(QToolTip::isVisible());
-}
-nlohmann::json static_QToolTip_Text(GeneratedCall&) {
-  return answerText(QToolTip::text());
-}
-nlohmann::json static_QToolTip_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QToolTip::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QToolTip_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  QToolTip::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QToolTip_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QToolTip::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QToolTip_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QToolTip::setFont(a0);
-  return nullptr;
-}
-nlohmann::json QToolTip_DestroyQToolTip(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QToolTip[] = {
-    {"DestroyQToolTip", &QToolTip_DestroyQToolTip, nullptr, 0},
-};
-extern const GeneratedClass kClass_QToolTip = {"widgets.QToolTip", kMembers_QToolTip, 1, ReceiverKind::Value};
-
-// ---- QTreeWidgetItemIterator
-nlohmann::json new_QTreeWidgetItemIterator2(GeneratedCall& c) {
-  const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "widget");
-  const auto a1 = readFlags<QFlags<QTreeWidgetItemIterator::IteratorFlag>>(c.arg(1), "flags", 17039359LL);
-  return answerValue<QTreeWidgetItemIterator>(QTreeWidgetItemIterator(a0, a1), c.table, "widgets.QTreeWidgetItemIterator");
-}
-nlohmann::json new_QTreeWidgetItemIterator3(GeneratedCall& c) {
-  const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<QTreeWidgetItemIterator::IteratorFlag>>(c.arg(1), "flags", 17039359LL);
-  return answerValue<QTreeWidgetItemIterator>(QTreeWidgetItemIterator(a0, a1), c.table, "widgets.QTreeWidgetItemIterator");
-}
-nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
-    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
+extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 410, ReceiverKind::Object};
 
 // ---- QVector3D
 nlohmann::json new_QVector3D(GeneratedCall& c) {
   return answerValue<QVector3D>(QVector3D(), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum13, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum9, 1);
   return answerValue<QVector3D>(QVector3D(a0), c.table, "gui.QVector3D");
 }
 nlohmann::json new_QVector3D3(GeneratedCall& c) {
@@ -8495,7 +9013,7 @@ nlohmann::json new_QWindow2(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetSurfaceType(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum17, 6);
+  const auto a0 = readEnum<QSurface::SurfaceType>(c.arg(0), "surfaceType", kEnum18, 6);
   self->setSurfaceType(a0);
   return nullptr;
 }
@@ -8513,7 +9031,7 @@ nlohmann::json QWindow_Visibility(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetVisibility(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum17, 6);
+  const auto a0 = readEnum<QWindow::Visibility>(c.arg(0), "v", kEnum18, 6);
   self->setVisibility(a0);
   return nullptr;
 }
@@ -8528,7 +9046,7 @@ nlohmann::json QWindow_WinId(GeneratedCall& c) {
 }
 nlohmann::json QWindow_Parent(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<QWindow::AncestorMode>(c.arg(0), "mode", kEnum3, 2);
+  const auto a0 = readEnum<QWindow::AncestorMode>(c.arg(0), "mode", kEnum2, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent(a0))), c.table, "gui.QWindow");
 }
 nlohmann::json QWindow_Parent2(GeneratedCall& c) {
@@ -8556,7 +9074,7 @@ nlohmann::json QWindow_Modality(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetModality(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "modality", kEnum2, 3);
+  const auto a0 = readEnum<Qt::WindowModality>(c.arg(0), "modality", kEnum1, 3);
   self->setModality(a0);
   return nullptr;
 }
@@ -8586,7 +9104,7 @@ nlohmann::json QWindow_Flags(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetFlag(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum18, 37);
+  const auto a0 = readEnum<Qt::WindowType>(c.arg(0), "a0", kEnum19, 37);
   const auto a1 = readBool(c.arg(1), "on");
   self->setFlag(a0, a1);
   return nullptr;
@@ -8625,7 +9143,7 @@ nlohmann::json QWindow_IsActive(GeneratedCall& c) {
 }
 nlohmann::json QWindow_ReportContentOrientationChange(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum16, 5);
+  const auto a0 = readEnum<Qt::ScreenOrientation>(c.arg(0), "orientation", kEnum17, 5);
   self->reportContentOrientationChange(a0);
   return nullptr;
 }
@@ -8647,7 +9165,7 @@ nlohmann::json QWindow_WindowStates(GeneratedCall& c) {
 }
 nlohmann::json QWindow_SetWindowState(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
-  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum16, 5);
+  const auto a0 = readEnum<Qt::WindowState>(c.arg(0), "state", kEnum17, 5);
   self->setWindowState(a0);
   return nullptr;
 }
@@ -8671,7 +9189,7 @@ nlohmann::json QWindow_TransientParent(GeneratedCall& c) {
 nlohmann::json QWindow_IsAncestorOf(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "child");
-  const auto a1 = readEnum<QWindow::AncestorMode>(c.arg(1), "mode", kEnum3, 2);
+  const auto a1 = readEnum<QWindow::AncestorMode>(c.arg(1), "mode", kEnum2, 2);
   return nlohmann::json(self->isAncestorOf(a0, a1));
 }
 nlohmann::json QWindow_IsExposed(GeneratedCall& c) {

@@ -16,23 +16,21 @@ const long long kEnum1[] = {0LL, 1LL};
 const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
 const long long kEnum3[] = {0LL, 1LL, 2LL};
 const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 24LL, 25LL};
-const long long kEnum6[] = {0LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum17[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL, 131072LL, 262144LL, 524288LL, 1048576LL, 2097152LL, 4194304LL, 8388608LL, 16777216LL, 33554432LL, 67108864LL, 134217727LL, 4294967295LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL, 262LL, 263LL, 264LL, 265LL, 266LL, 267LL, 268LL, 269LL, 270LL, 271LL, 272LL, 273LL, 274LL, 275LL, 276LL, 277LL, 278LL, 279LL, 280LL, 281LL, 282LL, 283LL, 284LL, 285LL, 286LL, 287LL, 288LL, 289LL, 290LL, 291LL, 292LL, 293LL, 294LL, 295LL, 296LL, 297LL, 298LL, 299LL, 300LL, 301LL, 302LL, 303LL, 304LL, 305LL, 306LL, 307LL, 308LL, 309LL, 310LL, 311LL, 312LL, 313LL, 314LL, 315LL, 316LL, 317LL, 318LL, 319LL, 320LL, 321LL, 322LL, 323LL, 324LL, 325LL, 326LL, 327LL, 328LL, 329LL, 330LL, 331LL, 332LL, 333LL, 334LL, 335LL, 336LL, 337LL, 338LL, 339LL, 340LL, 341LL, 342LL, 343LL, 344LL, 345LL, 346LL, 347LL, 348LL, 349LL, 350LL, 351LL, 352LL, 353LL, 354LL, 355LL, 356LL, 357LL, 358LL, 359LL, 360LL, 361LL, 362LL, 363LL, 364LL, 365LL, 366LL, 367LL, 368LL, 369LL, 370LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL, 142LL, 143LL, 144LL, 145LL, 146LL, 147LL, 148LL, 149LL, 150LL, 151LL, 152LL, 153LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 190LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 201LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 220LL, 221LL, 222LL, 223LL, 224LL, 225LL, 226LL, 227LL, 228LL, 229LL, 230LL, 231LL, 232LL, 233LL, 234LL, 235LL, 236LL, 237LL, 238LL, 239LL, 240LL, 241LL, 242LL, 243LL, 244LL, 245LL, 246LL, 247LL, 248LL, 249LL, 250LL, 251LL, 252LL, 253LL, 254LL, 255LL, 256LL, 257LL, 258LL, 259LL, 260LL, 261LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL, 133LL, 134LL, 135LL, 136LL, 137LL, 138LL, 139LL, 140LL, 141LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum17[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum19[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
 }  // namespace
 
 // ---- QAbstractProxyModel
@@ -763,156 +761,445 @@ const GeneratedMember kMembers_QAbstractSpinBox[] = {
 };
 extern const GeneratedClass kClass_QAbstractSpinBox = {"widgets.QAbstractSpinBox", kMembers_QAbstractSpinBox, 286, ReceiverKind::Object};
 
-// ---- QAbstractState
-void* as_QAbstractState(void* receiver) {
-  return static_cast<QAbstractState*>(static_cast<QObject*>(receiver));
+// ---- QBitmap
+nlohmann::json new_QBitmap(GeneratedCall& c) {
+  return answerValue<QBitmap>(QBitmap(), c.table, "gui.QBitmap");
 }
-nlohmann::json QAbstractState_ParentState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parentState())), c.table, "core.QState");
+nlohmann::json new_QBitmap2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
+  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
 }
-nlohmann::json QAbstractState_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+nlohmann::json new_QBitmap3(GeneratedCall& c) {
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
 }
-nlohmann::json QAbstractState_Active(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  return nlohmann::json(self->active());
+nlohmann::json new_QBitmap4(GeneratedCall& c) {
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
+  refuseLargePixelSize(a0.width(), a0.height(), "a0");
+  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
 }
-nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
+nlohmann::json new_QBitmap5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
+  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
+  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
+  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
+  return answerValue<QBitmap>(QBitmap::fromImage(a0, a1), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_Transformed(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
+  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
+  auto* self = static_cast<QBitmap*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+}
+nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QBitmap_to_QPixmap(void* receiver) {
+  return static_cast<QPixmap*>(static_cast<QBitmap*>(receiver));
+}
+const GeneratedMember kMembers_QBitmap[] = {
+    {"CacheKey", &QPixmap_CacheKey, as_QBitmap_to_QPixmap, 0},
+    {"Clear", &QBitmap_Clear, nullptr, 0},
+    {"ConvertFromImage", &QPixmap_ConvertFromImage, as_QBitmap_to_QPixmap, 2},
+    {"Copy", &QPixmap_Copy, as_QBitmap_to_QPixmap, 4},
+    {"Copy2", &QPixmap_Copy2, as_QBitmap_to_QPixmap, 1},
+    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, as_QBitmap_to_QPixmap, 1},
+    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, as_QBitmap_to_QPixmap, 2},
+    {"Depth", &QPixmap_Depth, as_QBitmap_to_QPixmap, 0},
+    {"DestroyQBitmap", &QBitmap_DestroyQBitmap, nullptr, 0},
+    {"Detach", &QPixmap_Detach, as_QBitmap_to_QPixmap, 0},
+    {"DevType", &QPixmap_DevType, as_QBitmap_to_QPixmap, 0},
+    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, as_QBitmap_to_QPixmap, 0},
+    {"Fill", &QPixmap_Fill, as_QBitmap_to_QPixmap, 1},
+    {"HasAlpha", &QPixmap_HasAlpha, as_QBitmap_to_QPixmap, 0},
+    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, as_QBitmap_to_QPixmap, 0},
+    {"Height", &QPixmap_Height, as_QBitmap_to_QPixmap, 0},
+    {"IsDetached", &QPixmap_IsDetached, as_QBitmap_to_QPixmap, 0},
+    {"IsNull", &QPixmap_IsNull, as_QBitmap_to_QPixmap, 0},
+    {"IsQBitmap", &QPixmap_IsQBitmap, as_QBitmap_to_QPixmap, 0},
+    {"Load", &QPixmap_Load, as_QBitmap_to_QPixmap, 3},
+    {"LoadFromData2", &QPixmap_LoadFromData2, as_QBitmap_to_QPixmap, 3},
+    {"Mask", &QPixmap_Mask, as_QBitmap_to_QPixmap, 0},
+    {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
+    {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
+    {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
+    {"ScaledToHeight", &QPixmap_ScaledToHeight, as_QBitmap_to_QPixmap, 2},
+    {"ScaledToWidth", &QPixmap_ScaledToWidth, as_QBitmap_to_QPixmap, 2},
+    {"Scroll", &QPixmap_Scroll, as_QBitmap_to_QPixmap, 7},
+    {"Scroll2", &QPixmap_Scroll2, as_QBitmap_to_QPixmap, 4},
+    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, as_QBitmap_to_QPixmap, 1},
+    {"SetMask", &QPixmap_SetMask, as_QBitmap_to_QPixmap, 1},
+    {"Size", &QPixmap_Size, as_QBitmap_to_QPixmap, 0},
+    {"ToImage", &QPixmap_ToImage, as_QBitmap_to_QPixmap, 0},
+    {"Transformed", &QBitmap_Transformed, nullptr, 1},
+    {"Transformed2", &QBitmap_Transformed2, nullptr, 1},
+    {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
+};
+extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 36, ReceiverKind::Value};
+
+// ---- QCheckBox
+void* as_QCheckBox(void* receiver) {
+  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCheckBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
+}
+nlohmann::json new_QCheckBox2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
+}
+nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  const auto a0 = readBool(c.arg(0), "y");
+  self->setTristate(a0);
+  return nullptr;
+}
+nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return nlohmann::json(self->isTristate());
+}
+nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum3, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCheckBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-const GeneratedMember kMembers_QAbstractState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+const GeneratedMember kMembers_QCheckBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractState = {"core.QAbstractState", kMembers_QAbstractState, 28, ReceiverKind::Object};
-
-// ---- QAccessibleWidget
-extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
-
-// ---- QCursor
-nlohmann::json new_QCursor(GeneratedCall& c) {
-  return answerValue<QCursor>(QCursor(), c.table, "gui.QCursor");
-}
-nlohmann::json new_QCursor2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "shape", kEnum5, 24);
-  return answerValue<QCursor>(QCursor(a0), c.table, "gui.QCursor");
-}
-nlohmann::json new_QCursor3(GeneratedCall& c) {
-  const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
-  const auto& a1 = readValue<QBitmap>(c.arg(1), c, "gui.QBitmap", "mask");
-  const auto a2 = readInt<int>(c.arg(2), "hotX");
-  const auto a3 = readInt<int>(c.arg(3), "hotY");
-  return answerValue<QCursor>(QCursor(a0, a1, a2, a3), c.table, "gui.QCursor");
-}
-nlohmann::json new_QCursor4(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readInt<int>(c.arg(1), "hotX");
-  const auto a2 = readInt<int>(c.arg(2), "hotY");
-  return answerValue<QCursor>(QCursor(a0, a1, a2), c.table, "gui.QCursor");
-}
-nlohmann::json QCursor_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QCursor_SetShape(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::CursorShape>(c.arg(0), "newShape", kEnum5, 24);
-  self->setShape(a0);
-  return nullptr;
-}
-nlohmann::json QCursor_Bitmap2(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum6, 1);
-  return answerValue<QBitmap>(self->bitmap(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QCursor_Mask2(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  const auto a0 = readEnum<Qt::ReturnByValueConstant>(c.arg(0), "a0", kEnum6, 1);
-  return answerValue<QBitmap>(self->mask(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QCursor_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QCursor_HotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QCursor*>(c.self);
-  return answerValue<QPoint>(self->hotSpot(), c.table, "core.QPoint");
-}
-nlohmann::json static_QCursor_Pos(GeneratedCall& c) {
-  return answerValue<QPoint>(QCursor::pos(), c.table, "core.QPoint");
-}
-nlohmann::json static_QCursor_Pos2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  return answerValue<QPoint>(QCursor::pos(a0), c.table, "core.QPoint");
-}
-nlohmann::json QCursor_DestroyQCursor(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QCursor[] = {
-    {"Bitmap2", &QCursor_Bitmap2, nullptr, 1},
-    {"DestroyQCursor", &QCursor_DestroyQCursor, nullptr, 0},
-    {"HotSpot", &QCursor_HotSpot, nullptr, 0},
-    {"Mask2", &QCursor_Mask2, nullptr, 1},
-    {"Pixmap", &QCursor_Pixmap, nullptr, 0},
-    {"SetShape", &QCursor_SetShape, nullptr, 1},
-    {"Shape", &QCursor_Shape, nullptr, 0},
-};
-extern const GeneratedClass kClass_QCursor = {"gui.QCursor", kMembers_QCursor, 7, ReceiverKind::Value};
+extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 296, ReceiverKind::Object};
 
 // ---- QDateTime
 nlohmann::json new_QDateTime(GeneratedCall& c) {
@@ -925,13 +1212,13 @@ nlohmann::json new_QDateTime2(GeneratedCall& c) {
 nlohmann::json new_QDateTime3(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "a0");
   const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "a1");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum7, 4);
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum5, 4);
   return answerValue<QDateTime>(QDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
 nlohmann::json new_QDateTime4(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
   const auto& a1 = readValue<QTime>(c.arg(1), c, "core.QTime", "time");
-  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum7, 4);
+  const auto a2 = readEnum<Qt::TimeSpec>(c.arg(2), "spec", kEnum5, 4);
   const auto a3 = readInt<int>(c.arg(3), "offsetSeconds");
   return answerValue<QDateTime>(QDateTime(a0, a1, a2, a3), c.table, "core.QDateTime");
 }
@@ -999,7 +1286,7 @@ nlohmann::json QDateTime_SetTime(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_SetTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum5, 4);
   self->setTimeSpec(a0);
   return nullptr;
 }
@@ -1029,7 +1316,7 @@ nlohmann::json QDateTime_SetSecsSinceEpoch(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_ToString(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum8, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "format", kEnum6, 10);
   return answerText(self->toString(a0));
 }
 nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
@@ -1081,7 +1368,7 @@ nlohmann::json QDateTime_AddMSecs(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_ToTimeSpec(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum7, 4);
+  const auto a0 = readEnum<Qt::TimeSpec>(c.arg(0), "spec", kEnum5, 4);
   return answerValue<QDateTime>(self->toTimeSpec(a0), c.table, "core.QDateTime");
 }
 nlohmann::json QDateTime_ToLocalTime(GeneratedCall& c) {
@@ -1135,7 +1422,7 @@ nlohmann::json static_QDateTime_CurrentDateTimeUtc(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum8, 10);
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum6, 10);
   return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
@@ -1165,7 +1452,7 @@ nlohmann::json static_QDateTime_FromTime_t(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromTime_t2(GeneratedCall& c) {
   const auto a0 = readInt<unsigned int>(c.arg(0), "secsSince1Jan1970UTC");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum7, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum5, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromTime_t(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -1180,13 +1467,13 @@ nlohmann::json static_QDateTime_FromMSecsSinceEpoch(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromMSecsSinceEpoch2(GeneratedCall& c) {
   const auto a0 = readInt<long long>(c.arg(0), "msecs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum7, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spec", kEnum5, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromMSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
 }
 nlohmann::json static_QDateTime_FromSecsSinceEpoch(GeneratedCall& c) {
   const auto a0 = readInt<long long>(c.arg(0), "secs");
-  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum7, 4);
+  const auto a1 = readEnum<Qt::TimeSpec>(c.arg(1), "spe", kEnum5, 4);
   const auto a2 = readInt<int>(c.arg(2), "offsetFromUtc");
   return answerValue<QDateTime>(QDateTime::fromSecsSinceEpoch(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -1254,286 +1541,84 @@ const GeneratedMember kMembers_QDateTime[] = {
 };
 extern const GeneratedClass kClass_QDateTime = {"core.QDateTime", kMembers_QDateTime, 41, ReceiverKind::Value};
 
-// ---- QFocusFrame
-void* as_QFocusFrame(void* receiver) {
-  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
+// ---- QEventTransition
+void* as_QEventTransition(void* receiver) {
+  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFocusFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+nlohmann::json new_QEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerObject(new QEventTransition(a0), c.table, "core.QEventTransition");
 }
-nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
+nlohmann::json new_QEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum7, 170);
+  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
+  return answerObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
+}
+nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
+}
+nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  refuseAncestor(a0, self, "object");
+  self->setEventSource(a0);
   return nullptr;
 }
-nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  return answerEnum(self->eventType());
 }
-const GeneratedMember kMembers_QFocusFrame[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
+  auto* self = static_cast<QEventTransition*>(c.self);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
+  self->setEventType(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
 };
-extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 258, ReceiverKind::Object};
+extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 40, ReceiverKind::Object};
 
 // ---- QFontInfo
 nlohmann::json new_QFontInfo(GeneratedCall& c) {
@@ -2222,242 +2307,6 @@ const GeneratedMember kMembers_QGraphicsItemAnimation[] = {
 };
 extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsItemAnimation", kMembers_QGraphicsItemAnimation, 41, ReceiverKind::Object};
 
-// ---- QGraphicsItemGroup
-nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
-}
-nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsItem*>(a0), static_cast<QGraphicsItem*>(self), "item");
-  self->addToGroup(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemGroup_RemoveFromGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->removeFromGroup(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsItemGroup_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsItemGroup_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsItemGroup_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsItemGroup_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsItemGroup_DestroyQGraphicsItemGroup(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsItemGroup_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsItemGroup_to_QGraphicsItemGroup(void* receiver) {
-  return static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsItemGroup[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"AddToGroup", &QGraphicsItemGroup_AddToGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsItemGroup_BoundingRect, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsItem_Contains, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsItemGroup", &QGraphicsItemGroup_DestroyQGraphicsItemGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsItemGroup_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsItemGroup_IsObscuredBy, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsItemGroup_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsItemGroup_OpaqueArea, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"RemoveFromGroup", &QGraphicsItemGroup_RemoveFromGroup, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsItemGroup_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsItemGroup_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsItem_Shape, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsItemGroup_Type, as_QGraphicsItemGroup_to_QGraphicsItemGroup, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsItemGroup_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsItemGroup_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsItemGroup_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsItemGroup = {"widgets.QGraphicsItemGroup", kMembers_QGraphicsItemGroup, 185, ReceiverKind::Item};
-
 // ---- QGraphicsLinearLayout
 nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
@@ -2586,7 +2435,7 @@ nlohmann::json QGraphicsLinearLayout_Invalidate(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLinearLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum7, 4);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum5, 4);
   const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
   return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
 }
@@ -2674,259 +2523,381 @@ const GeneratedMember kMembers_QGraphicsLinearLayout[] = {
 };
 extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLinearLayout", kMembers_QGraphicsLinearLayout, 59, ReceiverKind::Item};
 
-// ---- QGraphicsPathItem
-nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
+// ---- QGraphicsPolygonItem
+nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
 }
-nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
 }
-nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  return answerValue<QPainterPath>(self->path(), c.table, "gui.QPainterPath");
+nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPolygonF>(self->polygon(), c.table, "gui.QPolygonF");
 }
-nlohmann::json QGraphicsPathItem_SetPath(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setPath(a0);
+nlohmann::json QGraphicsPolygonItem_SetPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  self->setPolygon(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsPathItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerEnum(self->fillRule());
+}
+nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum1, 2);
+  self->setFillRule(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
   return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsPathItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsPathItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsPathItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsPathItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+nlohmann::json QGraphicsPolygonItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsPathItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsPathItem_DestroyQGraphicsPathItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPathItem*>(c.self);
+nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
   refuseDestroy(static_cast<QGraphicsItem*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsPathItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsPolygonItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsPathItem_to_QGraphicsPathItem(void* receiver) {
-  return static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsPolygonItem_to_QGraphicsPolygonItem(void* receiver) {
+  return static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsPathItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPathItem_BoundingRect, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPathItem_Contains, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPathItem", &QGraphicsPathItem_DestroyQGraphicsPathItem, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPathItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPathItem_IsObscuredBy, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPathItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPathItem_OpaqueArea, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Path", &QGraphicsPathItem_Path, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPathItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPath", &QGraphicsPathItem_SetPath, as_QGraphicsPathItem_to_QGraphicsPathItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPathItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPathItem_Shape, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPathItem_Type, as_QGraphicsPathItem_to_QGraphicsPathItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPathItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPathItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPathItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPathItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsPolygonItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPolygonItem_BoundingRect, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPolygonItem_Contains, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPolygonItem", &QGraphicsPolygonItem_DestroyQGraphicsPolygonItem, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPolygonItem_to_QGraphicsItem, 6},
+    {"FillRule", &QGraphicsPolygonItem_FillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPolygonItem_IsObscuredBy, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPolygonItem_OpaqueArea, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Polygon", &QGraphicsPolygonItem_Polygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFillRule", &QGraphicsPolygonItem_SetFillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPolygon", &QGraphicsPolygonItem_SetPolygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPolygonItem_Shape, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPolygonItem_Type, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathItem", kMembers_QGraphicsPathItem, 189, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", kMembers_QGraphicsPolygonItem, 191, ReceiverKind::Item};
+
+// ---- QGraphicsRotation
+void* as_QGraphicsRotation(void* receiver) {
+  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
+}
+nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
+  self->setOrigin(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return nlohmann::json(static_cast<double>(self->angle()));
+}
+nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
+  self->setAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
+}
+nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
+  self->setAxis(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum3, 3);
+  self->setAxis(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRotation*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsRotation[] = {
+    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
+    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
+    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
+    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
+    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 32, ReceiverKind::Object};
 
 // ---- QGraphicsScale
 void* as_QGraphicsScale(void* receiver) {
@@ -3067,49 +3038,9 @@ const GeneratedMember kMembers_QGraphicsScale[] = {
 };
 extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", kMembers_QGraphicsScale, 37, ReceiverKind::Object};
 
-// ---- QGraphicsSceneEvent
-nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum9, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
-}
-nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsSceneEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 9, ReceiverKind::Item};
-
 // ---- QGraphicsSceneMouseEvent
 nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum9, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
 }
 nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
@@ -3144,36 +3075,36 @@ nlohmann::json QGraphicsSceneMouseEvent_SetScreenPos(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
   return answerValue<QPointF>(self->buttonDownPos(a0), c.table, "core.QPointF");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
   self->setButtonDownPos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
   return answerValue<QPointF>(self->buttonDownScenePos(a0), c.table, "core.QPointF");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pos");
   self->setButtonDownScenePos(a0, a1);
   return nullptr;
 }
 nlohmann::json QGraphicsSceneMouseEvent_ButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
   return answerValue<QPoint>(self->buttonDownScreenPos(a0), c.table, "core.QPoint");
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButtonDownScreenPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
   const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "pos");
   self->setButtonDownScreenPos(a0, a1);
   return nullptr;
@@ -3224,7 +3155,7 @@ nlohmann::json QGraphicsSceneMouseEvent_Button(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
+  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum8, 30);
   self->setButton(a0);
   return nullptr;
 }
@@ -3244,7 +3175,7 @@ nlohmann::json QGraphicsSceneMouseEvent_Source(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_SetSource(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum7, 4);
+  const auto a0 = readEnum<Qt::MouseEventSource>(c.arg(0), "source", kEnum5, 4);
   self->setSource(a0);
   return nullptr;
 }
@@ -3314,61 +3245,91 @@ const GeneratedMember kMembers_QGraphicsSceneMouseEvent[] = {
 };
 extern const GeneratedClass kClass_QGraphicsSceneMouseEvent = {"widgets.QGraphicsSceneMouseEvent", kMembers_QGraphicsSceneMouseEvent, 37, ReceiverKind::Item};
 
-// ---- QGraphicsSceneResizeEvent
-nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+// ---- QItemEditorCreatorBase
+extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
+
+// ---- QKeyEventTransition
+void* as_QKeyEventTransition(void* receiver) {
+  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->oldSize(), c.table, "core.QSizeF");
+nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
 }
-nlohmann::json QGraphicsSceneResizeEvent_SetOldSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setOldSize(a0);
+nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum7, 170);
+  const auto a2 = readInt<int>(c.arg(2), "key");
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  return answerObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return nlohmann::json(self->key());
+}
+nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  self->setKey(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneResizeEvent_NewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  return answerValue<QSizeF>(self->newSize(), c.table, "core.QSizeF");
+nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
 }
-nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
-  self->setNewSize(a0);
+nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent(void* receiver) {
-  return static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneResizeEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneResizeEvent", &QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"NewSize", &QGraphicsSceneResizeEvent_NewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"OldSize", &QGraphicsSceneResizeEvent_OldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneResizeEvent_to_QEvent, 1},
-    {"SetNewSize", &QGraphicsSceneResizeEvent_SetNewSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"SetOldSize", &QGraphicsSceneResizeEvent_SetOldSize, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneResizeEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneResizeEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneResizeEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QKeyEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
+    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphicsSceneResizeEvent", kMembers_QGraphicsSceneResizeEvent, 13, ReceiverKind::Item};
+extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 44, ReceiverKind::Object};
 
 // ---- QListView
 void* as_QListView(void* receiver) {
@@ -3543,7 +3504,7 @@ nlohmann::json QListView_VisualRect(GeneratedCall& c) {
 nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum7, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum5, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -3993,14 +3954,14 @@ nlohmann::json new_QLocale2(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale(a0), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale3(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
-  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum12, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum9, 371);
+  const auto a1 = readEnum<QLocale::Country>(c.arg(1), "country", kEnum10, 262);
   return answerValue<QLocale>(QLocale(a0, a1), c.table, "core.QLocale");
 }
 nlohmann::json new_QLocale4(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum13, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum12, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum9, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum11, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum10, 262);
   return answerValue<QLocale>(QLocale(a0, a1, a2), c.table, "core.QLocale");
 }
 nlohmann::json QLocale_Language(GeneratedCall& c) {
@@ -4602,15 +4563,15 @@ nlohmann::json QLocale_UiLanguages(GeneratedCall& c) {
   return answerTextList(self->uiLanguages());
 }
 nlohmann::json static_QLocale_LanguageToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum9, 371);
   return answerText(QLocale::languageToString(a0));
 }
 nlohmann::json static_QLocale_CountryToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum12, 262);
+  const auto a0 = readEnum<QLocale::Country>(c.arg(0), "country", kEnum10, 262);
   return answerText(QLocale::countryToString(a0));
 }
 nlohmann::json static_QLocale_ScriptToString(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum13, 142);
+  const auto a0 = readEnum<QLocale::Script>(c.arg(0), "script", kEnum11, 142);
   return answerText(QLocale::scriptToString(a0));
 }
 nlohmann::json static_QLocale_SetDefault(GeneratedCall& c) {
@@ -4625,13 +4586,13 @@ nlohmann::json static_QLocale_System(GeneratedCall& c) {
   return answerValue<QLocale>(QLocale::system(), c.table, "core.QLocale");
 }
 nlohmann::json static_QLocale_MatchingLocales(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum11, 371);
-  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum13, 142);
-  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum12, 262);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "language", kEnum9, 371);
+  const auto a1 = readEnum<QLocale::Script>(c.arg(1), "script", kEnum11, 142);
+  const auto a2 = readEnum<QLocale::Country>(c.arg(2), "country", kEnum10, 262);
   return answerList(QLocale::matchingLocales(a0, a1, a2), [&](const auto& e) { return answerValue<QLocale>(e, c.table, "core.QLocale"); });
 }
 nlohmann::json static_QLocale_CountriesForLanguage(GeneratedCall& c) {
-  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum11, 371);
+  const auto a0 = readEnum<QLocale::Language>(c.arg(0), "lang", kEnum9, 371);
   return answerList(QLocale::countriesForLanguage(a0), [&](const auto& e) { return answerEnum(e); });
 }
 nlohmann::json QLocale_SetNumberOptions(GeneratedCall& c) {
@@ -4806,7 +4767,7 @@ nlohmann::json QMainWindow_ToolButtonStyle(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetToolButtonStyle(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum14, 5);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "toolButtonStyle", kEnum12, 5);
   self->setToolButtonStyle(a0);
   return nullptr;
 }
@@ -4840,13 +4801,13 @@ nlohmann::json QMainWindow_SetTabShape(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_TabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum15, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum13, 6);
   return answerEnum(self->tabPosition(a0));
 }
 nlohmann::json QMainWindow_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readFlags<QFlags<Qt::DockWidgetArea>>(c.arg(0), "areas", 15LL);
-  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum7, 4);
+  const auto a1 = readEnum<QTabWidget::TabPosition>(c.arg(1), "tabPosition", kEnum5, 4);
   self->setTabPosition(a0, a1);
   return nullptr;
 }
@@ -4908,19 +4869,19 @@ nlohmann::json QMainWindow_TakeCentralWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_SetCorner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
-  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum15, 6);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum5, 4);
+  const auto a1 = readEnum<Qt::DockWidgetArea>(c.arg(1), "area", kEnum13, 6);
   self->setCorner(a0, a1);
   return nullptr;
 }
 nlohmann::json QMainWindow_Corner(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum7, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum5, 4);
   return answerEnum(self->corner(a0));
 }
 nlohmann::json QMainWindow_AddToolBarBreak(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum15, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum13, 6);
   self->addToolBarBreak(a0);
   return nullptr;
 }
@@ -4933,7 +4894,7 @@ nlohmann::json QMainWindow_InsertToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddToolBar(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum15, 6);
+  const auto a0 = readEnum<Qt::ToolBarArea>(c.arg(0), "area", kEnum13, 6);
   const auto a1 = readObject<QToolBar>(c.arg(1), c, "QToolBar", false, "toolbar");
   refuseAncestor(a1, self, "toolbar");
   self->addToolBar(a0, a1);
@@ -4990,7 +4951,7 @@ nlohmann::json QMainWindow_ToolBarBreak(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum15, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum13, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
   self->addDockWidget(a0, a1);
@@ -4998,7 +4959,7 @@ nlohmann::json QMainWindow_AddDockWidget(GeneratedCall& c) {
 }
 nlohmann::json QMainWindow_AddDockWidget2(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum15, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum13, 6);
   const auto a1 = readObject<QDockWidget>(c.arg(1), c, "QDockWidget", false, "dockwidget");
   refuseAncestor(a1, self, "dockwidget");
   const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
@@ -5998,485 +5959,85 @@ const GeneratedMember kMembers_QMenu[] = {
 };
 extern const GeneratedClass kClass_QMenu = {"widgets.QMenu", kMembers_QMenu, 300, ReceiverKind::Object};
 
-// ---- QMouseEventTransition
-void* as_QMouseEventTransition(void* receiver) {
-  return static_cast<QMouseEventTransition*>(static_cast<QObject*>(receiver));
+// ---- QPanGesture
+void* as_QPanGesture(void* receiver) {
+  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
+nlohmann::json new_QPanGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
 }
-nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum9, 170);
-  const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum10, 30);
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
+nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
 }
-nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerEnum(self->button());
+nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
 }
-nlohmann::json QMouseEventTransition_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readEnum<Qt::MouseButton>(c.arg(0), "button", kEnum10, 30);
-  self->setButton(a0);
+nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
+}
+nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  return nlohmann::json(static_cast<double>(self->acceleration()));
+}
+nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setLastOffset(a0);
   return nullptr;
 }
-nlohmann::json QMouseEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
-}
-nlohmann::json QMouseEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
+nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setOffset(a0);
   return nullptr;
 }
-nlohmann::json QMouseEventTransition_HitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  return answerValue<QPainterPath>(self->hitTestPath(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QMouseEventTransition_SetHitTestPath(GeneratedCall& c) {
-  auto* self = static_cast<QMouseEventTransition*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  self->setHitTestPath(a0);
+nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
+  auto* self = static_cast<QPanGesture*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
+  self->setAcceleration(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QMouseEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+const GeneratedMember kMembers_QPanGesture[] = {
+    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QMouseEventTransition_Button, as_QMouseEventTransition, 0},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"HitTestPath", &QMouseEventTransition_HitTestPath, as_QMouseEventTransition, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QMouseEventTransition_ModifierMask, as_QMouseEventTransition, 0},
+    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetButton", &QMouseEventTransition_SetButton, as_QMouseEventTransition, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetHitTestPath", &QMouseEventTransition_SetHitTestPath, as_QMouseEventTransition, 1},
-    {"SetModifierMask", &QMouseEventTransition_SetModifierMask, as_QMouseEventTransition, 1},
+    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QMouseEventTransition = {"widgets.QMouseEventTransition", kMembers_QMouseEventTransition, 46, ReceiverKind::Object};
-
-// ---- QOpenGLWidget
-void* as_QOpenGLWidget(void* receiver) {
-  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
-}
-nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum1, 2);
-  self->setUpdateBehavior(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerEnum(self->updateBehavior());
-}
-nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
-  self->setFormat(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
-}
-nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->textureFormat());
-}
-nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
-  self->setTextureFormat(a0);
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  self->makeCurrent();
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  self->doneCurrent();
-  return nullptr;
-}
-nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
-}
-nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return nlohmann::json(self->defaultFramebufferObject());
-}
-nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
-}
-nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
-  auto* self = static_cast<QOpenGLWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QOpenGLWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
-    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
-    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectResized", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 276, ReceiverKind::Object};
+extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 34, ReceiverKind::Object};
 
 // ---- QPlainTextEdit
 void* as_QPlainTextEdit(void* receiver) {
@@ -6614,7 +6175,7 @@ nlohmann::json QPlainTextEdit_WordWrapMode(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_SetWordWrapMode(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum14, 5);
+  const auto a0 = readEnum<QTextOption::WrapMode>(c.arg(0), "policy", kEnum12, 5);
   self->setWordWrapMode(a0);
   return nullptr;
 }
@@ -6741,7 +6302,7 @@ nlohmann::json QPlainTextEdit_SetCursorWidth(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum16, 25);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum14, 25);
   const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
   self->moveCursor(a0, a1);
   return nullptr;
@@ -7307,76 +6868,452 @@ const GeneratedMember kMembers_QPlainTextEdit[] = {
 };
 extern const GeneratedClass kClass_QPlainTextEdit = {"widgets.QPlainTextEdit", kMembers_QPlainTextEdit, 372, ReceiverKind::Object};
 
-// ---- QPoint
-nlohmann::json new_QPoint(GeneratedCall& c) {
-  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
+// ---- QProxyStyle
+void* as_QProxyStyle(void* receiver) {
+  return static_cast<QProxyStyle*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPoint2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "xpos");
-  const auto a1 = readInt<int>(c.arg(1), "ypos");
-  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
+nlohmann::json QProxyStyle_BaseStyle(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->baseStyle())), c.table, "widgets.QStyle");
 }
-nlohmann::json QPoint_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPoint_X(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->x());
-}
-nlohmann::json QPoint_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->y());
-}
-nlohmann::json QPoint_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  self->setX(a0);
+nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setBaseStyle(a0);
   return nullptr;
 }
-nlohmann::json QPoint_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "y");
-  self->setY(a0);
+nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
+  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  const auto a3 = readBool(c.arg(3), "enabled");
+  const auto a4 = readText(c.arg(4), "text");
+  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+}
+nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
+  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
+}
+nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "hint", kEnum15, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+}
+nlohmann::json QProxyStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum16, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+}
+nlohmann::json QProxyStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum17, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum17, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QProxyStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum18, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json QProxyStyle_StandardPalette(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json QProxyStyle_Polish(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
   return nullptr;
 }
-nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->manhattanLength());
+nlohmann::json QProxyStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
+  return nullptr;
 }
-nlohmann::json QPoint_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
+nlohmann::json QProxyStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
 }
-nlohmann::json QPoint_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->rx());
+nlohmann::json QProxyStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QProxyStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->unpolish(a0);
+  return nullptr;
 }
-nlohmann::json QPoint_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPoint*>(c.self);
-  return nlohmann::json(self->ry());
-}
-nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
-  return nlohmann::json(QPoint::dotProduct(a0, a1));
-}
-nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPoint[] = {
-    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
-    {"IsNull", &QPoint_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
-    {"Rx", &QPoint_Rx, nullptr, 0},
-    {"Ry", &QPoint_Ry, nullptr, 0},
-    {"SetX", &QPoint_SetX, nullptr, 1},
-    {"SetY", &QPoint_SetY, nullptr, 1},
-    {"Transposed", &QPoint_Transposed, nullptr, 0},
-    {"X", &QPoint_X, nullptr, 0},
-    {"Y", &QPoint_Y, nullptr, 0},
+const GeneratedMember kMembers_QProxyStyle[] = {
+    {"BaseStyle", &QProxyStyle_BaseStyle, as_QProxyStyle, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QProxyStyle_ItemPixmapRect, as_QProxyStyle, 3},
+    {"ItemTextRect", &QProxyStyle_ItemTextRect, as_QProxyStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QProxyStyle_LayoutSpacing, as_QProxyStyle, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelMetric", &QProxyStyle_PixelMetric, as_QProxyStyle, 3},
+    {"Polish", &QProxyStyle_Polish, as_QProxyStyle, 1},
+    {"Polish3", &QProxyStyle_Polish3, as_QProxyStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBaseStyle", &QProxyStyle_SetBaseStyle, as_QProxyStyle, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QProxyStyle_StandardIcon, as_QProxyStyle, 3},
+    {"StandardPalette", &QProxyStyle_StandardPalette, as_QProxyStyle, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleHint", &QProxyStyle_StyleHint, as_QProxyStyle, 4},
+    {"Unpolish", &QProxyStyle_Unpolish, as_QProxyStyle, 1},
+    {"Unpolish2", &QProxyStyle_Unpolish2, as_QProxyStyle, 1},
 };
-extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
+extern const GeneratedClass kClass_QProxyStyle = {"widgets.QProxyStyle", kMembers_QProxyStyle, 34, ReceiverKind::Object};
+
+// ---- QRadioButton
+void* as_QRadioButton(void* receiver) {
+  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QRadioButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
+}
+nlohmann::json new_QRadioButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
+}
+nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+const GeneratedMember kMembers_QRadioButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 290, ReceiverKind::Object};
 
 // ---- QRectF
 nlohmann::json new_QRectF(GeneratedCall& c) {
@@ -7801,6 +7738,319 @@ const GeneratedMember kMembers_QRectF[] = {
 };
 extern const GeneratedClass kClass_QRectF = {"core.QRectF", kMembers_QRectF, 62, ReceiverKind::Value};
 
+// ---- QScrollBar
+void* as_QScrollBar(void* receiver) {
+  return static_cast<QScrollBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QScrollBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
+}
+nlohmann::json new_QScrollBar2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
+}
+nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+const GeneratedMember kMembers_QScrollBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QScrollBar_SizeHint, as_QScrollBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 292, ReceiverKind::Object};
+
 // ---- QShortcut
 void* as_QShortcut(void* receiver) {
   return static_cast<QShortcut*>(static_cast<QObject*>(receiver));
@@ -7814,7 +8064,7 @@ nlohmann::json new_QShortcut2(GeneratedCall& c) {
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "parent");
   const auto a2 = readAbsent<const char *>(c.arg(2), "member");
   const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
-  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum7, 4);
+  const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum5, 4);
   return answerObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
 }
 nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
@@ -7839,7 +8089,7 @@ nlohmann::json QShortcut_IsEnabled(GeneratedCall& c) {
 }
 nlohmann::json QShortcut_SetContext(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum7, 4);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum5, 4);
   self->setContext(a0);
   return nullptr;
 }
@@ -7939,9 +8189,9 @@ nlohmann::json new_QSizePolicy(GeneratedCall& c) {
   return answerValue<QSizePolicy>(QSizePolicy(), c.table, "widgets.QSizePolicy");
 }
 nlohmann::json new_QSizePolicy2(GeneratedCall& c) {
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum17, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum17, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum18, 15);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "horizontal", kEnum19, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vertical", kEnum19, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "type", kEnum17, 15);
   return answerValue<QSizePolicy>(QSizePolicy(a0, a1, a2), c.table, "widgets.QSizePolicy");
 }
 nlohmann::json QSizePolicy_HorizontalPolicy(GeneratedCall& c) {
@@ -7958,19 +8208,19 @@ nlohmann::json QSizePolicy_ControlType(GeneratedCall& c) {
 }
 nlohmann::json QSizePolicy_SetHorizontalPolicy(GeneratedCall& c) {
   auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum17, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum19, 7);
   self->setHorizontalPolicy(a0);
   return nullptr;
 }
 nlohmann::json QSizePolicy_SetVerticalPolicy(GeneratedCall& c) {
   auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum17, 7);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "d", kEnum19, 7);
   self->setVerticalPolicy(a0);
   return nullptr;
 }
 nlohmann::json QSizePolicy_SetControlType(GeneratedCall& c) {
   auto* self = static_cast<QSizePolicy*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum18, 15);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "type", kEnum17, 15);
   self->setControlType(a0);
   return nullptr;
 }
@@ -8064,6 +8314,177 @@ const GeneratedMember kMembers_QSizePolicy[] = {
 };
 extern const GeneratedClass kClass_QSizePolicy = {"widgets.QSizePolicy", kMembers_QSizePolicy, 20, ReceiverKind::Value};
 
+// ---- QState
+void* as_QState(void* receiver) {
+  return static_cast<QState*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QState(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
+  return answerObject(new QState(a0), c.table, "core.QState");
+}
+nlohmann::json new_QState2(GeneratedCall& c) {
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum1, 2);
+  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
+  return answerObject(new QState(a0, a1), c.table, "core.QState");
+}
+nlohmann::json QState_ErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetErrorState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setErrorState(a0);
+  return nullptr;
+}
+nlohmann::json QState_AddTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->addTransition(a0);
+  return nullptr;
+}
+nlohmann::json QState_AddTransition4(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
+  refuseAncestor(a0, self, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
+}
+nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
+  refuseAncestor(a0, self, "transition");
+  self->removeTransition(a0);
+  return nullptr;
+}
+nlohmann::json QState_Transitions(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
+}
+nlohmann::json QState_InitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QState_SetInitialState(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
+  refuseAncestor(a0, self, "state");
+  self->setInitialState(a0);
+  return nullptr;
+}
+nlohmann::json QState_ChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  return answerEnum(self->childMode());
+}
+nlohmann::json QState_SetChildMode(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setChildMode(a0);
+  return nullptr;
+}
+nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::finished, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QState*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QState[] = {
+    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
+    {"AddTransition", &QState_AddTransition, as_QState, 1},
+    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildMode", &QState_ChildMode, as_QState, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
+    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
+    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
+    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
+    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
+    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectExited", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
+    {"ErrorState", &QState_ErrorState, as_QState, 0},
+    {"InitialState", &QState_InitialState, as_QState, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
+    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
+    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
+    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Transitions", &QState_Transitions, as_QState, 0},
+};
+extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 48, ReceiverKind::Object};
+
 // ---- QStyle
 void* as_QStyle(void* receiver) {
   return static_cast<QStyle*>(static_cast<QObject*>(receiver));
@@ -8118,14 +8539,14 @@ nlohmann::json QStyle_StandardPalette(GeneratedCall& c) {
 }
 nlohmann::json QStyle_PixelMetric(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum19, 97);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum16, 97);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return nlohmann::json(self->pixelMetric(a0, a1, a2));
 }
 nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum20, 119);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "stylehint", kEnum15, 119);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
@@ -8133,14 +8554,14 @@ nlohmann::json QStyle_StyleHint(GeneratedCall& c) {
 }
 nlohmann::json QStyle_StandardPixmap(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum21, 79);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardPixmap", kEnum18, 79);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QStyle_StandardIcon(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum21, 79);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum18, 79);
   const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
   return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
@@ -8187,8 +8608,8 @@ nlohmann::json static_QStyle_AlignedRect(GeneratedCall& c) {
 }
 nlohmann::json QStyle_LayoutSpacing(GeneratedCall& c) {
   auto* self = static_cast<QStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum18, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum18, 15);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum17, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum17, 15);
   const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
   const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
@@ -8244,572 +8665,67 @@ const GeneratedMember kMembers_QStyle[] = {
 };
 extern const GeneratedClass kClass_QStyle = {"widgets.QStyle", kMembers_QStyle, 33, ReceiverKind::Object};
 
-// ---- QStyleOptionRubberBand
-nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
-  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
+// ---- QStyleHintReturnMask
+nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
+  return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
 }
-nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
+nlohmann::json QStyleHintReturnMask_DestroyQStyleHintReturnMask(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
-    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleHintReturnMask[] = {
+    {"DestroyQStyleHintReturnMask", &QStyleHintReturnMask_DestroyQStyleHintReturnMask, nullptr, 0},
 };
-extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, ReceiverKind::Value};
 
-// ---- QStyleOptionTitleBar
-nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
+// ---- QStyleOptionFrame
+nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
 }
-nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
+nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
+void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
-    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionFrame[] = {
+    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
 
-// ---- QUndoView
-void* as_QUndoView(void* receiver) {
-  return static_cast<QUndoView*>(static_cast<QObject*>(receiver));
+// ---- QStyleOptionSpinBox
+nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
 }
-nlohmann::json new_QUndoView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0), c.table, "widgets.QUndoView");
-}
-nlohmann::json new_QUndoView2(GeneratedCall& c) {
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
-}
-nlohmann::json new_QUndoView3(GeneratedCall& c) {
-  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
-}
-nlohmann::json QUndoView_Stack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->stack())), c.table, "widgets.QUndoStack");
-}
-nlohmann::json QUndoView_Group(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->group())), c.table, "widgets.QUndoGroup");
-}
-nlohmann::json QUndoView_SetEmptyLabel(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readText(c.arg(0), "label");
-  self->setEmptyLabel(a0);
-  return nullptr;
-}
-nlohmann::json QUndoView_EmptyLabel(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerText(self->emptyLabel());
-}
-nlohmann::json QUndoView_SetCleanIcon(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setCleanIcon(a0);
-  return nullptr;
-}
-nlohmann::json QUndoView_CleanIcon(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  return answerValue<QIcon>(self->cleanIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json QUndoView_SetStack(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
-  refuseAncestor(a0, self, "stack");
-  self->setStack(a0);
-  return nullptr;
-}
-nlohmann::json QUndoView_SetGroup(GeneratedCall& c) {
-  auto* self = static_cast<QUndoView*>(c.self);
-  const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
-  refuseAncestor(a0, self, "group");
-  self->setGroup(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QUndoView[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanIcon", &QUndoView_CleanIcon, as_QUndoView, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
-    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
-    {"EmptyLabel", &QUndoView_EmptyLabel, as_QUndoView, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Flow", &QListView_Flow, as_QListView, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"GridSize", &QListView_GridSize, as_QListView, 0},
-    {"Group", &QUndoView_Group, as_QUndoView, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
-    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
-    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
-    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"Movement", &QListView_Movement, as_QListView, 0},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QListView_Reset, as_QListView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
-    {"SetCleanIcon", &QUndoView_SetCleanIcon, as_QUndoView, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
-    {"SetEmptyLabel", &QUndoView_SetEmptyLabel, as_QUndoView, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
-    {"SetGroup", &QUndoView_SetGroup, as_QUndoView, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QAbstractItemView_SetModel, as_QAbstractItemView, 1},
-    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
-    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
-    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QAbstractItemView_SetSelectionModel, as_QAbstractItemView, 1},
-    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
-    {"SetStack", &QUndoView_SetStack, as_QUndoView, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
-    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Spacing", &QListView_Spacing, as_QListView, 0},
-    {"Stack", &QUndoView_Stack, as_QUndoView, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QUndoView = {"widgets.QUndoView", kMembers_QUndoView, 410, ReceiverKind::Object};
-
-// ---- QValidator
-void* as_QValidator(void* receiver) {
-  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  self->setLocale(a0);
-  return nullptr;
-}
-nlohmann::json QValidator_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
-}
-nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QValidator::changed, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QValidator[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QValidator_Locale, as_QValidator, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 23, ReceiverKind::Object};
-
-// ---- QWidgetData
-nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
+nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QWidgetData[] = {
-    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
+void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
+    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolButton
+nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
+}
+nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolButton[] = {
+    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
 
 }  // namespace vorn::uihost::generated

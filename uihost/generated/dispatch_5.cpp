@@ -22,16 +22,14 @@ const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
 const long long kEnum8[] = {0LL, 1LL, 2LL, 11LL, 15LL};
 const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
 const long long kEnum10[] = {1LL, 2LL};
-const long long kEnum11[] = {0LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 4LL, 5LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum17[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
-const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
+const long long kEnum12[] = {0LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum16[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL};
+const long long kEnum18[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
 }  // namespace
 
 // ---- QActionGroup
@@ -182,445 +180,58 @@ const GeneratedMember kMembers_QActionGroup[] = {
 };
 extern const GeneratedClass kClass_QActionGroup = {"widgets.QActionGroup", kMembers_QActionGroup, 38, ReceiverKind::Object};
 
-// ---- QBitmap
-nlohmann::json new_QBitmap(GeneratedCall& c) {
-  return answerValue<QBitmap>(QBitmap(), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  refuseLargePixelSize(a0.width(), a0.height(), "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap5(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  self->clear();
+// ---- QColormap
+nlohmann::json static_QColormap_Initialize(GeneratedCall&) {
+  QColormap::initialize();
   return nullptr;
 }
-nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QBitmap>(QBitmap::fromImage(a0, a1), c.table, "gui.QBitmap");
+nlohmann::json static_QColormap_Cleanup(GeneratedCall&) {
+  QColormap::cleanup();
+  return nullptr;
 }
-nlohmann::json QBitmap_Transformed(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
 }
-nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
+nlohmann::json QColormap_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerEnum(self->mode());
 }
-nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
+nlohmann::json QColormap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QColormap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->size());
+}
+nlohmann::json QColormap_Pixel(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return nlohmann::json(self->pixel(a0));
+}
+nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
+  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+}
+nlohmann::json QColormap_Colormap(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+}
+nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QBitmap_to_QPixmap(void* receiver) {
-  return static_cast<QPixmap*>(static_cast<QBitmap*>(receiver));
-}
-const GeneratedMember kMembers_QBitmap[] = {
-    {"CacheKey", &QPixmap_CacheKey, as_QBitmap_to_QPixmap, 0},
-    {"Clear", &QBitmap_Clear, nullptr, 0},
-    {"ConvertFromImage", &QPixmap_ConvertFromImage, as_QBitmap_to_QPixmap, 2},
-    {"Copy", &QPixmap_Copy, as_QBitmap_to_QPixmap, 4},
-    {"Copy2", &QPixmap_Copy2, as_QBitmap_to_QPixmap, 1},
-    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, as_QBitmap_to_QPixmap, 1},
-    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, as_QBitmap_to_QPixmap, 2},
-    {"Depth", &QPixmap_Depth, as_QBitmap_to_QPixmap, 0},
-    {"DestroyQBitmap", &QBitmap_DestroyQBitmap, nullptr, 0},
-    {"Detach", &QPixmap_Detach, as_QBitmap_to_QPixmap, 0},
-    {"DevType", &QPixmap_DevType, as_QBitmap_to_QPixmap, 0},
-    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, as_QBitmap_to_QPixmap, 0},
-    {"Fill", &QPixmap_Fill, as_QBitmap_to_QPixmap, 1},
-    {"HasAlpha", &QPixmap_HasAlpha, as_QBitmap_to_QPixmap, 0},
-    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, as_QBitmap_to_QPixmap, 0},
-    {"Height", &QPixmap_Height, as_QBitmap_to_QPixmap, 0},
-    {"IsDetached", &QPixmap_IsDetached, as_QBitmap_to_QPixmap, 0},
-    {"IsNull", &QPixmap_IsNull, as_QBitmap_to_QPixmap, 0},
-    {"IsQBitmap", &QPixmap_IsQBitmap, as_QBitmap_to_QPixmap, 0},
-    {"Load", &QPixmap_Load, as_QBitmap_to_QPixmap, 3},
-    {"LoadFromData2", &QPixmap_LoadFromData2, as_QBitmap_to_QPixmap, 3},
-    {"Mask", &QPixmap_Mask, as_QBitmap_to_QPixmap, 0},
-    {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
-    {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
-    {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
-    {"ScaledToHeight", &QPixmap_ScaledToHeight, as_QBitmap_to_QPixmap, 2},
-    {"ScaledToWidth", &QPixmap_ScaledToWidth, as_QBitmap_to_QPixmap, 2},
-    {"Scroll", &QPixmap_Scroll, as_QBitmap_to_QPixmap, 7},
-    {"Scroll2", &QPixmap_Scroll2, as_QBitmap_to_QPixmap, 4},
-    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, as_QBitmap_to_QPixmap, 1},
-    {"SetMask", &QPixmap_SetMask, as_QBitmap_to_QPixmap, 1},
-    {"Size", &QPixmap_Size, as_QBitmap_to_QPixmap, 0},
-    {"ToImage", &QPixmap_ToImage, as_QBitmap_to_QPixmap, 0},
-    {"Transformed", &QBitmap_Transformed, nullptr, 1},
-    {"Transformed2", &QBitmap_Transformed2, nullptr, 1},
-    {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
+const GeneratedMember kMembers_QColormap[] = {
+    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
+    {"Colormap", &QColormap_Colormap, nullptr, 0},
+    {"Depth", &QColormap_Depth, nullptr, 0},
+    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
+    {"Mode", &QColormap_Mode, nullptr, 0},
+    {"Pixel", &QColormap_Pixel, nullptr, 1},
+    {"Size", &QColormap_Size, nullptr, 0},
 };
-extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 36, ReceiverKind::Value};
-
-// ---- QCheckBox
-void* as_QCheckBox(void* receiver) {
-  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCheckBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
-}
-nlohmann::json new_QCheckBox2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
-}
-nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "y");
-  self->setTristate(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return nlohmann::json(self->isTristate());
-}
-nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum0, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QCheckBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 296, ReceiverKind::Object};
+extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
 
 // ---- QCompleter
 void* as_QCompleter(void* receiver) {
@@ -908,87 +519,56 @@ const GeneratedMember kMembers_QCompleter[] = {
 };
 extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 60, ReceiverKind::Object};
 
-// ---- QEventTransition
-void* as_QEventTransition(void* receiver) {
-  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QEventTransition(a0), c.table, "core.QEventTransition");
-}
-nlohmann::json new_QEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum2, 170);
-  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
-  return answerObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
-}
-nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
-}
-nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  refuseAncestor(a0, self, "object");
-  self->setEventSource(a0);
-  return nullptr;
-}
-nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerEnum(self->eventType());
-}
-nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
+// ---- QEvent
+nlohmann::json new_QEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum2, 170);
-  self->setEventType(a0);
+  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+}
+nlohmann::json QEvent_Type(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->spontaneous());
+}
+nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accepted");
+  self->setAccepted(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->isAccepted());
+}
+nlohmann::json QEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->ignore();
+  return nullptr;
+}
+nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "hint");
+  return nlohmann::json(QEvent::registerEventType(a0));
+}
+nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QEvent[] = {
+    {"Accept", &QEvent_Accept, nullptr, 0},
+    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
+    {"Ignore", &QEvent_Ignore, nullptr, 0},
+    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
+    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
+    {"Type", &QEvent_Type, nullptr, 0},
 };
-extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 40, ReceiverKind::Object};
-
-// ---- QFileIconProvider
-extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
+extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
 
 // ---- QFont
 nlohmann::json new_QFont(GeneratedCall& c) {
@@ -1787,6 +1367,74 @@ const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
 };
 extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 51, ReceiverKind::Item};
 
+// ---- QGraphicsEffect
+void* as_QGraphicsEffect(void* receiver) {
+  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  self->update();
+  return nullptr;
+}
+nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 26, ReceiverKind::Object};
+
 // ---- QGraphicsPixmapItem
 nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
@@ -2078,381 +1726,277 @@ const GeneratedMember kMembers_QGraphicsPixmapItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixmapItem", kMembers_QGraphicsPixmapItem, 192, ReceiverKind::Item};
 
-// ---- QGraphicsPolygonItem
-nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
+// ---- QGraphicsRectItem
+nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
 }
-nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
 }
-nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QPolygonF>(self->polygon(), c.table, "gui.QPolygonF");
+nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
 }
-nlohmann::json QGraphicsPolygonItem_SetPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  self->setPolygon(a0);
+nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setRect(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerEnum(self->fillRule());
-}
-nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum1, 2);
-  self->setFillRule(a0);
+nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsPolygonItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
   refuseDestroy(static_cast<QGraphicsItem*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsPolygonItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsPolygonItem_to_QGraphicsPolygonItem(void* receiver) {
-  return static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
+  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsPolygonItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPolygonItem_BoundingRect, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPolygonItem_Contains, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPolygonItem", &QGraphicsPolygonItem_DestroyQGraphicsPolygonItem, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPolygonItem_to_QGraphicsItem, 6},
-    {"FillRule", &QGraphicsPolygonItem_FillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPolygonItem_IsObscuredBy, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPolygonItem_OpaqueArea, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Polygon", &QGraphicsPolygonItem_Polygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFillRule", &QGraphicsPolygonItem_SetFillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPolygon", &QGraphicsPolygonItem_SetPolygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPolygonItem_Shape, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPolygonItem_Type, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsRectItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", kMembers_QGraphicsPolygonItem, 191, ReceiverKind::Item};
-
-// ---- QGraphicsRotation
-void* as_QGraphicsRotation(void* receiver) {
-  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
-}
-nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  self->setOrigin(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
-}
-nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setAngle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum0, 3);
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsRotation[] = {
-    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
-    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
-    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
-    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
-    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 32, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
 
 // ---- QGraphicsWidget
 void* as_QGraphicsWidget(void* receiver) {
@@ -3097,467 +2641,6 @@ const GeneratedMember kMembers_QGraphicsWidget[] = {
     {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
 };
 extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 312, ReceiverKind::Object};
-
-// ---- QGroupBox
-void* as_QGroupBox(void* receiver) {
-  return static_cast<QGroupBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGroupBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
-}
-nlohmann::json new_QGroupBox2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
-}
-nlohmann::json QGroupBox_Title(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerText(self->title());
-}
-nlohmann::json QGroupBox_SetTitle(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  self->setTitle(a0);
-  return nullptr;
-}
-nlohmann::json QGroupBox_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QGroupBox_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QGroupBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QGroupBox_IsFlat(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isFlat());
-}
-nlohmann::json QGroupBox_SetFlat(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "flat");
-  self->setFlat(a0);
-  return nullptr;
-}
-nlohmann::json QGroupBox_IsCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isCheckable());
-}
-nlohmann::json QGroupBox_SetCheckable(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "checkable");
-  self->setCheckable(a0);
-  return nullptr;
-}
-nlohmann::json QGroupBox_IsChecked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  return nlohmann::json(self->isChecked());
-}
-nlohmann::json QGroupBox_SetChecked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "checked");
-  self->setChecked(a0);
-  return nullptr;
-}
-nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
-  auto* self = static_cast<QGroupBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table](bool s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGroupBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QGroupBox_Alignment, as_QGroupBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QGroupBox_ConnectClicked, as_QGroupBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectToggled", &QGroupBox_ConnectToggled, as_QGroupBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QGroupBox_IsCheckable, as_QGroupBox, 0},
-    {"IsChecked", &QGroupBox_IsChecked, as_QGroupBox, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFlat", &QGroupBox_IsFlat, as_QGroupBox, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QGroupBox_MinimumSizeHint, as_QGroupBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QGroupBox_SetAlignment, as_QGroupBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QGroupBox_SetCheckable, as_QGroupBox, 1},
-    {"SetChecked", &QGroupBox_SetChecked, as_QGroupBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QGroupBox_SetFlat, as_QGroupBox, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitle", &QGroupBox_SetTitle, as_QGroupBox, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Title", &QGroupBox_Title, as_QGroupBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QGroupBox = {"widgets.QGroupBox", kMembers_QGroupBox, 270, ReceiverKind::Object};
-
-// ---- QHBoxLayout
-void* as_QHBoxLayout(void* receiver) {
-  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
-  return answerObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
-}
-nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
-}
-void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QHBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 82, ReceiverKind::Object};
 
 // ---- QHeaderView
 void* as_QHeaderView(void* receiver) {
@@ -4702,88 +3785,83 @@ const GeneratedMember kMembers_QItemSelectionModel[] = {
 };
 extern const GeneratedClass kClass_QItemSelectionModel = {"core.QItemSelectionModel", kMembers_QItemSelectionModel, 50, ReceiverKind::Object};
 
-// ---- QKeyEventTransition
-void* as_QKeyEventTransition(void* receiver) {
-  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
+// ---- QKeySequence
+nlohmann::json new_QKeySequence(GeneratedCall& c) {
+  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
 }
-nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
+nlohmann::json new_QKeySequence2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "key");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum1, 2);
+  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
 }
-nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum2, 170);
-  const auto a2 = readInt<int>(c.arg(2), "key");
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
+nlohmann::json new_QKeySequence3(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "k1");
+  const auto a1 = readInt<int>(c.arg(1), "k2");
+  const auto a2 = readInt<int>(c.arg(2), "k3");
+  const auto a3 = readInt<int>(c.arg(3), "k4");
+  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
 }
-nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return nlohmann::json(self->key());
+nlohmann::json new_QKeySequence5(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum11, 71);
+  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
 }
-nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "key");
-  self->setKey(a0);
-  return nullptr;
+nlohmann::json QKeySequence_Count(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->count());
 }
-nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
+nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isEmpty());
 }
-nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
-  return nullptr;
+nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum1, 2);
+  return answerText(self->toString(a0));
 }
-const GeneratedMember kMembers_QKeyEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
-    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum1, 2);
+  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
+}
+nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum1, 2);
+  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+}
+nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
+  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
+  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum1, 2);
+  return answerText(QKeySequence::listToString(a0, a1));
+}
+nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
+  return answerEnum(self->matches(a0));
+}
+nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
+}
+nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum11, 71);
+  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
+}
+nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequence*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QKeySequence[] = {
+    {"Count", &QKeySequence_Count, nullptr, 0},
+    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
+    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
+    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
+    {"Matches", &QKeySequence_Matches, nullptr, 1},
+    {"ToString", &QKeySequence_ToString, nullptr, 1},
 };
-extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 44, ReceiverKind::Object};
+extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
 
 // ---- QListWidget
 void* as_QListWidget(void* receiver) {
@@ -5574,7 +4652,7 @@ extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMember
 
 // ---- QMatrix
 nlohmann::json new_QMatrix(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum11, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum12, 1);
   return answerValue<QMatrix>(QMatrix(a0), c.table, "gui.QMatrix");
 }
 nlohmann::json new_QMatrix2(GeneratedCall& c) {
@@ -5906,6 +4984,9 @@ const GeneratedMember kMembers_QOpenGLContext[] = {
 };
 extern const GeneratedClass kClass_QOpenGLContext = {"gui.QOpenGLContext", kMembers_QOpenGLContext, 36, ReceiverKind::Object};
 
+// ---- QPainter
+extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
+
 // ---- QPalette
 nlohmann::json new_QPalette(GeneratedCall& c) {
   return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
@@ -5915,7 +4996,7 @@ nlohmann::json new_QPalette2(GeneratedCall& c) {
   return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
 nlohmann::json new_QPalette3(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum12, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum13, 20);
   return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
 }
 nlohmann::json new_QPalette4(GeneratedCall& c) {
@@ -5951,61 +5032,61 @@ nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
 }
 nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
   self->setCurrentColorGroup(a0);
   return nullptr;
 }
 nlohmann::json QPalette_Color(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
   return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
 }
 nlohmann::json QPalette_Brush(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
   return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
 }
 nlohmann::json QPalette_SetColor(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
   const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
   self->setColor(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
   const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
   self->setColor(a0, a1);
   return nullptr;
 }
 nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
   self->setBrush(a0, a1);
   return nullptr;
 }
 nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
   return nlohmann::json(self->isBrushSet(a0, a1));
 }
 nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum14, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum15, 21);
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
   self->setBrush(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum13, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum14, 5);
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
   const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
   const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
@@ -6020,18 +5101,18 @@ nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
 }
 nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum13, 5);
-  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum13, 5);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum14, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum14, 5);
   return nlohmann::json(self->isEqual(a0, a1));
 }
 nlohmann::json QPalette_Color2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
   return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
 }
 nlohmann::json QPalette_Brush2(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
-  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum14, 21);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum15, 21);
   return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
 }
 nlohmann::json QPalette_WindowText(GeneratedCall& c) {
@@ -6193,86 +5274,6 @@ const GeneratedMember kMembers_QPalette[] = {
     {"WindowText", &QPalette_WindowText, nullptr, 0},
 };
 extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
-
-// ---- QPanGesture
-void* as_QPanGesture(void* receiver) {
-  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPanGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
-}
-nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->acceleration()));
-}
-nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setAcceleration(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QPanGesture[] = {
-    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 34, ReceiverKind::Object};
 
 // ---- QProgressBar
 void* as_QProgressBar(void* receiver) {
@@ -6694,453 +5695,6 @@ const GeneratedMember kMembers_QProgressBar[] = {
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
 extern const GeneratedClass kClass_QProgressBar = {"widgets.QProgressBar", kMembers_QProgressBar, 280, ReceiverKind::Object};
-
-// ---- QProxyStyle
-void* as_QProxyStyle(void* receiver) {
-  return static_cast<QProxyStyle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QProxyStyle_BaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->baseStyle())), c.table, "widgets.QStyle");
-}
-nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setBaseStyle(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  const auto a3 = readBool(c.arg(3), "enabled");
-  const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "hint", kEnum15, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
-}
-nlohmann::json QProxyStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum16, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
-}
-nlohmann::json QProxyStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum17, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum17, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum10, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QProxyStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum18, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
-}
-nlohmann::json QProxyStyle_StandardPalette(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json QProxyStyle_Polish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->unpolish(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QProxyStyle[] = {
-    {"BaseStyle", &QProxyStyle_BaseStyle, as_QProxyStyle, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QProxyStyle_ItemPixmapRect, as_QProxyStyle, 3},
-    {"ItemTextRect", &QProxyStyle_ItemTextRect, as_QProxyStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QProxyStyle_LayoutSpacing, as_QProxyStyle, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QProxyStyle_PixelMetric, as_QProxyStyle, 3},
-    {"Polish", &QProxyStyle_Polish, as_QProxyStyle, 1},
-    {"Polish3", &QProxyStyle_Polish3, as_QProxyStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBaseStyle", &QProxyStyle_SetBaseStyle, as_QProxyStyle, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QProxyStyle_StandardIcon, as_QProxyStyle, 3},
-    {"StandardPalette", &QProxyStyle_StandardPalette, as_QProxyStyle, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QProxyStyle_StyleHint, as_QProxyStyle, 4},
-    {"Unpolish", &QProxyStyle_Unpolish, as_QProxyStyle, 1},
-    {"Unpolish2", &QProxyStyle_Unpolish2, as_QProxyStyle, 1},
-};
-extern const GeneratedClass kClass_QProxyStyle = {"widgets.QProxyStyle", kMembers_QProxyStyle, 34, ReceiverKind::Object};
-
-// ---- QRadioButton
-void* as_QRadioButton(void* receiver) {
-  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QRadioButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
-}
-nlohmann::json new_QRadioButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
-}
-nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-const GeneratedMember kMembers_QRadioButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 290, ReceiverKind::Object};
 
 // ---- QRect
 nlohmann::json new_QRect(GeneratedCall& c) {
@@ -7711,24 +6265,61 @@ const GeneratedMember kMembers_QRegularExpression[] = {
 };
 extern const GeneratedClass kClass_QRegularExpression = {"core.QRegularExpression", kMembers_QRegularExpression, 17, ReceiverKind::Value};
 
-// ---- QScrollBar
-void* as_QScrollBar(void* receiver) {
-  return static_cast<QScrollBar*>(static_cast<QObject*>(receiver));
+// ---- QRubberBand
+void* as_QRubberBand(void* receiver) {
+  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QScrollBar(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
+nlohmann::json new_QRubberBand(GeneratedCall& c) {
+  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum1, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
+  return answerObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
 }
-nlohmann::json new_QScrollBar2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum10, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
+nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  return answerEnum(self->shape());
 }
-nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QScrollBar*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  self->setGeometry(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QScrollBar[] = {
+nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Move(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  self->move(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->move(a0);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  self->resize(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QRubberBand[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7749,15 +6340,9 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -7770,15 +6355,9 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -7802,7 +6381,6 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
@@ -7812,8 +6390,6 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -7826,7 +6402,6 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -7846,11 +6421,323 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
+    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
+    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
+    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 257, ReceiverKind::Object};
+
+// ---- QScrollerProperties
+nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
+  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
+}
+nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
+  QScrollerProperties::setDefaultScrollerProperties(a0);
+  return nullptr;
+}
+nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
+  QScrollerProperties::unsetDefaultScrollerProperties();
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum15, 21);
+  return answerVariant(self->scrollMetric(a0), c.table);
+}
+nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum15, 21);
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setScrollMetric(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QScrollerProperties[] = {
+    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
+    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
+    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
+};
+extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
+
+// ---- QSizeGrip
+void* as_QSizeGrip(void* receiver) {
+  return static_cast<QSizeGrip*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSizeGrip(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QSizeGrip(a0), c.table, "widgets.QSizeGrip");
+}
+nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSizeGrip*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSizeGrip_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSizeGrip*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setVisible(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QSizeGrip[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -7861,10 +6748,8 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
@@ -7917,46 +6802,487 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QSizeGrip_SetVisible, as_QSizeGrip, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSizeGrip_SizeHint, as_QSizeGrip, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 256, ReceiverKind::Object};
+
+// ---- QSpacerItem
+nlohmann::json new_QSpacerItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum16, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum16, 7);
+  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum16, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum16, 7);
+  self->changeSize(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
+}
+void* as_QSpacerItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QSpacerItem_to_QSpacerItem(void* receiver) {
+  return static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QSpacerItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ChangeSize", &QSpacerItem_ChangeSize, as_QSpacerItem_to_QSpacerItem, 4},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Geometry", &QSpacerItem_Geometry, as_QSpacerItem_to_QSpacerItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QSpacerItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QSpacerItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QSpacerItem_IsEmpty, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QSpacerItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QSpacerItem_MaximumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QSpacerItem_MinimumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QSpacerItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QSpacerItem_SetGeometry, as_QSpacerItem_to_QSpacerItem, 1},
+    {"SizeHint", &QSpacerItem_SizeHint, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SizePolicy", &QSpacerItem_SizePolicy, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SpacerItem", &QSpacerItem_SpacerItem, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
+
+// ---- QStackedWidget
+void* as_QStackedWidget(void* receiver) {
+  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStackedWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
+}
+nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  return nlohmann::json(self->addWidget(a0));
+}
+nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
+  refuseAncestor(a1, self, "w");
+  return nlohmann::json(self->insertWidget(a0, a1));
+}
+nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QStackedWidget[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
+    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
+    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -7976,12 +7302,10 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QScrollBar_SizeHint, as_QScrollBar, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -7991,7 +7315,6 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -8003,9 +7326,9 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -8022,58 +7345,98 @@ const GeneratedMember kMembers_QScrollBar[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 292, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 283, ReceiverKind::Object};
 
-// ---- QStyleOptionDockWidget
-nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
-  return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
+// ---- QStyleHintReturnVariant
+nlohmann::json new_QStyleHintReturnVariant(GeneratedCall& c) {
+  return answerValue<QStyleHintReturnVariant>(QStyleHintReturnVariant(), c.table, "widgets.QStyleHintReturnVariant");
 }
-nlohmann::json QStyleOptionDockWidget_DestroyQStyleOptionDockWidget(GeneratedCall& c) {
+nlohmann::json QStyleHintReturnVariant_DestroyQStyleHintReturnVariant(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionDockWidget_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionDockWidget*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
-    {"DestroyQStyleOptionDockWidget", &QStyleOptionDockWidget_DestroyQStyleOptionDockWidget, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionDockWidget_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleHintReturnVariant[] = {
+    {"DestroyQStyleHintReturnVariant", &QStyleHintReturnVariant_DestroyQStyleHintReturnVariant, nullptr, 0},
 };
-extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleHintReturnVariant = {"widgets.QStyleHintReturnVariant", kMembers_QStyleHintReturnVariant, 1, ReceiverKind::Value};
 
-// ---- QStyleOptionSizeGrip
-nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
-  return answerValue<QStyleOptionSizeGrip>(QStyleOptionSizeGrip(), c.table, "widgets.QStyleOptionSizeGrip");
+// ---- QStyleOption
+nlohmann::json new_QStyleOption(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
 }
-nlohmann::json QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip(GeneratedCall& c) {
+nlohmann::json QStyleOption_Init(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->init(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->initFrom(a0);
+  return nullptr;
+}
+nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionSizeGrip_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSizeGrip*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
-    {"DestroyQStyleOptionSizeGrip", &QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOption[] = {
+    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
+    {"Init", &QStyleOption_Init, nullptr, 1},
+    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionToolBar
-nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
+// ---- QStyleOptionGroupBox
+nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
 }
-nlohmann::json QStyleOptionToolBar_DestroyQStyleOptionToolBar(GeneratedCall& c) {
+nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionToolBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBar*>(receiver));
+void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionToolBar[] = {
-    {"DestroyQStyleOptionToolBar", &QStyleOptionToolBar_DestroyQStyleOptionToolBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
+    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTab
+nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
+  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
+}
+nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTab[] = {
+    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionViewItem
+nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
+}
+nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionViewItem[] = {
+    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
 
 // ---- QTextEdit
 void* as_QTextEdit(void* receiver) {
@@ -8383,7 +7746,7 @@ nlohmann::json QTextEdit_SetAcceptRichText(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_MoveCursor(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum19, 25);
+  const auto a0 = readEnum<QTextCursor::MoveOperation>(c.arg(0), "operation", kEnum17, 25);
   const auto a1 = readEnum<QTextCursor::MoveMode>(c.arg(1), "mode", kEnum1, 2);
   self->moveCursor(a0, a1);
   return nullptr;
@@ -8394,12 +7757,12 @@ nlohmann::json QTextEdit_CanPaste(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum20, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum18, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QTextEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum20, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum18, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }

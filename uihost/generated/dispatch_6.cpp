@@ -23,11 +23,14 @@ const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10
 const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
 const long long kEnum10[] = {1LL, 2LL, 4LL};
 const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum13[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum17[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
 }  // namespace
 
 // ---- QAbstractItemModel
@@ -2372,59 +2375,6 @@ const GeneratedMember kMembers_QColorDialog[] = {
 };
 extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 285, ReceiverKind::Object};
 
-// ---- QColormap
-nlohmann::json static_QColormap_Initialize(GeneratedCall&) {
-  QColormap::initialize();
-  return nullptr;
-}
-nlohmann::json static_QColormap_Cleanup(GeneratedCall&) {
-  QColormap::cleanup();
-  return nullptr;
-}
-nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
-}
-nlohmann::json QColormap_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerEnum(self->mode());
-}
-nlohmann::json QColormap_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json QColormap_Size(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->size());
-}
-nlohmann::json QColormap_Pixel(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  return nlohmann::json(self->pixel(a0));
-}
-nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
-  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
-}
-nlohmann::json QColormap_Colormap(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
-}
-nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QColormap[] = {
-    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
-    {"Colormap", &QColormap_Colormap, nullptr, 0},
-    {"Depth", &QColormap_Depth, nullptr, 0},
-    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
-    {"Mode", &QColormap_Mode, nullptr, 0},
-    {"Pixel", &QColormap_Pixel, nullptr, 1},
-    {"Size", &QColormap_Size, nullptr, 0},
-};
-extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
-
 // ---- QComboBox
 void* as_QComboBox(void* receiver) {
   return static_cast<QComboBox*>(static_cast<QObject*>(receiver));
@@ -3269,6 +3219,116 @@ const GeneratedMember kMembers_QComboBox[] = {
 };
 extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 344, ReceiverKind::Object};
 
+// ---- QCommonStyle
+void* as_QCommonStyle(void* receiver) {
+  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QCommonStyle(GeneratedCall& c) {
+  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+}
+nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum12, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+}
+nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum13, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+}
+nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum14, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum14, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum15, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum15, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
+  return nullptr;
+}
+nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QCommonStyle[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QCommonStyle_LayoutSpacing, as_QCommonStyle, 5},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelMetric", &QCommonStyle_PixelMetric, as_QCommonStyle, 3},
+    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
+    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QCommonStyle_StandardIcon, as_QCommonStyle, 3},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StandardPixmap", &QCommonStyle_StandardPixmap, as_QCommonStyle, 3},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleHint", &QCommonStyle_StyleHint, as_QCommonStyle, 4},
+    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
+    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
+};
+extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 33, ReceiverKind::Object};
+
 // ---- QDoubleSpinBox
 void* as_QDoubleSpinBox(void* receiver) {
   return static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver));
@@ -3724,124 +3784,413 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
 };
 extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 312, ReceiverKind::Object};
 
-// ---- QEvent
-nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
-  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+// ---- QFontComboBox
+void* as_QFontComboBox(void* receiver) {
+  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QEvent_Type(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return answerEnum(self->type());
+nlohmann::json new_QFontComboBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
 }
-nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->spontaneous());
-}
-nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accepted");
-  self->setAccepted(a0);
+nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum16, 35);
+  self->setWritingSystem(a0);
   return nullptr;
 }
-nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->isAccepted());
+nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerEnum(self->writingSystem());
 }
-nlohmann::json QEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->accept();
+nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
+  self->setFontFilters(a0);
   return nullptr;
 }
-nlohmann::json QEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->ignore();
+nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerFlags(self->fontFilters());
+}
+nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
+  self->setCurrentFont(a0);
   return nullptr;
 }
-nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "hint");
-  return nlohmann::json(QEvent::registerEventType(a0));
-}
-nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QEvent[] = {
-    {"Accept", &QEvent_Accept, nullptr, 0},
-    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
-    {"Ignore", &QEvent_Ignore, nullptr, 0},
-    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
-    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
-    {"Type", &QEvent_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
-
-// ---- QGraphicsEffect
-void* as_QGraphicsEffect(void* receiver) {
-  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return nlohmann::json(self->isEnabled());
-}
-nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  self->update();
-  return nullptr;
-}
-nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
+nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
-const GeneratedMember kMembers_QGraphicsEffect[] = {
+const GeneratedMember kMembers_QFontComboBox[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
+    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
+    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoCompletion", &QComboBox_AutoCompletion, as_QComboBox, 0},
+    {"AutoCompletionCaseSensitivity", &QComboBox_AutoCompletionCaseSensitivity, as_QComboBox, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
+    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
+    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
+    {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
+    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
+    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
+    {"ConnectCurrentIndexChanged2", &QComboBox_ConnectCurrentIndexChanged2, as_QComboBox, 1},
+    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
+    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
+    {"ConnectHighlighted2", &QComboBox_ConnectHighlighted2, as_QComboBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
+    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QComboBox_Count, as_QComboBox, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
+    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
+    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
+    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
+    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
+    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
+    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
+    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
+    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
+    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
+    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
+    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
+    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
+    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
+    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QComboBox_Model, as_QComboBox, 0},
+    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoCompletion", &QComboBox_SetAutoCompletion, as_QComboBox, 1},
+    {"SetAutoCompletionCaseSensitivity", &QComboBox_SetAutoCompletionCaseSensitivity, as_QComboBox, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
+    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
+    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
+    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
+    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
+    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
+    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
+    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
+    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
+    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
+    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
+    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
+    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
+    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
+    {"View", &QComboBox_View, as_QComboBox, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 26, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 352, ReceiverKind::Object};
 
 // ---- QGraphicsLayoutItem
 nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
@@ -3852,9 +4201,9 @@ nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum13, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum13, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum14, 15);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum17, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum17, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum15, 15);
   self->setSizePolicy(a0, a1, a2);
   return nullptr;
 }
@@ -4062,281 +4411,66 @@ const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 34, ReceiverKind::Item};
 
-// ---- QGraphicsRectItem
-nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
+// ---- QGraphicsSceneHelpEvent
+nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum18, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
 }
-nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
+nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
 }
-nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setRect(a0);
+nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
+nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
+nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
+  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
-  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsRectItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 13, ReceiverKind::Item};
 
 // ---- QGraphicsSceneHoverEvent
 nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum18, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
 nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
@@ -4451,32 +4585,271 @@ const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
 };
 extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 23, ReceiverKind::Item};
 
-// ---- QGraphicsTransform
-void* as_QGraphicsTransform(void* receiver) {
-  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsSimpleTextItem
+nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
 }
-const GeneratedMember kMembers_QGraphicsTransform[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
+}
+nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
+  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 19, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
 
 // ---- QGridLayout
 void* as_QGridLayout(void* receiver) {
@@ -4820,84 +5193,6 @@ const GeneratedMember kMembers_QGridLayout[] = {
     {"Widget", &QLayoutItem_Widget, as_QGridLayout_to_QLayoutItem, 0},
 };
 extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 90, ReceiverKind::Object};
-
-// ---- QKeySequence
-nlohmann::json new_QKeySequence(GeneratedCall& c) {
-  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
-  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "k1");
-  const auto a1 = readInt<int>(c.arg(1), "k2");
-  const auto a2 = readInt<int>(c.arg(2), "k3");
-  const auto a3 = readInt<int>(c.arg(3), "k4");
-  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum5, 71);
-  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json QKeySequence_Count(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum2, 2);
-  return answerText(self->toString(a0));
-}
-nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
-  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
-  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum2, 2);
-  return answerText(QKeySequence::listToString(a0, a1));
-}
-nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
-  return answerEnum(self->matches(a0));
-}
-nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum5, 71);
-  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QKeySequence[] = {
-    {"Count", &QKeySequence_Count, nullptr, 0},
-    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
-    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
-    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
-    {"Matches", &QKeySequence_Matches, nullptr, 1},
-    {"ToString", &QKeySequence_ToString, nullptr, 1},
-};
-extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
 
 // ---- QLCDNumber
 void* as_QLCDNumber(void* receiver) {
@@ -6112,6 +6407,86 @@ const GeneratedMember kMembers_QPixmap[] = {
 };
 extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 35, ReceiverKind::Value};
 
+// ---- QPointF
+nlohmann::json new_QPointF(GeneratedCall& c) {
+  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
+  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->manhattanLength()));
+}
+nlohmann::json QPointF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPointF_X(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QPointF_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QPointF_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rx()));
+}
+nlohmann::json QPointF_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->ry()));
+}
+nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
+}
+nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+}
+nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPointF[] = {
+    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
+    {"IsNull", &QPointF_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
+    {"Rx", &QPointF_Rx, nullptr, 0},
+    {"Ry", &QPointF_Ry, nullptr, 0},
+    {"SetX", &QPointF_SetX, nullptr, 1},
+    {"SetY", &QPointF_SetY, nullptr, 1},
+    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
+    {"Transposed", &QPointF_Transposed, nullptr, 0},
+    {"X", &QPointF_X, nullptr, 0},
+    {"Y", &QPointF_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+
 // ---- QPolygonF
 nlohmann::json new_QPolygonF(GeneratedCall& c) {
   return answerValue<QPolygonF>(QPolygonF(), c.table, "gui.QPolygonF");
@@ -6667,375 +7042,48 @@ const GeneratedMember kMembers_QProgressDialog[] = {
 };
 extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 299, ReceiverKind::Object};
 
-// ---- QRubberBand
-void* as_QRubberBand(void* receiver) {
-  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
+// ---- QSlider
+void* as_QSlider(void* receiver) {
+  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QRubberBand(GeneratedCall& c) {
-  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum2, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
-  return answerObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
+nlohmann::json new_QSlider(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QSlider(a0), c.table, "widgets.QSlider");
 }
-nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  return answerEnum(self->shape());
+nlohmann::json new_QSlider2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
 }
-nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setGeometry(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Move(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  self->move(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->move(a0);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  self->resize(a0, a1);
-  return nullptr;
-}
-nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->resize(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QRubberBand[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
-    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
-    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
-    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 257, ReceiverKind::Object};
-
-// ---- QScrollerProperties
-nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
-  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
-  QScrollerProperties::setDefaultScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
-  QScrollerProperties::unsetDefaultScrollerProperties();
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum15, 21);
-  return answerVariant(self->scrollMetric(a0), c.table);
-}
-nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum15, 21);
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setScrollMetric(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QScrollerProperties[] = {
-    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
-    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
-    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
-};
-extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
-
-// ---- QSizeGrip
-void* as_QSizeGrip(void* receiver) {
-  return static_cast<QSizeGrip*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSizeGrip(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QSizeGrip(a0), c.table, "widgets.QSizeGrip");
-}
-nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSizeGrip*>(c.self);
+nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QSizeGrip_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSizeGrip*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setVisible(a0);
+nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum6, 4);
+  self->setTickPosition(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QSizeGrip[] = {
+nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerEnum(self->tickPosition());
+}
+nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ti");
+  self->setTickInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return nlohmann::json(self->tickInterval());
+}
+const GeneratedMember kMembers_QSlider[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7056,9 +7104,15 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -7071,9 +7125,15 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -7097,6 +7157,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
@@ -7106,6 +7167,8 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -7118,6 +7181,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -7137,12 +7201,14 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -7150,8 +7216,10 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
@@ -7204,35 +7272,49 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
+    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QSizeGrip_SetVisible, as_QSizeGrip, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -7251,8 +7333,349 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSizeGrip_SizeHint, as_QSizeGrip, 0},
+    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
+    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 296, ReceiverKind::Object};
+
+// ---- QSplashScreen
+void* as_QSplashScreen(void* receiver) {
+  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplashScreen(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->finish(a0);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->repaint();
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerText(self->message());
+}
+nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  const auto a1 = readInt<int>(c.arg(1), "alignment");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->showMessage(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->clearMessage();
+  return nullptr;
+}
+nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QSplashScreen[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -7293,91 +7716,7 @@ const GeneratedMember kMembers_QSizeGrip[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSizeGrip = {"widgets.QSizeGrip", kMembers_QSizeGrip, 256, ReceiverKind::Object};
-
-// ---- QSpacerItem
-nlohmann::json new_QSpacerItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum13, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum13, 7);
-  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum13, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum13, 7);
-  self->changeSize(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
-}
-void* as_QSpacerItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QSpacerItem_to_QSpacerItem(void* receiver) {
-  return static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QSpacerItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QSpacerItem_to_QLayoutItem, 0},
-    {"ChangeSize", &QSpacerItem_ChangeSize, as_QSpacerItem_to_QSpacerItem, 4},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QSpacerItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Geometry", &QSpacerItem_Geometry, as_QSpacerItem_to_QSpacerItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QSpacerItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QSpacerItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QSpacerItem_IsEmpty, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QSpacerItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QSpacerItem_MaximumSize, as_QSpacerItem_to_QSpacerItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QSpacerItem_MinimumSize, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QSpacerItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QSpacerItem_SetGeometry, as_QSpacerItem_to_QSpacerItem, 1},
-    {"SizeHint", &QSpacerItem_SizeHint, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SizePolicy", &QSpacerItem_SizePolicy, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SpacerItem", &QSpacerItem_SpacerItem, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
+extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 261, ReceiverKind::Object};
 
 // ---- QSplitter
 void* as_QSplitter(void* receiver) {
@@ -7832,90 +8171,38 @@ const GeneratedMember kMembers_QSplitter[] = {
 };
 extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 294, ReceiverKind::Object};
 
-// ---- QStackedWidget
-void* as_QStackedWidget(void* receiver) {
-  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
+// ---- QSplitterHandle
+void* as_QSplitterHandle(void* receiver) {
+  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QStackedWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
+nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
+  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
+  return answerObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
 }
-nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
-}
-nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
-}
-nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
+nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
+nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return nlohmann::json(self->opaqueResize());
 }
-nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
+nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
 }
-nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QStackedWidget[] = {
+const GeneratedMember kMembers_QSplitterHandle[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7923,7 +8210,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
@@ -7937,31 +8223,24 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
-    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -7974,12 +8253,7 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -7993,12 +8267,10 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -8023,7 +8295,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
@@ -8036,7 +8307,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -8047,6 +8317,8 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
+    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
@@ -8061,7 +8333,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -8084,8 +8355,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
-    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -8099,17 +8368,12 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -8117,13 +8381,13 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -8158,9 +8422,10 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -8183,7 +8448,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
@@ -8200,98 +8464,82 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 283, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 260, ReceiverKind::Object};
 
-// ---- QStyleHintReturnMask
-nlohmann::json new_QStyleHintReturnMask(GeneratedCall& c) {
-  return answerValue<QStyleHintReturnMask>(QStyleHintReturnMask(), c.table, "widgets.QStyleHintReturnMask");
+// ---- QStyleOptionButton
+nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionButton>(QStyleOptionButton(), c.table, "widgets.QStyleOptionButton");
 }
-nlohmann::json QStyleHintReturnMask_DestroyQStyleHintReturnMask(GeneratedCall& c) {
+nlohmann::json QStyleOptionButton_DestroyQStyleOptionButton(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QStyleHintReturnMask[] = {
-    {"DestroyQStyleHintReturnMask", &QStyleHintReturnMask_DestroyQStyleHintReturnMask, nullptr, 0},
+void* as_QStyleOptionButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionButton*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionButton[] = {
+    {"DestroyQStyleOptionButton", &QStyleOptionButton_DestroyQStyleOptionButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionButton_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleHintReturnMask = {"widgets.QStyleHintReturnMask", kMembers_QStyleHintReturnMask, 1, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, ReceiverKind::Value};
 
-// ---- QStyleOption
-nlohmann::json new_QStyleOption(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "version");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
+// ---- QStyleOptionGraphicsItem
+nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
 }
-nlohmann::json QStyleOption_Init(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->init(a0);
-  return nullptr;
+nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
+  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
 }
-nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
-  auto* self = static_cast<QStyleOption*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  self->initFrom(a0);
-  return nullptr;
-}
-nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
+nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QStyleOption[] = {
-    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
-    {"Init", &QStyleOption_Init, nullptr, 1},
-    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
-};
-extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionFocusRect
-nlohmann::json new_QStyleOptionFocusRect(GeneratedCall& c) {
-  return answerValue<QStyleOptionFocusRect>(QStyleOptionFocusRect(), c.table, "widgets.QStyleOptionFocusRect");
+void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
 }
-nlohmann::json QStyleOptionFocusRect_DestroyQStyleOptionFocusRect(GeneratedCall& c) {
+const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
+    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionHeader
+nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
+  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
+}
+nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionFocusRect_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFocusRect*>(receiver));
+void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionFocusRect[] = {
-    {"DestroyQStyleOptionFocusRect", &QStyleOptionFocusRect_DestroyQStyleOptionFocusRect, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFocusRect_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFocusRect_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionHeader[] = {
+    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionFocusRect = {"widgets.QStyleOptionFocusRect", kMembers_QStyleOptionFocusRect, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionSlider
-nlohmann::json new_QStyleOptionSlider(GeneratedCall& c) {
-  return answerValue<QStyleOptionSlider>(QStyleOptionSlider(), c.table, "widgets.QStyleOptionSlider");
+// ---- QStyleOptionTabBarBase
+nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
 }
-nlohmann::json QStyleOptionSlider_DestroyQStyleOptionSlider(GeneratedCall& c) {
+nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionSlider_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSlider*>(receiver));
+void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionSlider[] = {
-    {"DestroyQStyleOptionSlider", &QStyleOptionSlider_DestroyQStyleOptionSlider, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSlider_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSlider_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
+    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionSlider = {"widgets.QStyleOptionSlider", kMembers_QStyleOptionSlider, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionToolBox
-nlohmann::json new_QStyleOptionToolBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolBox>(QStyleOptionToolBox(), c.table, "widgets.QStyleOptionToolBox");
-}
-nlohmann::json QStyleOptionToolBox_DestroyQStyleOptionToolBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionToolBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionToolBox[] = {
-    {"DestroyQStyleOptionToolBox", &QStyleOptionToolBox_DestroyQStyleOptionToolBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionToolBox = {"widgets.QStyleOptionToolBox", kMembers_QStyleOptionToolBox, 3, ReceiverKind::Value};
+// ---- QStylePainter
+extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, ReceiverKind::Object};
 
 // ---- QTableView
 void* as_QTableView(void* receiver) {
@@ -8436,7 +8684,7 @@ nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
 }
 nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum16, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum19, 8);
   self->setGridStyle(a0);
   return nullptr;
 }
@@ -8993,6 +9241,133 @@ const GeneratedMember kMembers_QTableView[] = {
 };
 extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 409, ReceiverKind::Object};
 
+// ---- QTextObject
+void* as_QTextObject(void* receiver) {
+  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QTextObject_Format(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
+}
+nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->formatIndex());
+}
+nlohmann::json QTextObject_Document(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTextObject*>(c.self);
+  return nlohmann::json(self->objectIndex());
+}
+const GeneratedMember kMembers_QTextObject[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QTextObject_Document, as_QTextObject, 0},
+    {"Format", &QTextObject_Format, as_QTextObject, 0},
+    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 23, ReceiverKind::Object};
+
+// ---- QUndoCommand
+nlohmann::json new_QUndoCommand(GeneratedCall& c) {
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->actionText());
+}
+nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->isObsolete());
+}
+nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBool(c.arg(0), "obsolete");
+  self->setObsolete(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
+  return nlohmann::json(self->mergeWith(a0));
+}
+nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
+}
+void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
+  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
+}
+const GeneratedMember kMembers_QUndoCommand[] = {
+    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
+    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
+    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
+    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
+    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
+    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
+};
+extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
+
 // ---- QUndoStack
 void* as_QUndoStack(void* receiver) {
   return static_cast<QUndoStack*>(static_cast<QObject*>(receiver));
@@ -9242,5 +9617,105 @@ const GeneratedMember kMembers_QUndoStack[] = {
     {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
 };
 extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 56, ReceiverKind::Object};
+
+// ---- QVBoxLayout
+void* as_QVBoxLayout(void* receiver) {
+  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
+  return answerObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
+}
+nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
+}
+void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QVBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QVBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 82, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -13,28 +13,23 @@ namespace vorn::uihost::generated {
 namespace {
 const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
 const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
-const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
-const long long kEnum9[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
-const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum11[] = {-1LL, 0LL};
-const long long kEnum12[] = {0LL, 1LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL};
-const long long kEnum19[] = {1LL, 2LL, 4LL};
-const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum21[] = {0LL, 16LL, 32LL, 48LL};
-const long long kEnum22[] = {0LL, 64LL, 128LL, 256LL, 448LL};
-const long long kEnum23[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum2[] = {0LL, 1LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL, 4LL, 8LL, 15LL};
+const long long kEnum5[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum7[] = {-1LL, 0LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum9[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum10[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL};
+const long long kEnum13[] = {1LL, 2LL, 4LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum15[] = {0LL, 16LL, 32LL, 48LL};
+const long long kEnum16[] = {0LL, 64LL, 128LL, 256LL, 448LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL};
 }  // namespace
 
 // ---- QAbstractSlider
@@ -524,6 +519,179 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
 };
 extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 292, ReceiverKind::Object};
 
+// ---- QAbstractTransition
+void* as_QAbstractTransition(void* receiver) {
+  return static_cast<QAbstractTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractTransition_SourceState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceState())), c.table, "core.QState");
+}
+nlohmann::json QAbstractTransition_TargetState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->targetState())), c.table, "core.QAbstractState");
+}
+nlohmann::json QAbstractTransition_SetTargetState(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
+  refuseAncestor(a0, self, "target");
+  self->setTargetState(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_TargetStates(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerList(self->targetStates(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractState"); });
+}
+nlohmann::json QAbstractTransition_SetTargetStates(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readList<QList<QAbstractState *>>(c.arg(0), "targets", [&](const nlohmann::json& e) { return readObject<QAbstractState>(e, c, "QAbstractState", false, "targets"); });
+  self->setTargetStates(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerEnum(self->transitionType());
+}
+nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum2, 2);
+  self->setTransitionType(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_Machine(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
+}
+nlohmann::json QAbstractTransition_AddAnimation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
+  refuseAncestor(a0, self, "animation");
+  self->addAnimation(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_RemoveAnimation(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
+  refuseAncestor(a0, self, "animation");
+  self->removeAnimation(a0);
+  return nullptr;
+}
+nlohmann::json QAbstractTransition_Animations(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  return answerList(self->animations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractAnimation"); });
+}
+nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTransition*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 36, ReceiverKind::Object};
+
+// ---- QAccessibleActionInterface
+nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::pressAction());
+}
+nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::increaseAction());
+}
+nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::decreaseAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::showMenuAction());
+}
+nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::setFocusAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::toggleAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollLeftAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollRightAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollUpAction());
+}
+nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::scrollDownAction());
+}
+nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::nextPageAction());
+}
+nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
+  return answerText(QAccessibleActionInterface::previousPageAction());
+}
+extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
+
+// ---- QAccessibleInterface
+extern const GeneratedClass kClass_QAccessibleInterface = {"gui.QAccessibleInterface", nullptr, 0, ReceiverKind::Object};
+
 // ---- QApplication
 void* as_QApplication(void* receiver) {
   return static_cast<QApplication*>(static_cast<QObject*>(receiver));
@@ -684,11 +852,11 @@ nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
   return nlohmann::json(QApplication::startDragDistance());
 }
 nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum2, 7);
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum3, 7);
   return nlohmann::json(QApplication::isEffectEnabled(a0));
 }
 nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum2, 7);
+  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum3, 7);
   const auto a1 = readBool(c.arg(1), "enable");
   QApplication::setEffectEnabled(a0, a1);
   return nullptr;
@@ -799,115 +967,689 @@ const GeneratedMember kMembers_QApplication[] = {
 };
 extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 64, ReceiverKind::Object};
 
-// ---- QCommonStyle
-void* as_QCommonStyle(void* receiver) {
-  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
+// ---- QCommandLinkButton
+void* as_QCommandLinkButton(void* receiver) {
+  return static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QCommonStyle(GeneratedCall& c) {
-  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
 }
-nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum3, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
 }
-nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum4, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readText(c.arg(1), "description");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  return answerObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
 }
-nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum5, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  return answerText(self->description());
 }
-nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum5, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum6, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum6, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum1, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
+nlohmann::json QCommandLinkButton_SetDescription(GeneratedCall& c) {
+  auto* self = static_cast<QCommandLinkButton*>(c.self);
+  const auto a0 = readText(c.arg(0), "description");
+  self->setDescription(a0);
   return nullptr;
 }
-nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->unpolish(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QCommonStyle[] = {
+const GeneratedMember kMembers_QCommandLinkButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Description", &QCommandLinkButton_Description, as_QCommandLinkButton, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
-    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QCommonStyle_LayoutSpacing, as_QCommonStyle, 5},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QCommonStyle_PixelMetric, as_QCommonStyle, 3},
-    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
-    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
+    {"SetDescription", &QCommandLinkButton_SetDescription, as_QCommandLinkButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QCommonStyle_StandardIcon, as_QCommonStyle, 3},
-    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
-    {"StandardPixmap", &QCommonStyle_StandardPixmap, as_QCommonStyle, 3},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QCommonStyle_StyleHint, as_QCommonStyle, 4},
-    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
-    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 33, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 298, ReceiverKind::Object};
+
+// ---- QDial
+void* as_QDial(void* receiver) {
+  return static_cast<QDial*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDial(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QDial(a0), c.table, "widgets.QDial");
+}
+nlohmann::json QDial_Wrapping(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->wrapping());
+}
+nlohmann::json QDial_NotchSize(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->notchSize());
+}
+nlohmann::json QDial_SetNotchTarget(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "target"));
+  self->setNotchTarget(a0);
+  return nullptr;
+}
+nlohmann::json QDial_NotchTarget(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(static_cast<double>(self->notchTarget()));
+}
+nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return nlohmann::json(self->notchesVisible());
+}
+nlohmann::json QDial_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setNotchesVisible(a0);
+  return nullptr;
+}
+nlohmann::json QDial_SetWrapping(GeneratedCall& c) {
+  auto* self = static_cast<QDial*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWrapping(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QDial[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDial_MinimumSizeHint, as_QDial, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"NotchSize", &QDial_NotchSize, as_QDial, 0},
+    {"NotchTarget", &QDial_NotchTarget, as_QDial, 0},
+    {"NotchesVisible", &QDial_NotchesVisible, as_QDial, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNotchTarget", &QDial_SetNotchTarget, as_QDial, 1},
+    {"SetNotchesVisible", &QDial_SetNotchesVisible, as_QDial, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWrapping", &QDial_SetWrapping, as_QDial, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDial_SizeHint, as_QDial, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"Wrapping", &QDial_Wrapping, as_QDial, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 299, ReceiverKind::Object};
 
 // ---- QDialog
 void* as_QDialog(void* receiver) {
@@ -1385,7 +2127,7 @@ nlohmann::json QDockWidget_TitleBarWidget(GeneratedCall& c) {
 }
 nlohmann::json QDockWidget_IsAreaAllowed(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
-  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum7, 6);
+  const auto a0 = readEnum<Qt::DockWidgetArea>(c.arg(0), "area", kEnum4, 6);
   return nlohmann::json(self->isAreaAllowed(a0));
 }
 nlohmann::json QDockWidget_ToggleViewAction(GeneratedCall& c) {
@@ -1724,526 +2466,329 @@ const GeneratedMember kMembers_QDockWidget[] = {
 };
 extern const GeneratedClass kClass_QDockWidget = {"widgets.QDockWidget", kMembers_QDockWidget, 278, ReceiverKind::Object};
 
-// ---- QFontComboBox
-void* as_QFontComboBox(void* receiver) {
-  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
+// ---- QGesture
+void* as_QGesture(void* receiver) {
+  return static_cast<QGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFontComboBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
+nlohmann::json new_QGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGesture(a0), c.table, "widgets.QGesture");
 }
-nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum8, 35);
-  self->setWritingSystem(a0);
+nlohmann::json QGesture_GestureType(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->gestureType());
+}
+nlohmann::json QGesture_State(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QGesture_HotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerValue<QPointF>(self->hotSpot(), c.table, "core.QPointF");
+}
+nlohmann::json QGesture_SetHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
+  self->setHotSpot(a0);
   return nullptr;
 }
-nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerEnum(self->writingSystem());
+nlohmann::json QGesture_HasHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return nlohmann::json(self->hasHotSpot());
 }
-nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
-  self->setFontFilters(a0);
+nlohmann::json QGesture_UnsetHotSpot(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  self->unsetHotSpot();
   return nullptr;
 }
-nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerFlags(self->fontFilters());
-}
-nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
-  self->setCurrentFont(a0);
+nlohmann::json QGesture_SetGestureCancelPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum2, 2);
+  self->setGestureCancelPolicy(a0);
   return nullptr;
 }
-nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
+nlohmann::json QGesture_GestureCancelPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGesture*>(c.self);
+  return answerEnum(self->gestureCancelPolicy());
+}
+const GeneratedMember kMembers_QGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QGesture = {"widgets.QGesture", kMembers_QGesture, 27, ReceiverKind::Object};
+
+// ---- QGestureRecognizer
+nlohmann::json static_QGestureRecognizer_UnregisterRecognizer(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum5, 7);
+  QGestureRecognizer::unregisterRecognizer(a0);
+  return nullptr;
+}
+extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecognizer", nullptr, 0, ReceiverKind::Object};
+
+// ---- QGraphicsColorizeEffect
+void* as_QGraphicsColorizeEffect(void* receiver) {
+  return static_cast<QGraphicsColorizeEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsColorizeEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
+}
+nlohmann::json QGraphicsColorizeEffect_Color(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsColorizeEffect_Strength(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->strength()));
+}
+nlohmann::json QGraphicsColorizeEffect_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setColor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsColorizeEffect_SetStrength(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "strength"));
+  self->setStrength(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table](QColor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
-const GeneratedMember kMembers_QFontComboBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
-    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
-    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoCompletion", &QComboBox_AutoCompletion, as_QComboBox, 0},
-    {"AutoCompletionCaseSensitivity", &QComboBox_AutoCompletionCaseSensitivity, as_QComboBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsColorizeEffect[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
-    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
-    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
-    {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
-    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
-    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
-    {"ConnectCurrentIndexChanged2", &QComboBox_ConnectCurrentIndexChanged2, as_QComboBox, 1},
-    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"Color", &QGraphicsColorizeEffect_Color, as_QGraphicsColorizeEffect, 0},
+    {"ConnectColorChanged", &QGraphicsColorizeEffect_ConnectColorChanged, as_QGraphicsColorizeEffect, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
-    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
-    {"ConnectHighlighted2", &QComboBox_ConnectHighlighted2, as_QComboBox, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
-    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QComboBox_Count, as_QComboBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
-    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
-    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
-    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"ConnectStrengthChanged", &QGraphicsColorizeEffect_ConnectStrengthChanged, as_QGraphicsColorizeEffect, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged2", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
-    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
-    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
-    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
-    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
-    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
-    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
-    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
+    {"DisconnectStrengthChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
-    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
-    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
-    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
-    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QComboBox_Model, as_QComboBox, 0},
-    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoCompletion", &QComboBox_SetAutoCompletion, as_QComboBox, 1},
-    {"SetAutoCompletionCaseSensitivity", &QComboBox_SetAutoCompletionCaseSensitivity, as_QComboBox, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
-    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
-    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
-    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
-    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
-    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
-    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
-    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
-    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
-    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
-    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetColor", &QGraphicsColorizeEffect_SetColor, as_QGraphicsColorizeEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
-    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
-    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
+    {"SetStrength", &QGraphicsColorizeEffect_SetStrength, as_QGraphicsColorizeEffect, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
-    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
-    {"View", &QComboBox_View, as_QComboBox, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+    {"Strength", &QGraphicsColorizeEffect_Strength, as_QGraphicsColorizeEffect, 0},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
 };
-extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 352, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsColorizeEffect = {"widgets.QGraphicsColorizeEffect", kMembers_QGraphicsColorizeEffect, 34, ReceiverKind::Object};
 
-// ---- QGestureEvent
-nlohmann::json new_QGestureEvent(GeneratedCall& c) {
-  const auto a0 = readList<QList<QGesture *>>(c.arg(0), "gestures", [&](const nlohmann::json& e) { return readObject<QGesture>(e, c, "QGesture", false, "gestures"); });
-  return answerValue<QGestureEvent>(QGestureEvent(a0), c.table, "widgets.QGestureEvent");
+// ---- QGraphicsDropShadowEffect
+void* as_QGraphicsDropShadowEffect(void* receiver) {
+  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
 }
-nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum9, 7);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
+nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
 }
-nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
 }
-nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
+nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->xOffset()));
 }
-nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
+nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->yOffset()));
+}
+nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->blurRadius()));
+}
+nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
+  self->setOffset(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->accept(a0);
+nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->setOffset(a0, a1);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->ignore(a0);
+nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
+  self->setOffset(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
+nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  self->setXOffset(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
-  self->accept(a0);
+nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
+  self->setYOffset(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
-  self->ignore(a0);
+nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
+  self->setBlurRadius(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum9, 7);
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
+nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setColor(a0);
   return nullptr;
 }
-nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}); });
+    });
+  });
 }
-nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
-  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
+nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+    });
+  });
 }
-nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+    });
+  });
 }
-void* as_QGestureEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGestureEvent[] = {
-    {"Accept", &QGestureEvent_Accept, nullptr, 1},
-    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
-    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
-    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
-    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
-    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
-    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
-    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
-    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
-    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
-    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
-    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
-    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
-    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
-    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
-    {"Widget", &QGestureEvent_Widget, nullptr, 0},
+const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
+    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
+    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
+    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
+    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
+    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
 };
-extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
+extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 44, ReceiverKind::Object};
 
 // ---- QGraphicsGridLayout
 nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
@@ -2516,7 +3061,7 @@ nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum10, 4);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
   const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
   return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
 }
@@ -2675,7 +3220,7 @@ nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum11, 2);
+  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum7, 2);
   self->setItemIndexMethod(a0);
   return nullptr;
 }
@@ -2705,45 +3250,45 @@ nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum12, 2);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum2, 2);
   return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum12, 2);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum2, 2);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
   return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
@@ -2758,8 +3303,8 @@ nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum10, 4);
-  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum12, 2);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum6, 4);
+  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum2, 2);
   const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
   return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
@@ -2788,7 +3333,7 @@ nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum10, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
   const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2);
   return nullptr;
@@ -2796,8 +3341,8 @@ nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum12, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum10, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum2, 2);
+  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum6, 4);
   const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
   self->setSelectionArea(a0, a1, a2, a3);
   return nullptr;
@@ -2943,7 +3488,7 @@ nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
 nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum13, 9);
+  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum8, 9);
   self->setFocusItem(a0, a1);
   return nullptr;
 }
@@ -2953,7 +3498,7 @@ nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum13, 9);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum8, 9);
   self->setFocus(a0);
   return nullptr;
 }
@@ -2998,7 +3543,7 @@ nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum14, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum9, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
@@ -3275,329 +3820,6 @@ const GeneratedMember kMembers_QGraphicsScene[] = {
 };
 extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 103, ReceiverKind::Object};
 
-// ---- QGraphicsSceneHelpEvent
-nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum15, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
-}
-nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
-  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
-    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 13, ReceiverKind::Item};
-
-// ---- QGraphicsSimpleTextItem
-nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
-}
-nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
-}
-nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
-  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
-
 // ---- QImage
 nlohmann::json new_QImage(GeneratedCall& c) {
   return answerValue<QImage>(QImage(), c.table, "gui.QImage");
@@ -3605,13 +3827,13 @@ nlohmann::json new_QImage(GeneratedCall& c) {
 nlohmann::json new_QImage2(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum16, 30);
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum10, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage3(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "width");
   const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum16, 30);
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum10, 30);
   return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage9(GeneratedCall& c) {
@@ -3655,31 +3877,31 @@ nlohmann::json QImage_Format(GeneratedCall& c) {
 }
 nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum10, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum10, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum10, 30);
   const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum10, 30);
   return nlohmann::json(self->reinterpretAsFormat(a0));
 }
 nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum16, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum10, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   self->convertTo(a0, a1);
   return nullptr;
@@ -3858,7 +4080,7 @@ nlohmann::json QImage_Fill2(GeneratedCall& c) {
 }
 nlohmann::json QImage_Fill3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum17, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum11, 20);
   self->fill(a0);
   return nullptr;
 }
@@ -3889,41 +4111,41 @@ nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum12, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum18, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum12, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum12, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum18, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum12, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum12, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
@@ -3935,7 +4157,7 @@ nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum12, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
@@ -3956,7 +4178,7 @@ nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
 }
 nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum12, 2);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum2, 2);
   self->invertPixels(a0);
   return nullptr;
 }
@@ -4059,7 +4281,7 @@ nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
   return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum16, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum10, 30);
   return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
@@ -4164,7 +4386,7 @@ nlohmann::json new_QInputDialog(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum18, 3);
+  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum12, 3);
   self->setInputMode(a0);
   return nullptr;
 }
@@ -4184,14 +4406,14 @@ nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum19, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum13, 3);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum19, 3);
+  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum13, 3);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
@@ -4216,7 +4438,7 @@ nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum10, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum6, 4);
   self->setTextEchoMode(a0);
   return nullptr;
 }
@@ -4376,7 +4598,7 @@ nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
   const auto a2 = readText(c.arg(2), "label");
-  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum10, 4);
+  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum6, 4);
   const auto a4 = readText(c.arg(4), "text");
   const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
   const auto a6 = readWindowFlags(c.arg(6), "flags");
@@ -4836,8 +5058,320 @@ const GeneratedMember kMembers_QInputDialog[] = {
 };
 extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 327, ReceiverKind::Object};
 
-// ---- QItemEditorCreatorBase
-extern const GeneratedClass kClass_QItemEditorCreatorBase = {"widgets.QItemEditorCreatorBase", nullptr, 0, ReceiverKind::Object};
+// ---- QKeySequenceEdit
+void* as_QKeySequenceEdit(void* receiver) {
+  return static_cast<QKeySequenceEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
+}
+nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
+}
+nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  return answerValue<QKeySequence>(self->keySequence(), c.table, "gui.QKeySequence");
+}
+nlohmann::json QKeySequenceEdit_SetKeySequence(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
+  self->setKeySequence(a0);
+  return nullptr;
+}
+nlohmann::json QKeySequenceEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
+  auto* self = static_cast<QKeySequenceEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table](QKeySequence s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QKeySequenceEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QKeySequenceEdit_Clear, as_QKeySequenceEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QKeySequenceEdit_ConnectEditingFinished, as_QKeySequenceEdit, 1},
+    {"ConnectKeySequenceChanged", &QKeySequenceEdit_ConnectKeySequenceChanged, as_QKeySequenceEdit, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeySequenceChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeySequence", &QKeySequenceEdit_KeySequence, as_QKeySequenceEdit, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeySequence", &QKeySequenceEdit_SetKeySequence, as_QKeySequenceEdit, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 263, ReceiverKind::Object};
 
 // ---- QLineEdit
 void* as_QLineEdit(void* receiver) {
@@ -4906,7 +5440,7 @@ nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum10, 4);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum6, 4);
   self->setEchoMode(a0);
   return nullptr;
 }
@@ -5080,7 +5614,7 @@ nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum12, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum2, 2);
   self->setCursorMoveStyle(a0);
   return nullptr;
 }
@@ -5125,14 +5659,14 @@ nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
   refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum12, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum2, 2);
   self->addAction(a0, a1);
   return nullptr;
 }
 nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum12, 2);
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum2, 2);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
@@ -5263,12 +5797,12 @@ nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum14, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum9, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum14, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum9, 19);
   const auto a1 = readVariant(c.arg(1), c.table, "argument");
   return answerVariant(self->inputMethodQuery(a0, a1), c.table);
 }
@@ -5983,7 +6517,7 @@ nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
 }
 nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum18, 3);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum12, 3);
   self->setCheckState(a0);
   return nullptr;
 }
@@ -6064,12 +6598,93 @@ const GeneratedMember kMembers_QListWidgetItem[] = {
 };
 extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
 
+// ---- QMarginsF
+nlohmann::json new_QMarginsF(GeneratedCall& c) {
+  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
+}
+nlohmann::json new_QMarginsF2(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
+}
+nlohmann::json new_QMarginsF3(GeneratedCall& c) {
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
+}
+nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QMarginsF_Left(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->left()));
+}
+nlohmann::json QMarginsF_Top(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->top()));
+}
+nlohmann::json QMarginsF_Right(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->right()));
+}
+nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->bottom()));
+}
+nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  self->setLeft(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
+  self->setTop(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
+  self->setRight(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
+  self->setBottom(a0);
+  return nullptr;
+}
+nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
+  auto* self = static_cast<QMarginsF*>(c.self);
+  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
+}
+nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QMarginsF[] = {
+    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
+    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
+    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
+    {"Left", &QMarginsF_Left, nullptr, 0},
+    {"Right", &QMarginsF_Right, nullptr, 0},
+    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
+    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
+    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
+    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
+    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
+    {"Top", &QMarginsF_Top, nullptr, 0},
+};
+extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
+
 // ---- QPen
 nlohmann::json new_QPen(GeneratedCall& c) {
   return answerValue<QPen>(QPen(), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum20, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum14, 8);
   return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
 }
 nlohmann::json new_QPen3(GeneratedCall& c) {
@@ -6079,9 +6694,9 @@ nlohmann::json new_QPen3(GeneratedCall& c) {
 nlohmann::json new_QPen4(GeneratedCall& c) {
   const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum20, 8);
-  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum21, 4);
-  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum22, 5);
+  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum14, 8);
+  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum15, 4);
+  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum16, 5);
   return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
 }
 nlohmann::json QPen_Style(GeneratedCall& c) {
@@ -6090,7 +6705,7 @@ nlohmann::json QPen_Style(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum20, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum14, 8);
   self->setStyle(a0);
   return nullptr;
 }
@@ -6174,7 +6789,7 @@ nlohmann::json QPen_CapStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum21, 4);
+  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum15, 4);
   self->setCapStyle(a0);
   return nullptr;
 }
@@ -6184,7 +6799,7 @@ nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
 }
 nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
   auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum22, 5);
+  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum16, 5);
   self->setJoinStyle(a0);
   return nullptr;
 }
@@ -6405,85 +7020,376 @@ const GeneratedMember kMembers_QPinchGesture[] = {
 };
 extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 49, ReceiverKind::Object};
 
-// ---- QPointF
-nlohmann::json new_QPointF(GeneratedCall& c) {
-  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+// ---- QScrollArea
+void* as_QScrollArea(void* receiver) {
+  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QPointF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+nlohmann::json new_QScrollArea(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
 }
-nlohmann::json new_QPointF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
-  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
+nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->manhattanLength()));
-}
-nlohmann::json QPointF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QPointF_X(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
-}
-nlohmann::json QPointF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
-}
-nlohmann::json QPointF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  self->setX(a0);
+nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QPointF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
-  self->setY(a0);
+nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return nlohmann::json(self->widgetResizable());
+}
+nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "resizable");
+  self->setWidgetResizable(a0);
   return nullptr;
 }
-nlohmann::json QPointF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QPointF_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rx()));
+nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "next");
+  return nlohmann::json(self->focusNextPrevChild(a0));
 }
-nlohmann::json QPointF_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->ry()));
+nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  return answerFlags(self->alignment());
 }
-nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
+nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
 }
-nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "xmargin");
+  const auto a3 = readInt<int>(c.arg(3), "ymargin");
+  self->ensureVisible(a0, a1, a2, a3);
+  return nullptr;
 }
-nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScrollArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
+  refuseAncestor(a0, self, "childWidget");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureWidgetVisible(a0, a1, a2);
+  return nullptr;
 }
-const GeneratedMember kMembers_QPointF[] = {
-    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
-    {"IsNull", &QPointF_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
-    {"Rx", &QPointF_Rx, nullptr, 0},
-    {"Ry", &QPointF_Ry, nullptr, 0},
-    {"SetX", &QPointF_SetX, nullptr, 1},
-    {"SetY", &QPointF_SetY, nullptr, 1},
-    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
-    {"Transposed", &QPointF_Transposed, nullptr, 0},
-    {"X", &QPointF_X, nullptr, 0},
-    {"Y", &QPointF_Y, nullptr, 0},
+const GeneratedMember kMembers_QScrollArea[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
+    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
+    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
+    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
+    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 297, ReceiverKind::Object};
 
 // ---- QSizeF
 nlohmann::json new_QSizeF(GeneratedCall& c) {
@@ -6543,14 +7449,14 @@ nlohmann::json QSizeF_Scale(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum18, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum12, 3);
   self->scale(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum18, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum12, 3);
   self->scale(a0, a1);
   return nullptr;
 }
@@ -6558,13 +7464,13 @@ nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum18, 3);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum12, 3);
   return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
 }
 nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QSizeF*>(c.self);
   const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum18, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum12, 3);
   return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
 }
 nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
@@ -6627,1253 +7533,87 @@ const GeneratedMember kMembers_QSizeF[] = {
 };
 extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, ReceiverKind::Value};
 
-// ---- QSlider
-void* as_QSlider(void* receiver) {
-  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
+// ---- QStyleOptionComboBox
+nlohmann::json new_QStyleOptionComboBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionComboBox>(QStyleOptionComboBox(), c.table, "widgets.QStyleOptionComboBox");
 }
-nlohmann::json new_QSlider(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSlider(a0), c.table, "widgets.QSlider");
-}
-nlohmann::json new_QSlider2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
-}
-nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum10, 4);
-  self->setTickPosition(a0);
-  return nullptr;
-}
-nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return answerEnum(self->tickPosition());
-}
-nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ti");
-  self->setTickInterval(a0);
-  return nullptr;
-}
-nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
-  auto* self = static_cast<QSlider*>(c.self);
-  return nlohmann::json(self->tickInterval());
-}
-const GeneratedMember kMembers_QSlider[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
-    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
-    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 296, ReceiverKind::Object};
-
-// ---- QSplashScreen
-void* as_QSplashScreen(void* receiver) {
-  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplashScreen(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
-  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
-}
-nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
-}
-nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->finish(a0);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->repaint();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  return answerText(self->message());
-}
-nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
-  const auto a1 = readInt<int>(c.arg(1), "alignment");
-  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
-  self->showMessage(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  self->clearMessage();
-  return nullptr;
-}
-nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSplashScreen*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QSplashScreen[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 261, ReceiverKind::Object};
-
-// ---- QSplitterHandle
-void* as_QSplitterHandle(void* receiver) {
-  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
-  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
-  return answerObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return nlohmann::json(self->opaqueResize());
-}
-nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-const GeneratedMember kMembers_QSplitterHandle[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
-    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 260, ReceiverKind::Object};
-
-// ---- QState
-void* as_QState(void* receiver) {
-  return static_cast<QState*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QState(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
-  return answerObject(new QState(a0), c.table, "core.QState");
-}
-nlohmann::json new_QState2(GeneratedCall& c) {
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum12, 2);
-  const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
-  return answerObject(new QState(a0, a1), c.table, "core.QState");
-}
-nlohmann::json QState_ErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->errorState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetErrorState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setErrorState(a0);
-  return nullptr;
-}
-nlohmann::json QState_AddTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->addTransition(a0);
-  return nullptr;
-}
-nlohmann::json QState_AddTransition4(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
-  refuseAncestor(a0, self, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addTransition(a0))), c.table, "core.QAbstractTransition");
-}
-nlohmann::json QState_RemoveTransition(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractTransition>(c.arg(0), c, "QAbstractTransition", false, "transition");
-  refuseAncestor(a0, self, "transition");
-  self->removeTransition(a0);
-  return nullptr;
-}
-nlohmann::json QState_Transitions(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerList(self->transitions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractTransition"); });
-}
-nlohmann::json QState_InitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->initialState())), c.table, "core.QAbstractState");
-}
-nlohmann::json QState_SetInitialState(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "state");
-  refuseAncestor(a0, self, "state");
-  self->setInitialState(a0);
-  return nullptr;
-}
-nlohmann::json QState_ChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  return answerEnum(self->childMode());
-}
-nlohmann::json QState_SetChildMode(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "mode", kEnum12, 2);
-  self->setChildMode(a0);
-  return nullptr;
-}
-nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::finished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QState*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QState[] = {
-    {"Active", &QAbstractState_Active, as_QAbstractState, 0},
-    {"AddTransition", &QState_AddTransition, as_QState, 1},
-    {"AddTransition4", &QState_AddTransition4, as_QState, 1},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildMode", &QState_ChildMode, as_QState, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActiveChanged", &QAbstractState_ConnectActiveChanged, as_QAbstractState, 1},
-    {"ConnectChildModeChanged", &QState_ConnectChildModeChanged, as_QState, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEntered", &QAbstractState_ConnectEntered, as_QAbstractState, 1},
-    {"ConnectErrorStateChanged", &QState_ConnectErrorStateChanged, as_QState, 1},
-    {"ConnectExited", &QAbstractState_ConnectExited, as_QAbstractState, 1},
-    {"ConnectFinished", &QState_ConnectFinished, as_QState, 1},
-    {"ConnectInitialStateChanged", &QState_ConnectInitialStateChanged, as_QState, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPropertiesAssigned", &QState_ConnectPropertiesAssigned, as_QState, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActiveChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectChildModeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectErrorStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectExited", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectInitialStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPropertiesAssigned", &disconnectSignal, nullptr, 0},
-    {"ErrorState", &QState_ErrorState, as_QState, 0},
-    {"InitialState", &QState_InitialState, as_QState, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractState_Machine, as_QAbstractState, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentState", &QAbstractState_ParentState, as_QAbstractState, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveTransition", &QState_RemoveTransition, as_QState, 1},
-    {"SetChildMode", &QState_SetChildMode, as_QState, 1},
-    {"SetErrorState", &QState_SetErrorState, as_QState, 1},
-    {"SetInitialState", &QState_SetInitialState, as_QState, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Transitions", &QState_Transitions, as_QState, 0},
-};
-extern const GeneratedClass kClass_QState = {"core.QState", kMembers_QState, 48, ReceiverKind::Object};
-
-// ---- QStyleHintReturnVariant
-nlohmann::json new_QStyleHintReturnVariant(GeneratedCall& c) {
-  return answerValue<QStyleHintReturnVariant>(QStyleHintReturnVariant(), c.table, "widgets.QStyleHintReturnVariant");
-}
-nlohmann::json QStyleHintReturnVariant_DestroyQStyleHintReturnVariant(GeneratedCall& c) {
+nlohmann::json QStyleOptionComboBox_DestroyQStyleOptionComboBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QStyleHintReturnVariant[] = {
-    {"DestroyQStyleHintReturnVariant", &QStyleHintReturnVariant_DestroyQStyleHintReturnVariant, nullptr, 0},
-};
-extern const GeneratedClass kClass_QStyleHintReturnVariant = {"widgets.QStyleHintReturnVariant", kMembers_QStyleHintReturnVariant, 1, ReceiverKind::Value};
-
-// ---- QStyleOptionFrame
-nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
+void* as_QStyleOptionComboBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComboBox*>(receiver));
 }
-nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
+const GeneratedMember kMembers_QStyleOptionComboBox[] = {
+    {"DestroyQStyleOptionComboBox", &QStyleOptionComboBox_DestroyQStyleOptionComboBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComboBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComboBox_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionComboBox = {"widgets.QStyleOptionComboBox", kMembers_QStyleOptionComboBox, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionMenuItem
+nlohmann::json new_QStyleOptionMenuItem(GeneratedCall& c) {
+  return answerValue<QStyleOptionMenuItem>(QStyleOptionMenuItem(), c.table, "widgets.QStyleOptionMenuItem");
+}
+nlohmann::json QStyleOptionMenuItem_DestroyQStyleOptionMenuItem(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
+void* as_QStyleOptionMenuItem_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionMenuItem*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionFrame[] = {
-    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionMenuItem[] = {
+    {"DestroyQStyleOptionMenuItem", &QStyleOptionMenuItem_DestroyQStyleOptionMenuItem, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionMenuItem_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionMenuItem_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionMenuItem = {"widgets.QStyleOptionMenuItem", kMembers_QStyleOptionMenuItem, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionGraphicsItem
-nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
+// ---- QStyleOptionTabV4
+nlohmann::json new_QStyleOptionTabV4(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabV4>(QStyleOptionTabV4(), c.table, "widgets.QStyleOptionTabV4");
 }
-nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
-  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
-}
-nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
+nlohmann::json QStyleOptionTabV4_DestroyQStyleOptionTabV4(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
+void* as_QStyleOptionTabV4_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabV4*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
-    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTabV4[] = {
+    {"DestroyQStyleOptionTabV4", &QStyleOptionTabV4_DestroyQStyleOptionTabV4, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabV4_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabV4_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionTabV4 = {"widgets.QStyleOptionTabV4", kMembers_QStyleOptionTabV4, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionSpinBox
-nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
-}
-nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
-    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
+// ---- QSurface
+extern const GeneratedClass kClass_QSurface = {"gui.QSurface", nullptr, 0, ReceiverKind::Object};
 
-// ---- QStyleOptionToolButton
-nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
-  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
+// ---- QTapAndHoldGesture
+void* as_QTapAndHoldGesture(void* receiver) {
+  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
 }
-void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
+nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
 }
-const GeneratedMember kMembers_QStyleOptionToolButton[] = {
-    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
-
-// ---- QTextObject
-void* as_QTextObject(void* receiver) {
-  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
+nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPosition(a0);
+  return nullptr;
 }
-nlohmann::json QTextObject_Format(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
+nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "msecs");
+  QTapAndHoldGesture::setTimeout(a0);
+  return nullptr;
 }
-nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->formatIndex());
+nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
+  return nlohmann::json(QTapAndHoldGesture::timeout());
 }
-nlohmann::json QTextObject_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->objectIndex());
-}
-const GeneratedMember kMembers_QTextObject[] = {
+const GeneratedMember kMembers_QTapAndHoldGesture[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
@@ -7883,22 +7623,79 @@ const GeneratedMember kMembers_QTextObject[] = {
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
 };
-extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 23, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 29, ReceiverKind::Object};
+
+// ---- QTapGesture
+void* as_QTapGesture(void* receiver) {
+  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QTapGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
+}
+nlohmann::json QTapGesture_Position(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+}
+nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTapGesture*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPosition(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QTapGesture[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
+    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
+    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
+    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
+    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QGesture_State, as_QGesture, 0},
+    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+};
+extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 29, ReceiverKind::Object};
 
 // ---- QTime
 nlohmann::json new_QTime(GeneratedCall& c) {
@@ -7937,7 +7734,7 @@ nlohmann::json QTime_Msec(GeneratedCall& c) {
 }
 nlohmann::json QTime_ToString(GeneratedCall& c) {
   auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum23, 10);
+  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum17, 10);
   return answerText(self->toString(a0));
 }
 nlohmann::json QTime_ToString2(GeneratedCall& c) {
@@ -7991,7 +7788,7 @@ nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
 }
 nlohmann::json static_QTime_FromString(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum23, 10);
+  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum17, 10);
   return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
@@ -8044,6 +7841,408 @@ const GeneratedMember kMembers_QTime[] = {
     {"ToString3", &QTime_ToString3, nullptr, 1},
 };
 extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
+
+// ---- QToolButton
+void* as_QToolButton(void* receiver) {
+  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QToolButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QToolButton(a0), c.table, "widgets.QToolButton");
+}
+nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->toolButtonStyle());
+}
+nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->arrowType());
+}
+nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum18, 5);
+  self->setArrowType(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setMenu(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_Menu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum12, 3);
+  self->setPopupMode(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerEnum(self->popupMode());
+}
+nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAutoRaise(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  return nlohmann::json(self->autoRaise());
+}
+nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  self->showMenu();
+  return nullptr;
+}
+nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum18, 5);
+  self->setToolButtonStyle(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setDefaultAction(a0);
+  return nullptr;
+}
+nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QToolButton*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QToolButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 305, ReceiverKind::Object};
 
 // ---- QTreeView
 void* as_QTreeView(void* receiver) {
@@ -8297,7 +8496,7 @@ nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
 nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum10, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -8398,7 +8597,7 @@ nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
 nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum12, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }
@@ -8853,85 +9052,5 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
 extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 425, ReceiverKind::Object};
-
-// ---- QUndoCommand
-nlohmann::json new_QUndoCommand(GeneratedCall& c) {
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->actionText());
-}
-nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->isObsolete());
-}
-nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBool(c.arg(0), "obsolete");
-  self->setObsolete(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
-  return nlohmann::json(self->mergeWith(a0));
-}
-nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->childCount());
-}
-nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
-}
-void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
-  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
-}
-const GeneratedMember kMembers_QUndoCommand[] = {
-    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
-    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
-    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
-    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
-    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
-    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
-};
-extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
 
 }  // namespace vorn::uihost::generated

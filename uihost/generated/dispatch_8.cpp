@@ -15,194 +15,181 @@ const long long kEnum0[] = {0LL, 1LL};
 const long long kEnum1[] = {1LL, 2LL};
 const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL};
 const long long kEnum3[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum6[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL};
-const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum12[] = {1LL};
-const long long kEnum13[] = {1LL, 2LL, 3LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum18[] = {0LL};
-const long long kEnum19[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum20[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum6[] = {16LL, 32LL, 48LL};
+const long long kEnum7[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL};
+const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum14[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
+const long long kEnum16[] = {1LL};
+const long long kEnum17[] = {1LL, 2LL, 3LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum19[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum21[] = {0LL};
+const long long kEnum22[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum23[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAbstractTransition
-void* as_QAbstractTransition(void* receiver) {
-  return static_cast<QAbstractTransition*>(static_cast<QObject*>(receiver));
+// ---- QAbstractTextDocumentLayout
+void* as_QAbstractTextDocumentLayout(void* receiver) {
+  return static_cast<QAbstractTextDocumentLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QAbstractTransition_SourceState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sourceState())), c.table, "core.QState");
+nlohmann::json QAbstractTextDocumentLayout_HitTest(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  const auto a1 = readEnum<Qt::HitTestAccuracy>(c.arg(1), "accuracy", kEnum0, 2);
+  return nlohmann::json(self->hitTest(a0, a1));
 }
-nlohmann::json QAbstractTransition_TargetState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->targetState())), c.table, "core.QAbstractState");
+nlohmann::json QAbstractTextDocumentLayout_AnchorAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerText(self->anchorAt(a0));
 }
-nlohmann::json QAbstractTransition_SetTargetState(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractState>(c.arg(0), c, "QAbstractState", false, "target");
-  refuseAncestor(a0, self, "target");
-  self->setTargetState(a0);
+nlohmann::json QAbstractTextDocumentLayout_ImageAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerText(self->imageAt(a0));
+}
+nlohmann::json QAbstractTextDocumentLayout_FormatAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerValue<QTextFormat>(self->formatAt(a0), c.table, "gui.QTextFormat");
+}
+nlohmann::json QAbstractTextDocumentLayout_BlockWithMarkerAt(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  return answerValue<QTextBlock>(self->blockWithMarkerAt(a0), c.table, "gui.QTextBlock");
+}
+nlohmann::json QAbstractTextDocumentLayout_PageCount(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return nlohmann::json(self->pageCount());
+}
+nlohmann::json QAbstractTextDocumentLayout_DocumentSize(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerValue<QSizeF>(self->documentSize(), c.table, "core.QSizeF");
+}
+nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readObject<QTextFrame>(c.arg(0), c, "QTextFrame", false, "frame");
+  return answerValue<QRectF>(self->frameBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QAbstractTextDocumentLayout_RegisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "component");
+  refuseAncestor(a1, self, "component");
+  self->registerHandler(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractTransition_TargetStates(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerList(self->targetStates(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractState"); });
-}
-nlohmann::json QAbstractTransition_SetTargetStates(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readList<QList<QAbstractState *>>(c.arg(0), "targets", [&](const nlohmann::json& e) { return readObject<QAbstractState>(e, c, "QAbstractState", false, "targets"); });
-  self->setTargetStates(a0);
+nlohmann::json QAbstractTextDocumentLayout_UnregisterHandler(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "objectType");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "component");
+  refuseAncestor(a1, self, "component");
+  self->unregisterHandler(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractTransition_TransitionType(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerEnum(self->transitionType());
-}
-nlohmann::json QAbstractTransition_SetTransitionType(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readEnum<QAbstractTransition::TransitionType>(c.arg(0), "type", kEnum0, 2);
-  self->setTransitionType(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_Machine(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->machine())), c.table, "core.QStateMachine");
-}
-nlohmann::json QAbstractTransition_AddAnimation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
-  refuseAncestor(a0, self, "animation");
-  self->addAnimation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_RemoveAnimation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  const auto a0 = readObject<QAbstractAnimation>(c.arg(0), c, "QAbstractAnimation", false, "animation");
-  refuseAncestor(a0, self, "animation");
-  self->removeAnimation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractTransition_Animations(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
-  return answerList(self->animations(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QAbstractAnimation"); });
-}
-nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
     });
   });
 }
-nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
     });
   });
 }
-nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractTransition*>(c.self);
+nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
     });
   });
 }
-const GeneratedMember kMembers_QAbstractTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractTextDocumentLayout[] = {
+    {"AnchorAt", &QAbstractTextDocumentLayout_AnchorAt, as_QAbstractTextDocumentLayout, 1},
+    {"BlockBoundingRect", &QAbstractTextDocumentLayout_BlockBoundingRect, as_QAbstractTextDocumentLayout, 1},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BlockWithMarkerAt", &QAbstractTextDocumentLayout_BlockWithMarkerAt, as_QAbstractTextDocumentLayout, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDocumentSizeChanged", &QAbstractTextDocumentLayout_ConnectDocumentSizeChanged, as_QAbstractTextDocumentLayout, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"ConnectPageCountChanged", &QAbstractTextDocumentLayout_ConnectPageCountChanged, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdate", &QAbstractTextDocumentLayout_ConnectUpdate, as_QAbstractTextDocumentLayout, 1},
+    {"ConnectUpdateBlock", &QAbstractTextDocumentLayout_ConnectUpdateBlock, as_QAbstractTextDocumentLayout, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDocumentSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageCountChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdate", &disconnectSignal, nullptr, 0},
+    {"DisconnectUpdateBlock", &disconnectSignal, nullptr, 0},
+    {"Document", &QAbstractTextDocumentLayout_Document, as_QAbstractTextDocumentLayout, 0},
+    {"DocumentSize", &QAbstractTextDocumentLayout_DocumentSize, as_QAbstractTextDocumentLayout, 0},
+    {"FormatAt", &QAbstractTextDocumentLayout_FormatAt, as_QAbstractTextDocumentLayout, 1},
+    {"FrameBoundingRect", &QAbstractTextDocumentLayout_FrameBoundingRect, as_QAbstractTextDocumentLayout, 1},
+    {"HitTest", &QAbstractTextDocumentLayout_HitTest, as_QAbstractTextDocumentLayout, 2},
+    {"ImageAt", &QAbstractTextDocumentLayout_ImageAt, as_QAbstractTextDocumentLayout, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PageCount", &QAbstractTextDocumentLayout_PageCount, as_QAbstractTextDocumentLayout, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RegisterHandler", &QAbstractTextDocumentLayout_RegisterHandler, as_QAbstractTextDocumentLayout, 2},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+    {"UnregisterHandler", &QAbstractTextDocumentLayout_UnregisterHandler, as_QAbstractTextDocumentLayout, 2},
 };
-extern const GeneratedClass kClass_QAbstractTransition = {"core.QAbstractTransition", kMembers_QAbstractTransition, 36, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractTextDocumentLayout = {"gui.QAbstractTextDocumentLayout", kMembers_QAbstractTextDocumentLayout, 39, ReceiverKind::Object};
 
-// ---- QAccessibleActionInterface
-nlohmann::json static_QAccessibleActionInterface_PressAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::pressAction());
-}
-nlohmann::json static_QAccessibleActionInterface_IncreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::increaseAction());
-}
-nlohmann::json static_QAccessibleActionInterface_DecreaseAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::decreaseAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ShowMenuAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::showMenuAction());
-}
-nlohmann::json static_QAccessibleActionInterface_SetFocusAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::setFocusAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ToggleAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::toggleAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollLeftAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollLeftAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollRightAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollRightAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollUpAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollUpAction());
-}
-nlohmann::json static_QAccessibleActionInterface_ScrollDownAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::scrollDownAction());
-}
-nlohmann::json static_QAccessibleActionInterface_NextPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::nextPageAction());
-}
-nlohmann::json static_QAccessibleActionInterface_PreviousPageAction(GeneratedCall&) {
-  return answerText(QAccessibleActionInterface::previousPageAction());
-}
-extern const GeneratedClass kClass_QAccessibleActionInterface = {"gui.QAccessibleActionInterface", nullptr, 0, ReceiverKind::Object};
+// ---- QAccessibleObject
+extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
 
 // ---- QButtonGroup
 void* as_QButtonGroup(void* receiver) {
@@ -444,337 +431,6 @@ const GeneratedMember kMembers_QButtonGroup[] = {
 };
 extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 53, ReceiverKind::Object};
 
-// ---- QCommandLinkButton
-void* as_QCommandLinkButton(void* receiver) {
-  return static_cast<QCommandLinkButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
-}
-nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
-}
-nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readText(c.arg(1), "description");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
-}
-nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
-  auto* self = static_cast<QCommandLinkButton*>(c.self);
-  return answerText(self->description());
-}
-nlohmann::json QCommandLinkButton_SetDescription(GeneratedCall& c) {
-  auto* self = static_cast<QCommandLinkButton*>(c.self);
-  const auto a0 = readText(c.arg(0), "description");
-  self->setDescription(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QCommandLinkButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoDefault", &QPushButton_AutoDefault, as_QPushButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Description", &QCommandLinkButton_Description, as_QCommandLinkButton, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDefault", &QPushButton_IsDefault, as_QPushButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFlat", &QPushButton_IsFlat, as_QPushButton, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QPushButton_Menu, as_QPushButton, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoDefault", &QPushButton_SetAutoDefault, as_QPushButton, 1},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefault", &QPushButton_SetDefault, as_QPushButton, 1},
-    {"SetDescription", &QCommandLinkButton_SetDescription, as_QCommandLinkButton, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFlat", &QPushButton_SetFlat, as_QPushButton, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QPushButton_SetMenu, as_QPushButton, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QPushButton_ShowMenu, as_QPushButton, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QCommandLinkButton = {"widgets.QCommandLinkButton", kMembers_QCommandLinkButton, 298, ReceiverKind::Object};
-
 // ---- QDataWidgetMapper
 void* as_QDataWidgetMapper(void* receiver) {
   return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
@@ -984,359 +640,6 @@ const GeneratedMember kMembers_QDataWidgetMapper[] = {
     {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
 };
 extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 47, ReceiverKind::Object};
-
-// ---- QDial
-void* as_QDial(void* receiver) {
-  return static_cast<QDial*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDial(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDial(a0), c.table, "widgets.QDial");
-}
-nlohmann::json QDial_Wrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->wrapping());
-}
-nlohmann::json QDial_NotchSize(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchSize());
-}
-nlohmann::json QDial_SetNotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "target"));
-  self->setNotchTarget(a0);
-  return nullptr;
-}
-nlohmann::json QDial_NotchTarget(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(static_cast<double>(self->notchTarget()));
-}
-nlohmann::json QDial_NotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return nlohmann::json(self->notchesVisible());
-}
-nlohmann::json QDial_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDial_SetNotchesVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setNotchesVisible(a0);
-  return nullptr;
-}
-nlohmann::json QDial_SetWrapping(GeneratedCall& c) {
-  auto* self = static_cast<QDial*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWrapping(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QDial[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDial_MinimumSizeHint, as_QDial, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"NotchSize", &QDial_NotchSize, as_QDial, 0},
-    {"NotchTarget", &QDial_NotchTarget, as_QDial, 0},
-    {"NotchesVisible", &QDial_NotchesVisible, as_QDial, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNotchTarget", &QDial_SetNotchTarget, as_QDial, 1},
-    {"SetNotchesVisible", &QDial_SetNotchesVisible, as_QDial, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QDial_SetWrapping, as_QDial, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDial_SizeHint, as_QDial, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QDial_Wrapping, as_QDial, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDial = {"widgets.QDial", kMembers_QDial, 299, ReceiverKind::Object};
 
 // ---- QFileDialog
 void* as_QFileDialog(void* receiver) {
@@ -2142,52 +1445,750 @@ const GeneratedMember kMembers_QFileDialog[] = {
 };
 extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 343, ReceiverKind::Object};
 
-// ---- QGesture
-void* as_QGesture(void* receiver) {
-  return static_cast<QGesture*>(static_cast<QObject*>(receiver));
+// ---- QFontDialog
+void* as_QFontDialog(void* receiver) {
+  return static_cast<QFontDialog*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGesture(a0), c.table, "widgets.QGesture");
+nlohmann::json new_QFontDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
 }
-nlohmann::json QGesture_GestureType(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->gestureType());
+nlohmann::json new_QFontDialog2(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
 }
-nlohmann::json QGesture_State(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->state());
-}
-nlohmann::json QGesture_HotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerValue<QPointF>(self->hotSpot(), c.table, "core.QPointF");
-}
-nlohmann::json QGesture_SetHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setHotSpot(a0);
+nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setCurrentFont(a0);
   return nullptr;
 }
-nlohmann::json QGesture_HasHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return nlohmann::json(self->hasHotSpot());
+nlohmann::json QFontDialog_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
 }
-nlohmann::json QGesture_UnsetHotSpot(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  self->unsetHotSpot();
+nlohmann::json QFontDialog_SelectedFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerValue<QFont>(self->selectedFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum4, 6);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QGesture_SetGestureCancelPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  const auto a0 = readEnum<QGesture::GestureCancelPolicy>(c.arg(0), "policy", kEnum0, 2);
-  self->setGestureCancelPolicy(a0);
+nlohmann::json QFontDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readEnum<QFontDialog::FontDialogOption>(c.arg(0), "option", kEnum4, 6);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QFontDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontDialog::FontDialogOption>>(c.arg(0), "options", 63LL);
+  self->setOptions(a0);
   return nullptr;
 }
-nlohmann::json QGesture_GestureCancelPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QGesture*>(c.self);
-  return answerEnum(self->gestureCancelPolicy());
+nlohmann::json QFontDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  return answerFlags(self->options());
 }
-const GeneratedMember kMembers_QGesture[] = {
+nlohmann::json QFontDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFontDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QFontDialog[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentFontChanged", &QFontDialog_ConnectCurrentFontChanged, as_QFontDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectFontSelected", &QFontDialog_ConnectFontSelected, as_QFontDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentFont", &QFontDialog_CurrentFont, as_QFontDialog, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectFontSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QFontDialog_Options, as_QFontDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectedFont", &QFontDialog_SelectedFont, as_QFontDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontDialog_SetCurrentFont, as_QFontDialog, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QFontDialog_SetOption, as_QFontDialog, 2},
+    {"SetOptions", &QFontDialog_SetOptions, as_QFontDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QFontDialog_SetVisible, as_QFontDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QFontDialog_TestOption, as_QFontDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFontDialog = {"widgets.QFontDialog", kMembers_QFontDialog, 285, ReceiverKind::Object};
+
+// ---- QFrame
+void* as_QFrame(void* receiver) {
+  return static_cast<QFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
+}
+nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameStyle());
+}
+nlohmann::json QFrame_SetFrameStyle(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setFrameStyle(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->frameWidth());
+}
+nlohmann::json QFrame_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QFrame_FrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShape());
+}
+nlohmann::json QFrame_SetFrameShape(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shape>(c.arg(0), "a0", kEnum5, 7);
+  self->setFrameShape(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerEnum(self->frameShadow());
+}
+nlohmann::json QFrame_SetFrameShadow(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readEnum<QFrame::Shadow>(c.arg(0), "a0", kEnum6, 3);
+  self->setFrameShadow(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->lineWidth());
+}
+nlohmann::json QFrame_SetLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setLineWidth(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_MidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return nlohmann::json(self->midLineWidth());
+}
+nlohmann::json QFrame_SetMidLineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMidLineWidth(a0);
+  return nullptr;
+}
+nlohmann::json QFrame_FrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  return answerValue<QRect>(self->frameRect(), c.table, "core.QRect");
+}
+nlohmann::json QFrame_SetFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QFrame*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setFrameRect(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QFrame[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFrame = {"widgets.QFrame", kMembers_QFrame, 269, ReceiverKind::Object};
+
+// ---- QGraphicsAnchor
+void* as_QGraphicsAnchor(void* receiver) {
+  return static_cast<QGraphicsAnchor*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QGraphicsAnchor_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchor_UnsetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  self->unsetSpacing();
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchor_Spacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  return nlohmann::json(static_cast<double>(self->spacing()));
+}
+nlohmann::json QGraphicsAnchor_SetSizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "policy", kEnum7, 7);
+  self->setSizePolicy(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchor_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchor*>(c.self);
+  return answerEnum(self->sizePolicy());
+}
+const GeneratedMember kMembers_QGraphicsAnchor[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
@@ -2197,10 +2198,6 @@ const GeneratedMember kMembers_QGesture[] = {
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
@@ -2208,259 +2205,505 @@ const GeneratedMember kMembers_QGesture[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizePolicy", &QGraphicsAnchor_SetSizePolicy, as_QGraphicsAnchor, 1},
+    {"SetSpacing", &QGraphicsAnchor_SetSpacing, as_QGraphicsAnchor, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizePolicy", &QGraphicsAnchor_SizePolicy, as_QGraphicsAnchor, 0},
+    {"Spacing", &QGraphicsAnchor_Spacing, as_QGraphicsAnchor, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+    {"UnsetSpacing", &QGraphicsAnchor_UnsetSpacing, as_QGraphicsAnchor, 0},
 };
-extern const GeneratedClass kClass_QGesture = {"widgets.QGesture", kMembers_QGesture, 27, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor", kMembers_QGraphicsAnchor, 24, ReceiverKind::Object};
 
-// ---- QGraphicsColorizeEffect
-void* as_QGraphicsColorizeEffect(void* receiver) {
-  return static_cast<QGraphicsColorizeEffect*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsEllipseItem
+nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
 }
-nlohmann::json new_QGraphicsColorizeEffect(GeneratedCall& c) {
+nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEllipseItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_StartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->startAngle());
+}
+nlohmann::json QGraphicsEllipseItem_SetStartAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setStartAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_SpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->spanAngle());
+}
+nlohmann::json QGraphicsEllipseItem_SetSpanAngle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "angle");
+  self->setSpanAngle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEllipseItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEllipseItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsEllipseItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsEllipseItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsEllipseItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
+  delete self;
+  return nullptr;
+}
+void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsEllipseItem_to_QGraphicsEllipseItem(void* receiver) {
+  return static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+void* as_QGraphicsEllipseItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsEllipseItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsEllipseItem_BoundingRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsEllipseItem_Contains, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsEllipseItem", &QGraphicsEllipseItem_DestroyQGraphicsEllipseItem, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsEllipseItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsEllipseItem_IsObscuredBy, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsEllipseItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsEllipseItem_OpaqueArea, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsEllipseItem_Rect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsEllipseItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsEllipseItem_SetRect, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetRect2", &QGraphicsEllipseItem_SetRect2, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetSpanAngle", &QGraphicsEllipseItem_SetSpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetStartAngle", &QGraphicsEllipseItem_SetStartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsEllipseItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsEllipseItem_Shape, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"SpanAngle", &QGraphicsEllipseItem_SpanAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"StartAngle", &QGraphicsEllipseItem_StartAngle, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsEllipseItem_Type, as_QGraphicsEllipseItem_to_QGraphicsEllipseItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsEllipseItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsEllipseItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsEllipseItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEllipseItem", kMembers_QGraphicsEllipseItem, 194, ReceiverKind::Item};
+
+// ---- QGraphicsLayout
+nlohmann::json QGraphicsLayout_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_Activate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->activate();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_IsActivated(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  return nlohmann::json(self->isActivated());
+}
+nlohmann::json QGraphicsLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_UpdateGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  self->updateGeometry();
+  return nullptr;
+}
+nlohmann::json QGraphicsLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json static_QGraphicsLayout_SetInstantInvalidatePropagation(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enable");
+  QGraphicsLayout::setInstantInvalidatePropagation(a0);
+  return nullptr;
+}
+nlohmann::json static_QGraphicsLayout_InstantInvalidatePropagation(GeneratedCall&) {
+  return nlohmann::json(QGraphicsLayout::instantInvalidatePropagation());
+}
+void* as_QGraphicsLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+void* as_QGraphicsLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsLayout_Count, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"Invalidate", &QGraphicsLayout_Invalidate, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsLayout_ItemAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsLayout_RemoveAt, as_QGraphicsLayout_to_QGraphicsLayout, 1},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsLayoutItem_SetGeometry, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsLayout_to_QGraphicsLayoutItem, 3},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsLayout_to_QGraphicsLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsLayout = {"widgets.QGraphicsLayout", kMembers_QGraphicsLayout, 41, ReceiverKind::Item};
+
+// ---- QGraphicsOpacityEffect
+void* as_QGraphicsOpacityEffect(void* receiver) {
+  return static_cast<QGraphicsOpacityEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsOpacityEffect(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
+  return answerObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
 }
-nlohmann::json QGraphicsColorizeEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
+nlohmann::json QGraphicsOpacityEffect_Opacity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  return nlohmann::json(static_cast<double>(self->opacity()));
 }
-nlohmann::json QGraphicsColorizeEffect_Strength(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->strength()));
+nlohmann::json QGraphicsOpacityEffect_OpacityMask(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  return answerValue<QBrush>(self->opacityMask(), c.table, "gui.QBrush");
 }
-nlohmann::json QGraphicsColorizeEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setColor(a0);
+nlohmann::json QGraphicsOpacityEffect_SetOpacity(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "opacity"));
+  self->setOpacity(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsColorizeEffect_SetStrength(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "strength"));
-  self->setStrength(a0);
+nlohmann::json QGraphicsOpacityEffect_SetOpacityMask(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "mask");
+  self->setOpacityMask(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
+nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table](QColor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
-    });
-  });
-}
-nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table](double s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
-const GeneratedMember kMembers_QGraphicsColorizeEffect[] = {
+nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table](QBrush s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsOpacityEffect[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
     {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsColorizeEffect_Color, as_QGraphicsColorizeEffect, 0},
-    {"ConnectColorChanged", &QGraphicsColorizeEffect_ConnectColorChanged, as_QGraphicsColorizeEffect, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectStrengthChanged", &QGraphicsColorizeEffect_ConnectStrengthChanged, as_QGraphicsColorizeEffect, 1},
+    {"ConnectOpacityChanged", &QGraphicsOpacityEffect_ConnectOpacityChanged, as_QGraphicsOpacityEffect, 1},
+    {"ConnectOpacityMaskChanged", &QGraphicsOpacityEffect_ConnectOpacityMaskChanged, as_QGraphicsOpacityEffect, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStrengthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityMaskChanged", &disconnectSignal, nullptr, 0},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsOpacityEffect_Opacity, as_QGraphicsOpacityEffect, 0},
+    {"OpacityMask", &QGraphicsOpacityEffect_OpacityMask, as_QGraphicsOpacityEffect, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetColor", &QGraphicsColorizeEffect_SetColor, as_QGraphicsColorizeEffect, 1},
     {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetStrength", &QGraphicsColorizeEffect_SetStrength, as_QGraphicsColorizeEffect, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Strength", &QGraphicsColorizeEffect_Strength, as_QGraphicsColorizeEffect, 0},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsColorizeEffect = {"widgets.QGraphicsColorizeEffect", kMembers_QGraphicsColorizeEffect, 34, ReceiverKind::Object};
-
-// ---- QGraphicsDropShadowEffect
-void* as_QGraphicsDropShadowEffect(void* receiver) {
-  return static_cast<QGraphicsDropShadowEffect*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
-}
-nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsDropShadowEffect_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsDropShadowEffect_XOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->xOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_YOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->yOffset()));
-}
-nlohmann::json QGraphicsDropShadowEffect_BlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return nlohmann::json(static_cast<double>(self->blurRadius()));
-}
-nlohmann::json QGraphicsDropShadowEffect_Color(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "ofs");
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->setOffset(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetOffset3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "d"));
-  self->setOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetXOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  self->setXOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetYOffset(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dy"));
-  self->setYOffset(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetBlurRadius(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "blurRadius"));
-  self->setBlurRadius(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}); });
-    });
-  });
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsDropShadowEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BlurRadius", &QGraphicsDropShadowEffect_BlurRadius, as_QGraphicsDropShadowEffect, 0},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsDropShadowEffect_BoundingRectFor, as_QGraphicsDropShadowEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Color", &QGraphicsDropShadowEffect_Color, as_QGraphicsDropShadowEffect, 0},
-    {"ConnectBlurRadiusChanged", &QGraphicsDropShadowEffect_ConnectBlurRadiusChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectColorChanged", &QGraphicsDropShadowEffect_ConnectColorChanged, as_QGraphicsDropShadowEffect, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOffsetChanged", &QGraphicsDropShadowEffect_ConnectOffsetChanged, as_QGraphicsDropShadowEffect, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectBlurRadiusChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectColorChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOffsetChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QGraphicsDropShadowEffect_Offset, as_QGraphicsDropShadowEffect, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBlurRadius", &QGraphicsDropShadowEffect_SetBlurRadius, as_QGraphicsDropShadowEffect, 1},
-    {"SetColor", &QGraphicsDropShadowEffect_SetColor, as_QGraphicsDropShadowEffect, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QGraphicsDropShadowEffect_SetOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetOffset2", &QGraphicsDropShadowEffect_SetOffset2, as_QGraphicsDropShadowEffect, 2},
-    {"SetOffset3", &QGraphicsDropShadowEffect_SetOffset3, as_QGraphicsDropShadowEffect, 1},
-    {"SetXOffset", &QGraphicsDropShadowEffect_SetXOffset, as_QGraphicsDropShadowEffect, 1},
-    {"SetYOffset", &QGraphicsDropShadowEffect_SetYOffset, as_QGraphicsDropShadowEffect, 1},
+    {"SetOpacity", &QGraphicsOpacityEffect_SetOpacity, as_QGraphicsOpacityEffect, 1},
+    {"SetOpacityMask", &QGraphicsOpacityEffect_SetOpacityMask, as_QGraphicsOpacityEffect, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-    {"XOffset", &QGraphicsDropShadowEffect_XOffset, as_QGraphicsDropShadowEffect, 0},
-    {"YOffset", &QGraphicsDropShadowEffect_YOffset, as_QGraphicsDropShadowEffect, 0},
 };
-extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphicsDropShadowEffect", kMembers_QGraphicsDropShadowEffect, 44, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsOpacityEffect", kMembers_QGraphicsOpacityEffect, 34, ReceiverKind::Object};
 
 // ---- QGraphicsSceneDragDropEvent
 nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum8, 170);
   return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
 }
 nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
@@ -2529,7 +2772,7 @@ nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum5, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
   self->setProposedAction(a0);
   return nullptr;
 }
@@ -2544,7 +2787,7 @@ nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum5, 6);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum9, 6);
   self->setDropAction(a0);
   return nullptr;
 }
@@ -3064,7 +3307,7 @@ nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum6, 7);
+  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum10, 7);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setRenderHint(a0, a1);
   return nullptr;
@@ -3091,7 +3334,7 @@ nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum7, 3);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum11, 3);
   self->setTransformationAnchor(a0);
   return nullptr;
 }
@@ -3101,7 +3344,7 @@ nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum7, 3);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum11, 3);
   self->setResizeAnchor(a0);
   return nullptr;
 }
@@ -3121,7 +3364,7 @@ nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum8, 4);
+  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum12, 4);
   const auto a1 = readBool(c.arg(1), "enabled");
   self->setOptimizationFlag(a0, a1);
   return nullptr;
@@ -3138,7 +3381,7 @@ nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum7, 3);
+  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum11, 3);
   self->setDragMode(a0);
   return nullptr;
 }
@@ -3148,7 +3391,7 @@ nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum9, 4);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum13, 4);
   self->setRubberBandSelectionMode(a0);
   return nullptr;
 }
@@ -3327,7 +3570,7 @@ nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
 nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum7, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum11, 3);
   self->fitInView(a0, a1);
   return nullptr;
 }
@@ -3337,14 +3580,14 @@ nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum7, 3);
+  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum11, 3);
   self->fitInView(a0, a1, a2, a3, a4);
   return nullptr;
 }
 nlohmann::json QGraphicsView_FitInView3(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum7, 3);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum11, 3);
   self->fitInView(a0, a1);
   return nullptr;
 }
@@ -3366,7 +3609,7 @@ nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
 nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum13, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
@@ -3375,19 +3618,19 @@ nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "y");
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum9, 4);
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum13, 4);
   return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum13, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum13, 4);
   return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
 }
 nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
@@ -3471,7 +3714,7 @@ nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum10, 19);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum14, 19);
   return answerVariant(self->inputMethodQuery(a0), c.table);
 }
 nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
@@ -3997,7 +4240,7 @@ nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
   return answerFlags(QGuiApplication::mouseButtons());
 }
 nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum7, 3);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum11, 3);
   QGuiApplication::setLayoutDirection(a0);
   return nullptr;
 }
@@ -4036,7 +4279,7 @@ nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
   return answerEnum(QGuiApplication::applicationState());
 }
 nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum11, 6);
+  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum15, 6);
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
   return nullptr;
 }
@@ -4253,402 +4496,6 @@ const GeneratedMember kMembers_QGuiApplication[] = {
 };
 extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 58, ReceiverKind::Object};
 
-// ---- QKeySequenceEdit
-void* as_QKeySequenceEdit(void* receiver) {
-  return static_cast<QKeySequenceEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
-}
-nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
-}
-nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  return answerValue<QKeySequence>(self->keySequence(), c.table, "gui.QKeySequence");
-}
-nlohmann::json QKeySequenceEdit_SetKeySequence(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
-  self->setKeySequence(a0);
-  return nullptr;
-}
-nlohmann::json QKeySequenceEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequenceEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table](QKeySequence s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QKeySequenceEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QKeySequenceEdit_Clear, as_QKeySequenceEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QKeySequenceEdit_ConnectEditingFinished, as_QKeySequenceEdit, 1},
-    {"ConnectKeySequenceChanged", &QKeySequenceEdit_ConnectKeySequenceChanged, as_QKeySequenceEdit, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectKeySequenceChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeySequence", &QKeySequenceEdit_KeySequence, as_QKeySequenceEdit, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeySequence", &QKeySequenceEdit_SetKeySequence, as_QKeySequenceEdit, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QKeySequenceEdit = {"widgets.QKeySequenceEdit", kMembers_QKeySequenceEdit, 263, ReceiverKind::Object};
-
-// ---- QMarginsF
-nlohmann::json new_QMarginsF(GeneratedCall& c) {
-  return answerValue<QMarginsF>(QMarginsF(), c.table, "core.QMarginsF");
-}
-nlohmann::json new_QMarginsF2(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
-  return answerValue<QMarginsF>(QMarginsF(a0, a1, a2, a3), c.table, "core.QMarginsF");
-}
-nlohmann::json new_QMarginsF3(GeneratedCall& c) {
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  return answerValue<QMarginsF>(QMarginsF(a0), c.table, "core.QMarginsF");
-}
-nlohmann::json QMarginsF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QMarginsF_Left(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->left()));
-}
-nlohmann::json QMarginsF_Top(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->top()));
-}
-nlohmann::json QMarginsF_Right(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->right()));
-}
-nlohmann::json QMarginsF_Bottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->bottom()));
-}
-nlohmann::json QMarginsF_SetLeft(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
-  self->setLeft(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetTop(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "top"));
-  self->setTop(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetRight(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "right"));
-  self->setRight(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_SetBottom(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "bottom"));
-  self->setBottom(a0);
-  return nullptr;
-}
-nlohmann::json QMarginsF_ToMargins(GeneratedCall& c) {
-  auto* self = static_cast<QMarginsF*>(c.self);
-  return answerValue<QMargins>(self->toMargins(), c.table, "core.QMargins");
-}
-nlohmann::json QMarginsF_DestroyQMarginsF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QMarginsF[] = {
-    {"Bottom", &QMarginsF_Bottom, nullptr, 0},
-    {"DestroyQMarginsF", &QMarginsF_DestroyQMarginsF, nullptr, 0},
-    {"IsNull", &QMarginsF_IsNull, nullptr, 0},
-    {"Left", &QMarginsF_Left, nullptr, 0},
-    {"Right", &QMarginsF_Right, nullptr, 0},
-    {"SetBottom", &QMarginsF_SetBottom, nullptr, 1},
-    {"SetLeft", &QMarginsF_SetLeft, nullptr, 1},
-    {"SetRight", &QMarginsF_SetRight, nullptr, 1},
-    {"SetTop", &QMarginsF_SetTop, nullptr, 1},
-    {"ToMargins", &QMarginsF_ToMargins, nullptr, 0},
-    {"Top", &QMarginsF_Top, nullptr, 0},
-};
-extern const GeneratedClass kClass_QMarginsF = {"core.QMarginsF", kMembers_QMarginsF, 11, ReceiverKind::Value};
-
 // ---- QMdiArea
 void* as_QMdiArea(void* receiver) {
   return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
@@ -4675,7 +4522,7 @@ nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum7, 3);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum11, 3);
   return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
 }
 nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
@@ -4708,20 +4555,20 @@ nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum7, 3);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum11, 3);
   self->setActivationOrder(a0);
   return nullptr;
 }
 nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum12, 1);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum16, 1);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum12, 1);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum16, 1);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
@@ -4776,7 +4623,7 @@ nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
 }
 nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum9, 4);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum13, 4);
   self->setTabPosition(a0);
   return nullptr;
 }
@@ -5153,8 +5000,90 @@ const GeneratedMember kMembers_QMdiArea[] = {
 };
 extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 318, ReceiverKind::Object};
 
-// ---- QPainter
-extern const GeneratedClass kClass_QPainter = {"gui.QPainter", nullptr, 0, ReceiverKind::Object};
+// ---- QModelIndex
+nlohmann::json new_QModelIndex(GeneratedCall& c) {
+  return answerValue<QModelIndex>(QModelIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Row(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->row());
+}
+nlohmann::json QModelIndex_Column(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->column());
+}
+nlohmann::json QModelIndex_InternalId(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->internalId());
+}
+nlohmann::json QModelIndex_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerValue<QModelIndex>(self->parent(), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Sibling(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->sibling(a0, a1), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_SiblingAtColumn(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return answerValue<QModelIndex>(self->siblingAtColumn(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_SiblingAtRow(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerValue<QModelIndex>(self->siblingAtRow(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Child(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readInt<int>(c.arg(1), "column");
+  return answerValue<QModelIndex>(self->child(a0, a1), c.table, "core.QModelIndex");
+}
+nlohmann::json QModelIndex_Data(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QModelIndex_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QModelIndex_Model(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QModelIndex_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QModelIndex*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QModelIndex_DestroyQModelIndex(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QModelIndex[] = {
+    {"Child", &QModelIndex_Child, nullptr, 2},
+    {"Column", &QModelIndex_Column, nullptr, 0},
+    {"Data", &QModelIndex_Data, nullptr, 1},
+    {"DestroyQModelIndex", &QModelIndex_DestroyQModelIndex, nullptr, 0},
+    {"Flags", &QModelIndex_Flags, nullptr, 0},
+    {"InternalId", &QModelIndex_InternalId, nullptr, 0},
+    {"IsValid", &QModelIndex_IsValid, nullptr, 0},
+    {"Model", &QModelIndex_Model, nullptr, 0},
+    {"Parent", &QModelIndex_Parent, nullptr, 0},
+    {"Row", &QModelIndex_Row, nullptr, 0},
+    {"Sibling", &QModelIndex_Sibling, nullptr, 2},
+    {"SiblingAtColumn", &QModelIndex_SiblingAtColumn, nullptr, 1},
+    {"SiblingAtRow", &QModelIndex_SiblingAtRow, nullptr, 1},
+};
+extern const GeneratedClass kClass_QModelIndex = {"core.QModelIndex", kMembers_QModelIndex, 13, ReceiverKind::Value};
+
+// ---- QPaintDevice
+nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
+  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
+}
+extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", nullptr, 0, ReceiverKind::Object};
 
 // ---- QPolygon
 nlohmann::json new_QPolygon(GeneratedCall& c) {
@@ -5278,377 +5207,6 @@ const GeneratedMember kMembers_QPolygon[] = {
 };
 extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
 
-// ---- QScrollArea
-void* as_QScrollArea(void* receiver) {
-  return static_cast<QScrollArea*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QScrollArea(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
-}
-nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QScrollArea_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QScrollArea_TakeWidget(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->takeWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QScrollArea_WidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return nlohmann::json(self->widgetResizable());
-}
-nlohmann::json QScrollArea_SetWidgetResizable(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "resizable");
-  self->setWidgetResizable(a0);
-  return nullptr;
-}
-nlohmann::json QScrollArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QScrollArea_FocusNextPrevChild(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "next");
-  return nlohmann::json(self->focusNextPrevChild(a0));
-}
-nlohmann::json QScrollArea_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QScrollArea_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a0", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QScrollArea_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "xmargin");
-  const auto a3 = readInt<int>(c.arg(3), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QScrollArea_EnsureWidgetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScrollArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "childWidget");
-  refuseAncestor(a0, self, "childWidget");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureWidgetVisible(a0, a1, a2);
-  return nullptr;
-}
-const GeneratedMember kMembers_QScrollArea[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QScrollArea_Alignment, as_QScrollArea, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EnsureVisible", &QScrollArea_EnsureVisible, as_QScrollArea, 4},
-    {"EnsureWidgetVisible", &QScrollArea_EnsureWidgetVisible, as_QScrollArea, 3},
-    {"FocusNextPrevChild", &QScrollArea_FocusNextPrevChild, as_QScrollArea, 1},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QScrollArea_SetAlignment, as_QScrollArea, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QScrollArea_SetWidget, as_QScrollArea, 1},
-    {"SetWidgetResizable", &QScrollArea_SetWidgetResizable, as_QScrollArea, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QScrollArea_SizeHint, as_QScrollArea, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TakeWidget", &QScrollArea_TakeWidget, as_QScrollArea, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QScrollArea_Widget, as_QScrollArea, 0},
-    {"WidgetResizable", &QScrollArea_WidgetResizable, as_QScrollArea, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QScrollArea = {"widgets.QScrollArea", kMembers_QScrollArea, 297, ReceiverKind::Object};
-
 // ---- QScroller
 void* as_QScroller(void* receiver) {
   return static_cast<QScroller*>(static_cast<QObject*>(receiver));
@@ -5667,7 +5225,7 @@ nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
 }
 nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum9, 4);
+  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum13, 4);
   return answerEnum(QScroller::grabGesture(a0, a1));
 }
 nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
@@ -5692,7 +5250,7 @@ nlohmann::json QScroller_State(GeneratedCall& c) {
 }
 nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum13, 3);
+  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum17, 3);
   const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
   const auto a2 = readInt<long long>(c.arg(2), "timestamp");
   return nlohmann::json(self->handleInput(a0, a1, a2));
@@ -6293,73 +5851,500 @@ const GeneratedMember kMembers_QSpinBox[] = {
 };
 extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 310, ReceiverKind::Object};
 
-// ---- QStyleOptionButton
-nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
-  return answerValue<QStyleOptionButton>(QStyleOptionButton(), c.table, "widgets.QStyleOptionButton");
+// ---- QStatusBar
+void* as_QStatusBar(void* receiver) {
+  return static_cast<QStatusBar*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOptionButton_DestroyQStyleOptionButton(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QStatusBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
 }
-void* as_QStyleOptionButton_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionButton*>(receiver));
+nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addWidget(a0, a1);
+  return nullptr;
 }
-const GeneratedMember kMembers_QStyleOptionButton[] = {
-    {"DestroyQStyleOptionButton", &QStyleOptionButton_DestroyQStyleOptionButton, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionButton_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionButton_to_QStyleOption, 1},
+nlohmann::json QStatusBar_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_AddPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "stretch");
+  self->addPermanentWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_InsertPermanentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  const auto a2 = readInt<int>(c.arg(2), "stretch");
+  return nlohmann::json(self->insertPermanentWidget(a0, a1, a2));
+}
+nlohmann::json QStatusBar_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeWidget(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_SetSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setSizeGripEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QStatusBar_IsSizeGripEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return nlohmann::json(self->isSizeGripEnabled());
+}
+nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  return answerText(self->currentMessage());
+}
+nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readInt<int>(c.arg(1), "timeout");
+  self->showMessage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStatusBar_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  self->clearMessage();
+  return nullptr;
+}
+nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStatusBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QStatusBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPermanentWidget", &QStatusBar_AddPermanentWidget, as_QStatusBar, 2},
+    {"AddWidget", &QStatusBar_AddWidget, as_QStatusBar, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QStatusBar_ClearMessage, as_QStatusBar, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageChanged", &QStatusBar_ConnectMessageChanged, as_QStatusBar, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentMessage", &QStatusBar_CurrentMessage, as_QStatusBar, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertPermanentWidget", &QStatusBar_InsertPermanentWidget, as_QStatusBar, 3},
+    {"InsertWidget", &QStatusBar_InsertWidget, as_QStatusBar, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QStatusBar_IsSizeGripEnabled, as_QStatusBar, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveWidget", &QStatusBar_RemoveWidget, as_QStatusBar, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeGripEnabled", &QStatusBar_SetSizeGripEnabled, as_QStatusBar, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QStatusBar_ShowMessage, as_QStatusBar, 2},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStatusBar = {"widgets.QStatusBar", kMembers_QStatusBar, 268, ReceiverKind::Object};
 
-// ---- QStyleOptionGroupBox
-nlohmann::json new_QStyleOptionGroupBox(GeneratedCall& c) {
-  return answerValue<QStyleOptionGroupBox>(QStyleOptionGroupBox(), c.table, "widgets.QStyleOptionGroupBox");
+// ---- QStyleOptionComplex
+nlohmann::json new_QStyleOptionComplex(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOptionComplex>(QStyleOptionComplex(a0, a1), c.table, "widgets.QStyleOptionComplex");
 }
-nlohmann::json QStyleOptionGroupBox_DestroyQStyleOptionGroupBox(GeneratedCall& c) {
+nlohmann::json QStyleOptionComplex_DestroyQStyleOptionComplex(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionGroupBox_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGroupBox*>(receiver));
+void* as_QStyleOptionComplex_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionComplex*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionGroupBox[] = {
-    {"DestroyQStyleOptionGroupBox", &QStyleOptionGroupBox_DestroyQStyleOptionGroupBox, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGroupBox_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGroupBox_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionComplex[] = {
+    {"DestroyQStyleOptionComplex", &QStyleOptionComplex_DestroyQStyleOptionComplex, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionComplex_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionComplex_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionGroupBox = {"widgets.QStyleOptionGroupBox", kMembers_QStyleOptionGroupBox, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionComplex = {"widgets.QStyleOptionComplex", kMembers_QStyleOptionComplex, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionTab
-nlohmann::json new_QStyleOptionTab(GeneratedCall& c) {
-  return answerValue<QStyleOptionTab>(QStyleOptionTab(), c.table, "widgets.QStyleOptionTab");
+// ---- QStyleOptionProgressBar
+nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
 }
-nlohmann::json QStyleOptionTab_DestroyQStyleOptionTab(GeneratedCall& c) {
+nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTab_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTab*>(receiver));
+void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTab[] = {
-    {"DestroyQStyleOptionTab", &QStyleOptionTab_DestroyQStyleOptionTab, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTab_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTab_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
+    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTab = {"widgets.QStyleOptionTab", kMembers_QStyleOptionTab, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionViewItem
-nlohmann::json new_QStyleOptionViewItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionViewItem>(QStyleOptionViewItem(), c.table, "widgets.QStyleOptionViewItem");
+// ---- QStyleOptionTabWidgetFrame
+nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
 }
-nlohmann::json QStyleOptionViewItem_DestroyQStyleOptionViewItem(GeneratedCall& c) {
+nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionViewItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionViewItem*>(receiver));
+void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionViewItem[] = {
-    {"DestroyQStyleOptionViewItem", &QStyleOptionViewItem_DestroyQStyleOptionViewItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionViewItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionViewItem_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
+    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionViewItem = {"widgets.QStyleOptionViewItem", kMembers_QStyleOptionViewItem, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
+
+// ---- QStyledItemDelegate
+void* as_QStyledItemDelegate(void* receiver) {
+  return static_cast<QStyledItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
+}
+nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QStyledItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStyledItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QStyledItemDelegate_DisplayText(GeneratedCall& c) {
+  auto* self = static_cast<QStyledItemDelegate*>(c.self);
+  const auto a0 = readVariant(c.arg(0), c.table, "value");
+  const auto& a1 = readValue<QLocale>(c.arg(1), c, "core.QLocale", "locale");
+  return answerText(self->displayText(a0, a1));
+}
+const GeneratedMember kMembers_QStyledItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QStyledItemDelegate_CreateEditor, as_QStyledItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayText", &QStyledItemDelegate_DisplayText, as_QStyledItemDelegate, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEditorData", &QStyledItemDelegate_SetEditorData, as_QStyledItemDelegate, 2},
+    {"SetModelData", &QStyledItemDelegate_SetModelData, as_QStyledItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QStyledItemDelegate_SizeHint, as_QStyledItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QStyledItemDelegate_UpdateEditorGeometry, as_QStyledItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDelegate", kMembers_QStyledItemDelegate, 33, ReceiverKind::Object};
 
 // ---- QTableWidgetItem
 nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
@@ -6529,7 +6514,7 @@ nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum7, 3);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum11, 3);
   self->setCheckState(a0);
   return nullptr;
 }
@@ -6610,115 +6595,54 @@ const GeneratedMember kMembers_QTableWidgetItem[] = {
 };
 extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 38, ReceiverKind::Item};
 
-// ---- QTapAndHoldGesture
-void* as_QTapAndHoldGesture(void* receiver) {
-  return static_cast<QTapAndHoldGesture*>(static_cast<QObject*>(receiver));
+// ---- QTableWidgetSelectionRange
+nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
 }
-nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
+nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  const auto a1 = readInt<int>(c.arg(1), "left");
+  const auto a2 = readInt<int>(c.arg(2), "bottom");
+  const auto a3 = readInt<int>(c.arg(3), "right");
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
 }
-nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
+nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->topRow());
 }
-nlohmann::json QTapAndHoldGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapAndHoldGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
+nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->bottomRow());
 }
-nlohmann::json static_QTapAndHoldGesture_SetTimeout(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  QTapAndHoldGesture::setTimeout(a0);
-  return nullptr;
+nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->leftColumn());
 }
-nlohmann::json static_QTapAndHoldGesture_Timeout(GeneratedCall&) {
-  return nlohmann::json(QTapAndHoldGesture::timeout());
+nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rightColumn());
 }
-const GeneratedMember kMembers_QTapAndHoldGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapAndHoldGesture_Position, as_QTapAndHoldGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapAndHoldGesture_SetPosition, as_QTapAndHoldGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
+nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
+    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
+    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
+    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
+    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
+    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
+    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
+    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTapAndHoldGesture = {"widgets.QTapAndHoldGesture", kMembers_QTapAndHoldGesture, 29, ReceiverKind::Object};
-
-// ---- QTapGesture
-void* as_QTapGesture(void* receiver) {
-  return static_cast<QTapGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTapGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
-}
-nlohmann::json QTapGesture_Position(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  return answerValue<QPointF>(self->position(), c.table, "core.QPointF");
-}
-nlohmann::json QTapGesture_SetPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTapGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPosition(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QTapGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"Position", &QTapGesture_Position, as_QTapGesture, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPosition", &QTapGesture_SetPosition, as_QTapGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QTapGesture = {"widgets.QTapGesture", kMembers_QTapGesture, 29, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
 
 // ---- QTextCharFormat
 nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
@@ -6907,14 +6831,14 @@ nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum14, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum15, 14);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum18, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum19, 14);
   self->setFontStyleHint(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum15, 14);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum19, 14);
   self->setFontStyleStrategy(a0);
   return nullptr;
 }
@@ -6928,7 +6852,7 @@ nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum9, 4);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum13, 4);
   self->setFontHintingPreference(a0);
   return nullptr;
 }
@@ -6948,7 +6872,7 @@ nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum16, 8);
+  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum20, 8);
   self->setUnderlineStyle(a0);
   return nullptr;
 }
@@ -6958,7 +6882,7 @@ nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum17, 7);
+  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum5, 7);
   self->setVerticalAlignment(a0);
   return nullptr;
 }
@@ -7509,7 +7433,7 @@ nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum13, 3);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum17, 3);
   self->clearUndoRedoStacks(a0);
   return nullptr;
 }
@@ -7789,411 +7713,27 @@ const GeneratedMember kMembers_QTextDocument[] = {
 };
 extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 116, ReceiverKind::Object};
 
-// ---- QToolButton
-void* as_QToolButton(void* receiver) {
-  return static_cast<QToolButton*>(static_cast<QObject*>(receiver));
+// ---- QTileRules
+nlohmann::json new_QTileRules(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "horizontalRule", kEnum11, 3);
+  const auto a1 = readEnum<Qt::TileRule>(c.arg(1), "verticalRule", kEnum11, 3);
+  return answerValue<QTileRules>(QTileRules(a0, a1), c.table, "widgets.QTileRules");
 }
-nlohmann::json new_QToolButton(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QToolButton(a0), c.table, "widgets.QToolButton");
+nlohmann::json new_QTileRules2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::TileRule>(c.arg(0), "rule", kEnum11, 3);
+  return answerValue<QTileRules>(QTileRules(a0), c.table, "widgets.QTileRules");
 }
-nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+nlohmann::json QTileRules_DestroyQTileRules(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QToolButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QToolButton_ToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->toolButtonStyle());
-}
-nlohmann::json QToolButton_ArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->arrowType());
-}
-nlohmann::json QToolButton_SetArrowType(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ArrowType>(c.arg(0), "type", kEnum2, 5);
-  self->setArrowType(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_SetMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setMenu(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_Menu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->menu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QToolButton_SetPopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<QToolButton::ToolButtonPopupMode>(c.arg(0), "mode", kEnum7, 3);
-  self->setPopupMode(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_PopupMode(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerEnum(self->popupMode());
-}
-nlohmann::json QToolButton_DefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultAction())), c.table, "widgets.QAction");
-}
-nlohmann::json QToolButton_SetAutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAutoRaise(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_AutoRaise(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  return nlohmann::json(self->autoRaise());
-}
-nlohmann::json QToolButton_ShowMenu(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  self->showMenu();
-  return nullptr;
-}
-nlohmann::json QToolButton_SetToolButtonStyle(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readEnum<Qt::ToolButtonStyle>(c.arg(0), "style", kEnum2, 5);
-  self->setToolButtonStyle(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_SetDefaultAction(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setDefaultAction(a0);
-  return nullptr;
-}
-nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QToolButton*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table](QAction* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QToolButton[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"ArrowType", &QToolButton_ArrowType, as_QToolButton, 0},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRaise", &QToolButton_AutoRaise, as_QToolButton, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectTriggered", &QToolButton_ConnectTriggered, as_QToolButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultAction", &QToolButton_DefaultAction, as_QToolButton, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Menu", &QToolButton_Menu, as_QToolButton, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QToolButton_MinimumSizeHint, as_QToolButton, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PopupMode", &QToolButton_PopupMode, as_QToolButton, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetArrowType", &QToolButton_SetArrowType, as_QToolButton, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRaise", &QToolButton_SetAutoRaise, as_QToolButton, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultAction", &QToolButton_SetDefaultAction, as_QToolButton, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMenu", &QToolButton_SetMenu, as_QToolButton, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPopupMode", &QToolButton_SetPopupMode, as_QToolButton, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolButtonStyle", &QToolButton_SetToolButtonStyle, as_QToolButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMenu", &QToolButton_ShowMenu, as_QToolButton, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QToolButton_SizeHint, as_QToolButton, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolButtonStyle", &QToolButton_ToolButtonStyle, as_QToolButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+const GeneratedMember kMembers_QTileRules[] = {
+    {"DestroyQTileRules", &QTileRules_DestroyQTileRules, nullptr, 0},
 };
-extern const GeneratedClass kClass_QToolButton = {"widgets.QToolButton", kMembers_QToolButton, 305, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTileRules = {"widgets.QTileRules", kMembers_QTileRules, 1, ReceiverKind::Value};
 
 // ---- QTransform
 nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum18, 1);
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum21, 1);
   return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
 }
 nlohmann::json new_QTransform2(GeneratedCall& c) {
@@ -8352,13 +7892,13 @@ nlohmann::json QTransform_Shear(GeneratedCall& c) {
 nlohmann::json QTransform_Rotate(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum7, 3);
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum11, 3);
   return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
 }
 nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
   auto* self = static_cast<QTransform*>(c.self);
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum7, 3);
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum11, 3);
   return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
 }
 nlohmann::json QTransform_Reset(GeneratedCall& c) {
@@ -8485,6 +8025,129 @@ const GeneratedMember kMembers_QTransform[] = {
 };
 extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
 
+// ---- QWidgetAction
+void* as_QWidgetAction(void* receiver) {
+  return static_cast<QWidgetAction*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWidgetAction(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
+  return answerObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
+}
+nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setDefaultWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWidgetAction_DefaultWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->defaultWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_RequestWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  refuseAncestor(a0, self, "parent");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->requestWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QWidgetAction_ReleaseWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWidgetAction*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->releaseWidget(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QWidgetAction[] = {
+    {"ActionGroup", &QAction_ActionGroup, as_QAction, 0},
+    {"Activate", &QAction_Activate, as_QAction, 1},
+    {"AssociatedGraphicsWidgets", &QAction_AssociatedGraphicsWidgets, as_QAction, 0},
+    {"AssociatedWidgets", &QAction_AssociatedWidgets, as_QAction, 0},
+    {"AutoRepeat", &QAction_AutoRepeat, as_QAction, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QAction_ConnectChanged, as_QAction, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QAction_ConnectHovered, as_QAction, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectToggled", &QAction_ConnectToggled, as_QAction, 1},
+    {"ConnectTriggered", &QAction_ConnectTriggered, as_QAction, 1},
+    {"Data", &QAction_Data, as_QAction, 0},
+    {"DefaultWidget", &QWidgetAction_DefaultWidget, as_QWidgetAction, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"Font", &QAction_Font, as_QAction, 0},
+    {"Hover", &QAction_Hover, as_QAction, 0},
+    {"Icon", &QAction_Icon, as_QAction, 0},
+    {"IconText", &QAction_IconText, as_QAction, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsCheckable", &QAction_IsCheckable, as_QAction, 0},
+    {"IsChecked", &QAction_IsChecked, as_QAction, 0},
+    {"IsEnabled", &QAction_IsEnabled, as_QAction, 0},
+    {"IsIconVisibleInMenu", &QAction_IsIconVisibleInMenu, as_QAction, 0},
+    {"IsSeparator", &QAction_IsSeparator, as_QAction, 0},
+    {"IsShortcutVisibleInContextMenu", &QAction_IsShortcutVisibleInContextMenu, as_QAction, 0},
+    {"IsVisible", &QAction_IsVisible, as_QAction, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Menu", &QAction_Menu, as_QAction, 0},
+    {"MenuRole", &QAction_MenuRole, as_QAction, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QAction_ParentWidget, as_QAction, 0},
+    {"Priority", &QAction_Priority, as_QAction, 0},
+    {"ReleaseWidget", &QWidgetAction_ReleaseWidget, as_QWidgetAction, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RequestWidget", &QWidgetAction_RequestWidget, as_QWidgetAction, 1},
+    {"SetActionGroup", &QAction_SetActionGroup, as_QAction, 1},
+    {"SetAutoRepeat", &QAction_SetAutoRepeat, as_QAction, 1},
+    {"SetCheckable", &QAction_SetCheckable, as_QAction, 1},
+    {"SetChecked", &QAction_SetChecked, as_QAction, 1},
+    {"SetData", &QAction_SetData, as_QAction, 1},
+    {"SetDefaultWidget", &QWidgetAction_SetDefaultWidget, as_QWidgetAction, 1},
+    {"SetDisabled", &QAction_SetDisabled, as_QAction, 1},
+    {"SetEnabled", &QAction_SetEnabled, as_QAction, 1},
+    {"SetFont", &QAction_SetFont, as_QAction, 1},
+    {"SetIcon", &QAction_SetIcon, as_QAction, 1},
+    {"SetIconText", &QAction_SetIconText, as_QAction, 1},
+    {"SetIconVisibleInMenu", &QAction_SetIconVisibleInMenu, as_QAction, 1},
+    {"SetMenu", &QAction_SetMenu, as_QAction, 1},
+    {"SetMenuRole", &QAction_SetMenuRole, as_QAction, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPriority", &QAction_SetPriority, as_QAction, 1},
+    {"SetSeparator", &QAction_SetSeparator, as_QAction, 1},
+    {"SetShortcut", &QAction_SetShortcut, as_QAction, 1},
+    {"SetShortcutContext", &QAction_SetShortcutContext, as_QAction, 1},
+    {"SetShortcutVisibleInContextMenu", &QAction_SetShortcutVisibleInContextMenu, as_QAction, 1},
+    {"SetShortcuts", &QAction_SetShortcuts, as_QAction, 1},
+    {"SetShortcuts2", &QAction_SetShortcuts2, as_QAction, 1},
+    {"SetStatusTip", &QAction_SetStatusTip, as_QAction, 1},
+    {"SetText", &QAction_SetText, as_QAction, 1},
+    {"SetToolTip", &QAction_SetToolTip, as_QAction, 1},
+    {"SetVisible", &QAction_SetVisible, as_QAction, 1},
+    {"SetWhatsThis", &QAction_SetWhatsThis, as_QAction, 1},
+    {"Shortcut", &QAction_Shortcut, as_QAction, 0},
+    {"ShortcutContext", &QAction_ShortcutContext, as_QAction, 0},
+    {"Shortcuts", &QAction_Shortcuts, as_QAction, 0},
+    {"ShowStatusText", &QAction_ShowStatusText, as_QAction, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QAction_StatusTip, as_QAction, 0},
+    {"Text", &QAction_Text, as_QAction, 0},
+    {"Toggle", &QAction_Toggle, as_QAction, 0},
+    {"ToolTip", &QAction_ToolTip, as_QAction, 0},
+    {"Trigger", &QAction_Trigger, as_QAction, 0},
+    {"WhatsThis", &QAction_WhatsThis, as_QAction, 0},
+};
+extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMembers_QWidgetAction, 87, ReceiverKind::Object};
+
 // ---- QWizard
 void* as_QWizard(void* receiver) {
   return static_cast<QWizard*>(static_cast<QObject*>(receiver));
@@ -8576,7 +8239,7 @@ nlohmann::json QWizard_Field(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum9, 4);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum13, 4);
   self->setWizardStyle(a0);
   return nullptr;
 }
@@ -8586,14 +8249,14 @@ nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum19, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_TestOption(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum19, 17);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum22, 17);
   return nlohmann::json(self->testOption(a0));
 }
 nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
@@ -8608,25 +8271,25 @@ nlohmann::json QWizard_Options(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   const auto a1 = readText(c.arg(1), "text");
   self->setButtonText(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   return answerText(self->buttonText(a0));
 }
 nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum20, 11); });
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum23, 11); });
   self->setButtonLayout(a0);
   return nullptr;
 }
 nlohmann::json QWizard_SetButton(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
   refuseAncestor(a1, self, "button");
   self->setButton(a0, a1);
@@ -8634,12 +8297,12 @@ nlohmann::json QWizard_SetButton(GeneratedCall& c) {
 }
 nlohmann::json QWizard_Button(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum20, 11);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum23, 11);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
 }
 nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum9, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum13, 4);
   self->setTitleFormat(a0);
   return nullptr;
 }
@@ -8649,7 +8312,7 @@ nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum9, 4);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum13, 4);
   self->setSubTitleFormat(a0);
   return nullptr;
 }
@@ -8659,14 +8322,14 @@ nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
 }
 nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum9, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum13, 4);
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   self->setPixmap(a0, a1);
   return nullptr;
 }
 nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum9, 4);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum13, 4);
   return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {

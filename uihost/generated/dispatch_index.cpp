@@ -715,7 +715,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.NewQFormLayout", &new_QFormLayout, nullptr, 1},
     {"widgets.NewQFrame", &new_QFrame, nullptr, 2},
     {"widgets.NewQGesture", &new_QGesture, nullptr, 1},
-    {"widgets.NewQGestureEvent", &new_QGestureEvent, nullptr, 1},
     {"widgets.NewQGraphicsAnchorLayout", &new_QGraphicsAnchorLayout, nullptr, 1},
     {"widgets.NewQGraphicsBlurEffect", &new_QGraphicsBlurEffect, nullptr, 1},
     {"widgets.NewQGraphicsColorizeEffect", &new_QGraphicsColorizeEffect, nullptr, 1},
@@ -900,8 +899,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.NewQTreeWidgetItem6", &new_QTreeWidgetItem6, nullptr, 2},
     {"widgets.NewQTreeWidgetItem7", &new_QTreeWidgetItem7, nullptr, 3},
     {"widgets.NewQTreeWidgetItem8", &new_QTreeWidgetItem8, nullptr, 3},
-    {"widgets.NewQTreeWidgetItemIterator2", &new_QTreeWidgetItemIterator2, nullptr, 2},
-    {"widgets.NewQTreeWidgetItemIterator3", &new_QTreeWidgetItemIterator3, nullptr, 2},
     {"widgets.NewQUndoCommand", &new_QUndoCommand, nullptr, 1},
     {"widgets.NewQUndoCommand2", &new_QUndoCommand2, nullptr, 2},
     {"widgets.NewQUndoGroup", &new_QUndoGroup, nullptr, 1},
@@ -1050,6 +1047,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 764;
+const std::size_t kGeneratedStaticCount = 761;
 
 }  // namespace vorn::uihost

@@ -25,6 +25,7 @@
 #include "uihost/operations/call_arguments.h"
 #include "uihost/routing/call_message.h"
 #include "uihost/routing/host_value.h"
+#include "uihost/operations/followed_values.h"
 #include "uihost/routing/object_table.h"
 #include "uihost/callbacks/signal_connections.h"
 #include "uihost/operations/value_conversion.h"

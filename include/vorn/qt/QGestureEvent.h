@@ -19,7 +19,6 @@ class QGestureEvent : public QEvent {
   explicit QGestureEvent(const ObjectProxy& object) : RemoteObject(object) {}
   QGestureEvent(const Proxy<qt::QGestureEvent>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QGestureEvent> typedProxy() const { return Proxy<qt::QGestureEvent>::wrap(remoteProxy()); }
-  static QGestureEvent create(const Array& gestures);
   Array gestures() const;
   QGesture gesture(Enum type) const;
   Array activeGestures() const;

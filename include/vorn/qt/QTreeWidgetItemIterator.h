@@ -8,8 +8,6 @@
 
 namespace vorn {
 
-class QTreeWidget;
-class QTreeWidgetItem;
 
 class QTreeWidgetItemIterator : public virtual RemoteObject {
  public:
@@ -17,8 +15,6 @@ class QTreeWidgetItemIterator : public virtual RemoteObject {
   explicit QTreeWidgetItemIterator(const ObjectProxy& object) : RemoteObject(object) {}
   QTreeWidgetItemIterator(const Proxy<qt::QTreeWidgetItemIterator>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QTreeWidgetItemIterator> typedProxy() const { return Proxy<qt::QTreeWidgetItemIterator>::wrap(remoteProxy()); }
-  static QTreeWidgetItemIterator create(const QTreeWidget* widget, Enum flags);
-  static QTreeWidgetItemIterator create(const QTreeWidgetItem* item, Enum flags);
   /// "DestroyQTreeWidgetItemIterator": the host drops the value object.
   void destroy() const;
  protected:
