@@ -289,11 +289,18 @@ TEST(Program, WidensThePanelWhenTheCountGainsADigit) {
                          std::to_string(count == 10 ? 108 : 116) + "]");
     }
   }
-  const std::size_t afterStartup = kStartupMessages.size() + kStartupFitMessages.size();
-  ASSERT_EQ(calls.size(), afterStartup + expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(calls[afterStartup + i].body, expected[i]) << "message " << afterStartup + i;
+  std::vector<std::string> sent;
+  for (std::size_t i = kStartupMessages.size() + kStartupFitMessages.size(); i < calls.size(); ++i) {
+    sent.push_back(calls[i].body);
   }
+  // The first click comes at the start-up's last message, and its fit may
+  // begin before the start-up's fit has recorded one digit as fitted: it then
+  // asks for the hint and the text of "Clicked: 1" once more, and changes
+  // nothing.
+  const std::string firstHint = "[\"\"," + label + ",\"widgets.QLabel\",\"SizeHint\"]";
+  const std::string firstText = "[\"\"," + label + ",\"widgets.QLabel\",\"Text\"]";
+  if (sent.size() >= 3 && sent[1] == firstHint && sent[2] == firstText) sent.erase(sent.begin() + 1, sent.begin() + 3);
+  EXPECT_EQ(sent, expected);
 }
 
 TEST(Program, OpensCompleteDialogsAndClosesEachItsOwnWay) {
