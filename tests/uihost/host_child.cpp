@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,9 +11,7 @@
 #include <strings.h>
 #include <sys/time.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/loopback.h"
@@ -67,38 +64,21 @@ std::vector<std::string> hostEnvironment(std::vector<std::string> extra, bool wi
   return environment;
 }
 
-pid_t spawnHost(const std::string& program, std::vector<std::string> environment, int errorFd) {
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 HostChild::HostChild(std::vector<std::string> extraEnvironment, std::string program, bool withToken) {
   if (program.empty()) program = builtProgramDir() + "/uihost";
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  pid_ = spawnHost(program, hostEnvironment(std::move(extraEnvironment), withToken), pipeFds[1]);
+  ChildSetup setup;
+  setup.program = program;
+  setup.environment = hostEnvironment(std::move(extraEnvironment), withToken);
+  setup.err = ChildStream::descriptor(pipeFds[1]);
+  child_ = std::make_unique<ChildProcess>(setup);
   ::close(pipeFds[1]);
   reader_ = std::thread([this, fd = pipeFds[0]] { readErrors(fd); });
 }
 
 HostChild::~HostChild() {
-  if (pid_ > 0 && !exitStatus_) {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
+  child_.reset();  // killed and reaped if it still runs, which closes its end of the pipe
   if (reader_.joinable()) reader_.join();
 }
 
@@ -128,20 +108,10 @@ bool waitUntilPort8000Accepts(std::chrono::milliseconds timeout) {
   return waitUntilLoopbackAccepts(8000, timeout);
 }
 
-std::optional<int> waitForChildExit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 bool HostChild::waitUntilListening(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (pid_ <= 0 || waitForExit(std::chrono::milliseconds(0))) return false;
+    if (!child_ || waitForExit(std::chrono::milliseconds(0))) return false;
     if (loopbackAccepts(8000)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -149,10 +119,10 @@ bool HostChild::waitUntilListening(std::chrono::milliseconds timeout) {
 }
 
 std::optional<int> HostChild::waitForExit(std::chrono::milliseconds timeout) {
-  if (exitStatus_) return exitStatus_;
-  if (pid_ <= 0) return -1;
-  exitStatus_ = waitForChildExit(pid_, timeout);
-  return exitStatus_;
+  if (!child_ || !child_->started()) return -1;
+  const std::optional<ChildEnd> end = child_->waitForEnd(timeout);
+  if (!end) return std::nullopt;
+  return end->exitStatus();
 }
 
 std::vector<std::string> HostChild::errorLines() const {

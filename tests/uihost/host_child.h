@@ -10,12 +10,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace vorn::test {
 
@@ -38,16 +41,8 @@ const std::string& testHostToken();
 /// then `extra` ("NAME=value").
 std::vector<std::string> hostEnvironment(std::vector<std::string> extra, bool withToken);
 
-/// Spawns `program` with `environment`, standard input and output on the
-/// null device and standard error on `errorFd`. The pid, or -1.
-pid_t spawnHost(const std::string& program, std::vector<std::string> environment, int errorFd);
-
 /// Waits (up to `timeout`) until 127.0.0.1:8000 accepts a connection.
 bool waitUntilPort8000Accepts(std::chrono::milliseconds timeout);
-
-/// Waits (up to `timeout`) for the child `pid` to end and reaps it; its exit
-/// status, or -1 for a signal, nullopt when it still runs.
-std::optional<int> waitForChildExit(pid_t pid, std::chrono::milliseconds timeout);
 
 class HostChild {
  public:
@@ -84,12 +79,11 @@ class HostChild {
   std::vector<std::string> settledErrorLinesFrom(std::size_t from,
                                                  std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_ ? child_->pid() : -1; }
 
  private:
   void readErrors(int fd);
-  pid_t pid_ = -1;
-  std::optional<int> exitStatus_;
+  std::unique_ptr<ChildProcess> child_;
   std::thread reader_;
   mutable std::mutex mutex_;
   std::condition_variable newLine_;

@@ -7,9 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,18 +45,13 @@ TEST(HostLifetimeTest, TheHostEndsWhenTheReaderOfItsStandardErrorCloses) {
   ASSERT_TRUE(waitForPort8000Free());
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  const pid_t pid = spawnHost(builtProgramDir() + "/uihost", hostEnvironment({}, true), pipeFds[1]);
+  ChildSetup setup;
+  setup.program = builtProgramDir() + "/uihost";
+  setup.environment = hostEnvironment({}, true);
+  setup.err = ChildStream::descriptor(pipeFds[1]);
+  ChildProcess child(setup);  // killed and reaped at the end if it still runs
   ::close(pipeFds[1]);
-  ASSERT_GT(pid, 0);
-  struct KillOnExit {
-    pid_t pid;
-    bool reaped = false;
-    ~KillOnExit() {
-      if (reaped) return;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } child{pid};
+  ASSERT_TRUE(child.started());
   ASSERT_TRUE(waitUntilPort8000Accepts(std::chrono::seconds(20))) << "uihost did not start listening";
   // A shown window with a dialog waiting in Exec: the host still ends.
   const std::string W = "widgets.QMainWindow", D = "widgets.QDialog";
@@ -69,9 +62,9 @@ TEST(HostLifetimeTest, TheHostEndsWhenTheReaderOfItsStandardErrorCloses) {
   ASSERT_EQ(exec.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
 
   ::close(pipeFds[0]);
-  const auto status = waitForChildExit(pid, std::chrono::seconds(5));
-  child.reaped = status.has_value();
-  EXPECT_EQ(status, 0) << "the host must end within 5 s";
+  const std::optional<ChildEnd> end = child.waitForEnd(std::chrono::seconds(5));
+  ASSERT_TRUE(end.has_value()) << "the host must end within 5 s";
+  EXPECT_EQ(end->exitStatus(), 0);
   exec.wait_for(std::chrono::seconds(10));
 }
 
