@@ -183,7 +183,7 @@ def function_body(info, m, enums):
         elif info.is_qobject:
             lines.append(f'  return answerObject(new {info.name}({arglist}), c.table, "{info.wire}");')
         elif info.is_item:
-            lines.append(f'  return answerNewItem<{info.item_root}>(new Tracked{info.name}({arglist}), '
+            lines.append(f'  return answerItem<{info.item_root}>(new Tracked{info.name}({arglist}), '
                          f'c.table, "{info.wire}");')
         else:
             lines.append(f'  return answerValue<{info.name}>({info.name}({arglist}), c.table, "{info.wire}");')

@@ -1837,12 +1837,12 @@ extern const GeneratedClass kClass_QDate = {"core.QDate", kMembers_QDate, 37, Re
 // ---- QGraphicsLineItem
 nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
 }
 nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
 }
 nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
@@ -1850,7 +1850,7 @@ nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
 }
 nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
@@ -2480,7 +2480,7 @@ extern const GeneratedClass kClass_QGraphicsProxyWidget = {"widgets.QGraphicsPro
 // ---- QGraphicsSceneContextMenuEvent
 nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum6, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
@@ -6726,46 +6726,46 @@ extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMember
 // ---- QTreeWidgetItem
 nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem2(GeneratedCall& c) {
   const auto a0 = readTextList(c.arg(0), "strings");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem3(GeneratedCall& c) {
   const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem4(GeneratedCall& c) {
   const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
   const auto a1 = readTextList(c.arg(1), "strings");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem5(GeneratedCall& c) {
   const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
   const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem6(GeneratedCall& c) {
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem7(GeneratedCall& c) {
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
   const auto a1 = readTextList(c.arg(1), "strings");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem8(GeneratedCall& c) {
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
   const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json QTreeWidgetItem_Clone(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
@@ -8716,7 +8716,7 @@ extern const GeneratedClass kClass_QWidget = {"widgets.QWidget", kMembers_QWidge
 // ---- QWidgetItem
 nlohmann::json new_QWidgetItem(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  return answerNewItem<QLayoutItem>(new TrackedQWidgetItem(a0), c.table, "widgets.QWidgetItem");
+  return answerItem<QLayoutItem>(new TrackedQWidgetItem(a0), c.table, "widgets.QWidgetItem");
 }
 nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);
@@ -8795,7 +8795,7 @@ extern const GeneratedClass kClass_QWidgetItem = {"widgets.QWidgetItem", kMember
 // ---- QWidgetItemV2
 nlohmann::json new_QWidgetItemV2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerNewItem<QLayoutItem>(new TrackedQWidgetItemV2(a0), c.table, "widgets.QWidgetItemV2");
+  return answerItem<QLayoutItem>(new TrackedQWidgetItemV2(a0), c.table, "widgets.QWidgetItemV2");
 }
 nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItemV2*>(c.self);

@@ -3240,7 +3240,7 @@ extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMe
 
 // ---- QGraphicsSceneMoveEvent
 nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
 }
 nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);

@@ -2701,7 +2701,7 @@ extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMember
 // ---- QGraphicsItemGroup
 nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
 }
 nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemGroup*>(c.self);
@@ -3308,12 +3308,12 @@ extern const GeneratedClass kClass_QGraphicsObject = {"widgets.QGraphicsObject",
 // ---- QGraphicsPathItem
 nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
 }
 nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
 }
 nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPathItem*>(c.self);
@@ -3562,7 +3562,7 @@ extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathIt
 // ---- QGraphicsSceneEvent
 nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
 }
 nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
@@ -3601,7 +3601,7 @@ extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsScen
 
 // ---- QGraphicsSceneResizeEvent
 nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
 }
 nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
@@ -3658,7 +3658,7 @@ extern const GeneratedClass kClass_QGraphicsSceneResizeEvent = {"widgets.QGraphi
 // ---- QGraphicsSceneWheelEvent
 nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
 }
 nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);

@@ -2310,12 +2310,12 @@ extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsI
 // ---- QGraphicsLinearLayout
 nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
+  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
 }
 nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
   const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
+  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
 }
 nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
@@ -2526,12 +2526,12 @@ extern const GeneratedClass kClass_QGraphicsLinearLayout = {"widgets.QGraphicsLi
 // ---- QGraphicsPolygonItem
 nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
 }
 nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
 }
 nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
@@ -3041,7 +3041,7 @@ extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", k
 // ---- QGraphicsSceneMouseEvent
 nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
 }
 nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);

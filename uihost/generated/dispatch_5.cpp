@@ -1204,7 +1204,7 @@ extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_
 // ---- QGraphicsAnchorLayout
 nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
+  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
 }
 nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
@@ -1438,12 +1438,12 @@ extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect",
 // ---- QGraphicsPixmapItem
 nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
 }
 nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
 }
 nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
@@ -1729,12 +1729,12 @@ extern const GeneratedClass kClass_QGraphicsPixmapItem = {"widgets.QGraphicsPixm
 // ---- QGraphicsRectItem
 nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
 }
 nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
 }
 nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
@@ -1742,7 +1742,7 @@ nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
 }
 nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
@@ -6899,7 +6899,7 @@ nlohmann::json new_QSpacerItem(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "h");
   const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum16, 7);
   const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum16, 7);
-  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
+  return answerItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
 }
 nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);

@@ -4414,7 +4414,7 @@ extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayo
 // ---- QGraphicsSceneHelpEvent
 nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum18, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
 }
 nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
@@ -4471,7 +4471,7 @@ extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphics
 // ---- QGraphicsSceneHoverEvent
 nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum18, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
 nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
@@ -4588,12 +4588,12 @@ extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphic
 // ---- QGraphicsSimpleTextItem
 nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
 }
 nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
 }
 nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
@@ -9291,12 +9291,12 @@ extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QT
 // ---- QUndoCommand
 nlohmann::json new_QUndoCommand(GeneratedCall& c) {
   const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
+  return answerItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
 }
 nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
-  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
+  return answerItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
 }
 nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
   auto* self = static_cast<QUndoCommand*>(c.self);

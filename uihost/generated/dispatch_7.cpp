@@ -2793,7 +2793,7 @@ extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphi
 // ---- QGraphicsGridLayout
 nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
+  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
 }
 nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
@@ -6348,20 +6348,20 @@ extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29,
 nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
   const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
+  return answerItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
 }
 nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
+  return answerItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
 }
 nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
   const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
   const auto a3 = readInt<int>(c.arg(3), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
+  return answerItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
 }
 nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);

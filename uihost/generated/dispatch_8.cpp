@@ -2219,12 +2219,12 @@ extern const GeneratedClass kClass_QGraphicsAnchor = {"widgets.QGraphicsAnchor",
 // ---- QGraphicsEllipseItem
 nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
 }
 nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
 }
 nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
@@ -2232,7 +2232,7 @@ nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
 }
 nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
@@ -2704,7 +2704,7 @@ extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsO
 // ---- QGraphicsSceneDragDropEvent
 nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum8, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
 }
 nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
@@ -6349,18 +6349,18 @@ extern const GeneratedClass kClass_QStyledItemDelegate = {"widgets.QStyledItemDe
 // ---- QTableWidgetItem
 nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
+  return answerItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+  return answerItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
+  return answerItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json QTableWidgetItem_Clone(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);

@@ -150,10 +150,9 @@ const HostObject& readItemEntry(const json& value, const ObjectTable& table, std
 
 void refuseItemArgument(std::string_view what) { refuse(what, "not an item of the expected class"); }
 
-json answerLiveItem(void* root, const void* asRoot, QObject* object, ObjectTable& table,
-                    const char* wireClass) {
+json answerLiveItem(void* root, QObject* object, ObjectTable& table, const char* wireClass) {
   if (object != nullptr) return answerObject(object, table, "");
-  const LiveItem* item = findLiveItem(asRoot);
+  const LiveItem* item = findLiveItem(root);
   if (item == nullptr) {
     throw CallRefused("the item was made by Qt itself, and the host cannot tell when Qt deletes it");
   }

@@ -225,21 +225,15 @@ nlohmann::json answerValue(T value, ObjectTable& table, const char* wireClass) {
 }
 
 /// An item answered: a QObject as an object, an item the host made as its
-/// handle. An item Qt made itself is refused: nothing would tell the host
-/// when Qt deletes it.
-nlohmann::json answerLiveItem(void* root, const void* asRoot, QObject* object, ObjectTable& table,
-                              const char* wireClass);
+/// handle (a new one stays the table's until it is destroyed or whatever it
+/// is given to deletes it). An item Qt made itself is refused: nothing would
+/// tell the host when Qt deletes it.
+nlohmann::json answerLiveItem(void* root, QObject* object, ObjectTable& table, const char* wireClass);
 template <class Root>
 nlohmann::json answerItem(const Root* item, ObjectTable& table, const char* wireClass) {
   if (item == nullptr) return nullptr;
   auto* root = const_cast<Root*>(item);
-  return answerLiveItem(root, root, dynamic_cast<QObject*>(root), table, wireClass);
-}
-/// A new item the host just made, owned by the table until it is destroyed
-/// or until whatever it is given to deletes it.
-template <class Root>
-nlohmann::json answerNewItem(Root* item, ObjectTable& table, const char* wireClass) {
-  return answerItem<Root>(item, table, wireClass);
+  return answerLiveItem(root, dynamic_cast<QObject*>(root), table, wireClass);
 }
 
 template <class List, class Writer>
