@@ -7,13 +7,15 @@
 namespace vorn::uihost {
 
 namespace {
+// Never destroyed, so that an item Qt deletes while the process ends still
+// finds them.
 std::unordered_map<const void*, LiveItem>& liveItems() {
-  static std::unordered_map<const void*, LiveItem> items;
-  return items;
+  static auto* items = new std::unordered_map<const void*, LiveItem>;
+  return *items;
 }
 std::vector<ItemListener*>& listeners() {
-  static std::vector<ItemListener*> all;
-  return all;
+  static auto* all = new std::vector<ItemListener*>;
+  return *all;
 }
 }  // namespace
 
