@@ -218,6 +218,22 @@ TEST_F(GeneratedDispatchTest, OptionalOutParametersTakeNullAndDeprecatedMembersA
   EXPECT_EQ(call(kReturn), nullptr);
 }
 
+TEST_F(GeneratedDispatchTest, APaintDevicesMembersAreServedThroughWidgetsAndPixmaps) {
+  const auto label = make("QLabel", {nullptr, 0});
+  const auto pixmap = objectOf(call(staticCall("gui.NewQPixmap3", {8, 8})), "gui.QPixmap");
+  for (const auto& [handle, className] : {std::pair{label, "widgets.QLabel"}, std::pair{pixmap, "gui.QPixmap"}}) {
+    SCOPED_TRACE(className);
+    const json dpi = call(methodCall(handle, className, "LogicalDpiX"));
+    ASSERT_TRUE(dpi.is_number_integer()) << dpi.dump();
+    EXPECT_GT(dpi.get<int>(), 0);
+    EXPECT_EQ(call(methodCall(handle, className, "PaintingActive")), false);
+  }
+  // QPaintDevice has no receivers of its own.
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(label, "gui.QPaintDevice", "LogicalDpiX")), nullptr);
+  EXPECT_EQ(host->settledErrorLinesFrom(before).size(), 1u);
+}
+
 TEST_F(GeneratedDispatchTest, ASetterGivenAValueObjectTakesTheGeneratedPath) {
   // "Shortcut" is a structured property (a key sequence read as text), but
   // its setter given a QKeySequence handle is the generated one.

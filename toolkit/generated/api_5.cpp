@@ -421,6 +421,48 @@ void QOpenGLWidget::connectResized(std::function<void()> handler) const {
 }
 void QOpenGLWidget::disconnectResized() const { remoteCall("DisconnectResized", {}); }
 
+int QPaintDevice::devType() const {
+  return static_cast<int>(answerInteger("DevType", remoteCall("DevType", {})));
+}
+bool QPaintDevice::paintingActive() const {
+  return answerBool("PaintingActive", remoteCall("PaintingActive", {}));
+}
+int QPaintDevice::width() const {
+  return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
+}
+int QPaintDevice::height() const {
+  return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
+}
+int QPaintDevice::widthMM() const {
+  return static_cast<int>(answerInteger("WidthMM", remoteCall("WidthMM", {})));
+}
+int QPaintDevice::heightMM() const {
+  return static_cast<int>(answerInteger("HeightMM", remoteCall("HeightMM", {})));
+}
+int QPaintDevice::logicalDpiX() const {
+  return static_cast<int>(answerInteger("LogicalDpiX", remoteCall("LogicalDpiX", {})));
+}
+int QPaintDevice::logicalDpiY() const {
+  return static_cast<int>(answerInteger("LogicalDpiY", remoteCall("LogicalDpiY", {})));
+}
+int QPaintDevice::physicalDpiX() const {
+  return static_cast<int>(answerInteger("PhysicalDpiX", remoteCall("PhysicalDpiX", {})));
+}
+int QPaintDevice::physicalDpiY() const {
+  return static_cast<int>(answerInteger("PhysicalDpiY", remoteCall("PhysicalDpiY", {})));
+}
+int QPaintDevice::devicePixelRatio() const {
+  return static_cast<int>(answerInteger("DevicePixelRatio", remoteCall("DevicePixelRatio", {})));
+}
+double QPaintDevice::devicePixelRatioF() const {
+  return answerNumber("DevicePixelRatioF", remoteCall("DevicePixelRatioF", {}));
+}
+int QPaintDevice::colorCount() const {
+  return static_cast<int>(answerInteger("ColorCount", remoteCall("ColorCount", {})));
+}
+int QPaintDevice::depth() const {
+  return static_cast<int>(answerInteger("Depth", remoteCall("Depth", {})));
+}
 double QPaintDevice::devicePixelRatioFScale() {
   return answerNumber("gui.QPaintDevice_DevicePixelRatioFScale", callStatic("gui.QPaintDevice_DevicePixelRatioFScale", {}));
 }

@@ -151,6 +151,21 @@ std::string QStyledItemDelegate::displayText(const Value& value, const QLocale& 
   return answerText("DisplayText", remoteCall("DisplayText", {Value(value), valueArgument(locale)}));
 }
 
+std::int64_t QSurface::surfaceClass() const {
+  return answerInteger("SurfaceClass", remoteCall("SurfaceClass", {}));
+}
+QSurfaceFormat QSurface::format() const {
+  return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
+}
+std::int64_t QSurface::surfaceType() const {
+  return answerInteger("SurfaceType", remoteCall("SurfaceType", {}));
+}
+bool QSurface::supportsOpenGL() const {
+  return answerBool("SupportsOpenGL", remoteCall("SupportsOpenGL", {}));
+}
+QSize QSurface::size() const {
+  return QSize(answerObject("Size", remoteCall("Size", {}), qt::QSize::kindIndex));
+}
 
 QSurfaceFormat QSurfaceFormat::create() {
   return QSurfaceFormat(answerObject("gui.NewQSurfaceFormat", callStatic("gui.NewQSurfaceFormat", {}), qt::QSurfaceFormat::kindIndex));

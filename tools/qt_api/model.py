@@ -247,7 +247,9 @@ def _skip_reason(info, cursor, member, reader):
             return "constructs an object whose lifetime the host cannot follow"
         if cursor.is_copy_constructor() or cursor.is_move_constructor():
             return "copy or move constructor"
-    if member.role in ("method", "signal") and not (info.is_qobject or info.is_value or info.is_item):
+    served_through_derived = info.name in policy.RECEIVER_BASES
+    if member.role in ("method", "signal") and not (info.is_qobject or info.is_value or info.is_item
+                                                    or served_through_derived):
         return "receiver without lifetime tracking"
     if member.role == "signal" and not info.is_qobject:
         return "signal of a non-QObject"

@@ -20,6 +20,12 @@ RESTRICTED_CLASSES = [
     "QFutureWatcherBase", "QStyleFactory", "QStylePlugin", "QGenericPluginFactory",
 ]
 
+# Bases that are neither QObjects, value classes nor items, whose members are
+# served through the QObjects and value objects derived from them (a widget's
+# or a pixmap's QPaintDevice metrics, a window's QSurface); they have no
+# receivers of their own.
+RECEIVER_BASES = ["QPaintDevice", "QSurface"]
+
 # Items: Qt's heap objects that are not QObjects and that Qt may delete
 # (graphics items, item-view items, layout items, graphics layouts, scene
 # events, undo commands). The host makes them only as its own subclasses,

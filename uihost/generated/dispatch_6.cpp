@@ -11,27 +11,147 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum2[] = {0LL, 1LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL};
-const long long kEnum4[] = {0LL, 128LL, 256LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum1[] = {1LL, 2LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum3[] = {0LL, 1LL};
+const long long kEnum4[] = {0LL, 1LL, 2LL};
+const long long kEnum5[] = {0LL, 128LL, 256LL};
+const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
 const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
 const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
 const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
 const long long kEnum10[] = {1LL, 2LL, 4LL};
 const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum15[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
-const long long kEnum17[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
+const long long kEnum12[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum13[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
 }  // namespace
+
+// ---- QAbstractItemDelegate
+void* as_QAbstractItemDelegate(void* receiver) {
+  return static_cast<QAbstractItemDelegate*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QAbstractItemDelegate_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto& a0 = readValue<QStyleOptionViewItem>(c.arg(0), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  return answerValue<QSize>(self->sizeHint(a0, a1), c.table, "core.QSize");
+}
+nlohmann::json QAbstractItemDelegate_CreateEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createEditor(a0, a1, a2))), c.table, "widgets.QWidget");
+}
+nlohmann::json QAbstractItemDelegate_DestroyEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->destroyEditor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_SetEditorData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "index");
+  self->setEditorData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_SetModelData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto a1 = readObject<QAbstractItemModel>(c.arg(1), c, "QAbstractItemModel", false, "model");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->setModelData(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QAbstractItemDelegate_UpdateEditorGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "editor");
+  const auto& a1 = readValue<QStyleOptionViewItem>(c.arg(1), c, "widgets.QStyleOptionViewItem", "option");
+  const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "index");
+  self->updateEditorGeometry(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json static_QAbstractItemDelegate_ElidedText(GeneratedCall& c) {
+  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fontMetrics");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  const auto a2 = readEnum<Qt::TextElideMode>(c.arg(2), "mode", kEnum0, 4);
+  const auto a3 = readText(c.arg(3), "text");
+  return answerText(QAbstractItemDelegate::elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QAbstractItemDelegate_PaintingRoles(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  return answerList(self->paintingRoles(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
+    });
+  });
+}
+nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
+  auto* self = static_cast<QAbstractItemDelegate*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QAbstractItemDelegate[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCloseEditor", &QAbstractItemDelegate_ConnectCloseEditor, as_QAbstractItemDelegate, 1},
+    {"ConnectCommitData", &QAbstractItemDelegate_ConnectCommitData, as_QAbstractItemDelegate, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSizeHintChanged", &QAbstractItemDelegate_ConnectSizeHintChanged, as_QAbstractItemDelegate, 1},
+    {"CreateEditor", &QAbstractItemDelegate_CreateEditor, as_QAbstractItemDelegate, 3},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DestroyEditor", &QAbstractItemDelegate_DestroyEditor, as_QAbstractItemDelegate, 2},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectCloseEditor", &disconnectSignal, nullptr, 0},
+    {"DisconnectCommitData", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSizeHintChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"PaintingRoles", &QAbstractItemDelegate_PaintingRoles, as_QAbstractItemDelegate, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEditorData", &QAbstractItemDelegate_SetEditorData, as_QAbstractItemDelegate, 2},
+    {"SetModelData", &QAbstractItemDelegate_SetModelData, as_QAbstractItemDelegate, 3},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeHint", &QAbstractItemDelegate_SizeHint, as_QAbstractItemDelegate, 2},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"UpdateEditorGeometry", &QAbstractItemDelegate_UpdateEditorGeometry, as_QAbstractItemDelegate, 3},
+};
+extern const GeneratedClass kClass_QAbstractItemDelegate = {"widgets.QAbstractItemDelegate", kMembers_QAbstractItemDelegate, 32, ReceiverKind::Object};
 
 // ---- QAbstractItemModel
 void* as_QAbstractItemModel(void* receiver) {
@@ -94,14 +214,14 @@ nlohmann::json QAbstractItemModel_SetData(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_HeaderData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
   const auto a2 = readInt<int>(c.arg(2), "role");
   return answerVariant(self->headerData(a0, a1, a2), c.table);
 }
 nlohmann::json QAbstractItemModel_SetHeaderData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "section");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum0, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum1, 2);
   const auto a2 = readVariant(c.arg(2), c.table, "value");
   const auto a3 = readInt<int>(c.arg(3), "role");
   return nlohmann::json(self->setHeaderData(a0, a1, a2, a3));
@@ -118,7 +238,7 @@ nlohmann::json QAbstractItemModel_MimeData(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
@@ -128,7 +248,7 @@ nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
   refuseAncestor(a0, self, "data");
-  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum1, 6);
+  const auto a1 = readEnum<Qt::DropAction>(c.arg(1), "action", kEnum2, 6);
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
@@ -247,7 +367,7 @@ nlohmann::json QAbstractItemModel_Flags(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
   self->sort(a0, a1);
   return nullptr;
 }
@@ -576,7 +696,7 @@ nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
 }
 nlohmann::json QAbstractScrollArea_SetVerticalScrollBarPolicy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum3, 3);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum4, 3);
   self->setVerticalScrollBarPolicy(a0);
   return nullptr;
 }
@@ -597,7 +717,7 @@ nlohmann::json QAbstractScrollArea_HorizontalScrollBarPolicy(GeneratedCall& c) {
 }
 nlohmann::json QAbstractScrollArea_SetHorizontalScrollBarPolicy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum3, 3);
+  const auto a0 = readEnum<Qt::ScrollBarPolicy>(c.arg(0), "a0", kEnum4, 3);
   self->setHorizontalScrollBarPolicy(a0);
   return nullptr;
 }
@@ -672,9 +792,12 @@ nlohmann::json QAbstractScrollArea_SizeAdjustPolicy(GeneratedCall& c) {
 }
 nlohmann::json QAbstractScrollArea_SetSizeAdjustPolicy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
-  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum3, 3);
+  const auto a0 = readEnum<QAbstractScrollArea::SizeAdjustPolicy>(c.arg(0), "policy", kEnum4, 3);
   self->setSizeAdjustPolicy(a0);
   return nullptr;
+}
+void* as_QAbstractScrollArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QAbstractScrollArea*>(static_cast<QObject*>(receiver)));
 }
 const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
@@ -698,6 +821,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
@@ -711,7 +835,10 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractScrollArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
@@ -747,6 +874,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
     {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
@@ -780,6 +908,8 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractScrollArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -805,9 +935,12 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractScrollArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -950,6 +1083,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractScrollArea_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -965,7 +1099,7 @@ const GeneratedMember kMembers_QAbstractScrollArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 287, ReceiverKind::Object};
+extern const GeneratedClass kClass_QAbstractScrollArea = {"widgets.QAbstractScrollArea", kMembers_QAbstractScrollArea, 298, ReceiverKind::Object};
 
 // ---- QAction
 void* as_QAction(void* receiver) {
@@ -1059,7 +1193,7 @@ nlohmann::json QAction_WhatsThis(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetPriority(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum4, 3);
+  const auto a0 = readEnum<QAction::Priority>(c.arg(0), "priority", kEnum5, 3);
   self->setPriority(a0);
   return nullptr;
 }
@@ -1106,7 +1240,7 @@ nlohmann::json QAction_SetShortcuts(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetShortcuts2(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum5, 71);
+  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "a0", kEnum6, 71);
   self->setShortcuts(a0);
   return nullptr;
 }
@@ -1116,7 +1250,7 @@ nlohmann::json QAction_Shortcuts(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetShortcutContext(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum6, 4);
+  const auto a0 = readEnum<Qt::ShortcutContext>(c.arg(0), "context", kEnum0, 4);
   self->setShortcutContext(a0);
   return nullptr;
 }
@@ -1178,7 +1312,7 @@ nlohmann::json QAction_IsVisible(GeneratedCall& c) {
 }
 nlohmann::json QAction_Activate(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum2, 2);
+  const auto a0 = readEnum<QAction::ActionEvent>(c.arg(0), "event", kEnum3, 2);
   self->activate(a0);
   return nullptr;
 }
@@ -1445,7 +1579,7 @@ nlohmann::json QColor_Name(GeneratedCall& c) {
 }
 nlohmann::json QColor_Name2(GeneratedCall& c) {
   auto* self = static_cast<QColor*>(c.self);
-  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum2, 2);
+  const auto a0 = readEnum<QColor::NameFormat>(c.arg(0), "format", kEnum3, 2);
   return answerText(self->name(a0));
 }
 nlohmann::json QColor_SetNamedColor(GeneratedCall& c) {
@@ -2086,6 +2220,9 @@ nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
     });
   });
 }
+void* as_QColorDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QColorDialog*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QColorDialog[] = {
     {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
@@ -2108,6 +2245,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QColorDialog_to_QPaintDevice, 0},
     {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
     {"ConnectColorSelected", &QColorDialog_ConnectColorSelected, as_QColorDialog, 1},
     {"ConnectCurrentColorChanged", &QColorDialog_ConnectCurrentColorChanged, as_QColorDialog, 1},
@@ -2126,7 +2264,10 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"CurrentColor", &QColorDialog_CurrentColor, as_QColorDialog, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QColorDialog_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QColorDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QColorDialog_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
@@ -2163,6 +2304,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QColorDialog_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -2194,6 +2336,8 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -2219,9 +2363,12 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QColorDialog_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QColorDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QColorDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -2358,6 +2505,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QColorDialog_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -2373,7 +2521,7 @@ const GeneratedMember kMembers_QColorDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 285, ReceiverKind::Object};
+extern const GeneratedClass kClass_QColorDialog = {"widgets.QColorDialog", kMembers_QColorDialog, 296, ReceiverKind::Object};
 
 // ---- QComboBox
 void* as_QComboBox(void* receiver) {
@@ -2423,7 +2571,7 @@ nlohmann::json QComboBox_AutoCompletionCaseSensitivity(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetAutoCompletionCaseSensitivity(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "sensitivity", kEnum2, 2);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "sensitivity", kEnum3, 2);
   self->setAutoCompletionCaseSensitivity(a0);
   return nullptr;
 }
@@ -2476,7 +2624,7 @@ nlohmann::json QComboBox_SizeAdjustPolicy(GeneratedCall& c) {
 }
 nlohmann::json QComboBox_SetSizeAdjustPolicy(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
-  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum6, 4);
+  const auto a0 = readEnum<QComboBox::SizeAdjustPolicy>(c.arg(0), "policy", kEnum0, 4);
   self->setSizeAdjustPolicy(a0);
   return nullptr;
 }
@@ -2871,6 +3019,9 @@ nlohmann::json QComboBox_ConnectHighlighted2(GeneratedCall& c) {
     });
   });
 }
+void* as_QComboBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QComboBox*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QComboBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -2899,6 +3050,7 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QComboBox_to_QPaintDevice, 0},
     {"Completer", &QComboBox_Completer, as_QComboBox, 0},
     {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
     {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
@@ -2926,7 +3078,10 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QComboBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QComboBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QComboBox_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectActivated", &disconnectSignal, nullptr, 0},
@@ -2971,6 +3126,7 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QComboBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
     {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
@@ -3015,6 +3171,8 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QComboBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QComboBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -3043,9 +3201,12 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QComboBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QComboBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QComboBox_to_QPaintDevice, 0},
     {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
@@ -3202,6 +3363,7 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QComboBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -3217,117 +3379,7 @@ const GeneratedMember kMembers_QComboBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 344, ReceiverKind::Object};
-
-// ---- QCommonStyle
-void* as_QCommonStyle(void* receiver) {
-  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCommonStyle(GeneratedCall& c) {
-  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
-}
-nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum12, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
-}
-nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum13, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
-}
-nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum14, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
-}
-nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum14, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
-}
-nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum15, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum15, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum0, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QCommonStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
-  refuseAncestor(a0, self, "application");
-  self->unpolish(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QCommonStyle[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
-    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QCommonStyle_LayoutSpacing, as_QCommonStyle, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QCommonStyle_PixelMetric, as_QCommonStyle, 3},
-    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
-    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QCommonStyle_StandardIcon, as_QCommonStyle, 3},
-    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
-    {"StandardPixmap", &QCommonStyle_StandardPixmap, as_QCommonStyle, 3},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QCommonStyle_StyleHint, as_QCommonStyle, 4},
-    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
-    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
-};
-extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 33, ReceiverKind::Object};
+extern const GeneratedClass kClass_QComboBox = {"widgets.QComboBox", kMembers_QComboBox, 355, ReceiverKind::Object};
 
 // ---- QDoubleSpinBox
 void* as_QDoubleSpinBox(void* receiver) {
@@ -3408,7 +3460,7 @@ nlohmann::json QDoubleSpinBox_StepType(GeneratedCall& c) {
 }
 nlohmann::json QDoubleSpinBox_SetStepType(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum2, 2);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum3, 2);
   self->setStepType(a0);
   return nullptr;
 }
@@ -3468,6 +3520,9 @@ nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
     });
   });
 }
+void* as_QDoubleSpinBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QDoubleSpinBox*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -3493,6 +3548,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
@@ -3511,7 +3567,10 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"Decimals", &QDoubleSpinBox_Decimals, as_QDoubleSpinBox, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
@@ -3548,6 +3607,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
@@ -3583,6 +3643,8 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -3608,9 +3670,12 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDoubleSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"Prefix", &QDoubleSpinBox_Prefix, as_QDoubleSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
@@ -3766,6 +3831,7 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QDoubleSpinBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -3782,61 +3848,37 @@ const GeneratedMember kMembers_QDoubleSpinBox[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 312, ReceiverKind::Object};
+extern const GeneratedClass kClass_QDoubleSpinBox = {"widgets.QDoubleSpinBox", kMembers_QDoubleSpinBox, 323, ReceiverKind::Object};
 
-// ---- QFontComboBox
-void* as_QFontComboBox(void* receiver) {
-  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
+// ---- QErrorMessage
+void* as_QErrorMessage(void* receiver) {
+  return static_cast<QErrorMessage*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QFontComboBox(GeneratedCall& c) {
+nlohmann::json new_QErrorMessage(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
+  return answerObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
 }
-nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum16, 35);
-  self->setWritingSystem(a0);
+nlohmann::json static_QErrorMessage_QtHandler(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QErrorMessage::qtHandler())), c.table, "widgets.QErrorMessage");
+}
+nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  self->showMessage(a0);
   return nullptr;
 }
-nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerEnum(self->writingSystem());
-}
-nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
-  self->setFontFilters(a0);
+nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QErrorMessage*>(c.self);
+  const auto a0 = readText(c.arg(0), "message");
+  const auto a1 = readText(c.arg(1), "type");
+  self->showMessage(a0, a1);
   return nullptr;
 }
-nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerFlags(self->fontFilters());
+void* as_QErrorMessage_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QErrorMessage*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
-}
-nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
-  self->setCurrentFont(a0);
-  return nullptr;
-}
-nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFontComboBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QFontComboBox[] = {
+const GeneratedMember kMembers_QErrorMessage[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3844,12 +3886,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
-    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
-    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoCompletion", &QComboBox_AutoCompletion, as_QComboBox, 0},
-    {"AutoCompletionCaseSensitivity", &QComboBox_AutoCompletionCaseSensitivity, as_QComboBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -3859,69 +3896,46 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
-    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
-    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
-    {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
-    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
-    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
-    {"ConnectCurrentIndexChanged2", &QComboBox_ConnectCurrentIndexChanged2, as_QComboBox, 1},
-    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QErrorMessage_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
-    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
-    {"ConnectHighlighted2", &QComboBox_ConnectHighlighted2, as_QComboBox, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
-    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QComboBox_Count, as_QComboBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
-    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
-    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
-    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QErrorMessage_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QErrorMessage_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QErrorMessage_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIndexChanged2", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
-    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
-    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
     {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
@@ -3934,30 +3948,21 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QErrorMessage_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
-    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
-    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
-    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
-    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
-    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
-    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -3968,6 +3973,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -3975,15 +3981,12 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
-    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
-    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
-    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -3992,40 +3995,39 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
-    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QComboBox_Model, as_QComboBox, 0},
-    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QErrorMessage_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QErrorMessage_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QErrorMessage_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -4033,7 +4035,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
+    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -4042,25 +4044,17 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoCompletion", &QComboBox_SetAutoCompletion, as_QComboBox, 1},
-    {"SetAutoCompletionCaseSensitivity", &QComboBox_SetAutoCompletionCaseSensitivity, as_QComboBox, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
-    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
-    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
-    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
-    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -4070,46 +4064,33 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
-    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
-    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
-    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
-    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
-    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
-    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
-    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -4121,9 +4102,7 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
-    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -4136,17 +4115,17 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QErrorMessage_ShowMessage, as_QErrorMessage, 1},
+    {"ShowMessage2", &QErrorMessage_ShowMessage2, as_QErrorMessage, 2},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
-    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4169,11 +4148,10 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
-    {"View", &QComboBox_View, as_QComboBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QErrorMessage_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -4186,11 +4164,78 @@ const GeneratedMember kMembers_QFontComboBox[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 352, ReceiverKind::Object};
+extern const GeneratedClass kClass_QErrorMessage = {"widgets.QErrorMessage", kMembers_QErrorMessage, 288, ReceiverKind::Object};
+
+// ---- QGraphicsEffect
+void* as_QGraphicsEffect(void* receiver) {
+  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  self->update();
+  return nullptr;
+}
+nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGraphicsEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 26, ReceiverKind::Object};
 
 // ---- QGraphicsLayoutItem
 nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
@@ -4201,9 +4246,9 @@ nlohmann::json QGraphicsLayoutItem_SetSizePolicy(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_SetSizePolicy2(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum17, 7);
-  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum17, 7);
-  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum15, 15);
+  const auto a0 = readEnum<QSizePolicy::Policy>(c.arg(0), "hPolicy", kEnum12, 7);
+  const auto a1 = readEnum<QSizePolicy::Policy>(c.arg(1), "vPolicy", kEnum12, 7);
+  const auto a2 = readEnum<QSizePolicy::ControlType>(c.arg(2), "controlType", kEnum13, 15);
   self->setSizePolicy(a0, a1, a2);
   return nullptr;
 }
@@ -4338,7 +4383,7 @@ nlohmann::json QGraphicsLayoutItem_ContentsRect(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLayoutItem_EffectiveSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLayoutItem*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
+  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum0, 4);
   const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
   return answerValue<QSizeF>(self->effectiveSizeHint(a0, a1), c.table, "core.QSizeF");
 }
@@ -4411,66 +4456,275 @@ const GeneratedMember kMembers_QGraphicsLayoutItem[] = {
 };
 extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayoutItem", kMembers_QGraphicsLayoutItem, 34, ReceiverKind::Item};
 
-// ---- QGraphicsSceneHelpEvent
-nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum18, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+// ---- QGraphicsPolygonItem
+nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
 }
-nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
 }
-nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setScenePos(a0);
+nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPolygonF>(self->polygon(), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsPolygonItem_SetPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  self->setPolygon(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerEnum(self->fillRule());
 }
-nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  self->setScreenPos(a0);
+nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum3, 2);
+  self->setFillRule(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsPolygonItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
+  refuseDestroy(static_cast<QGraphicsItem*>(self));
   delete self;
   return nullptr;
 }
-void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsPolygonItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
 }
-void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
-  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsPolygonItem_to_QGraphicsPolygonItem(void* receiver) {
+  return static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
-    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsPolygonItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsPolygonItem_BoundingRect, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsPolygonItem_Contains, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsPolygonItem", &QGraphicsPolygonItem_DestroyQGraphicsPolygonItem, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPolygonItem_to_QGraphicsItem, 6},
+    {"FillRule", &QGraphicsPolygonItem_FillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsPolygonItem_IsObscuredBy, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsPolygonItem_OpaqueArea, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Polygon", &QGraphicsPolygonItem_Polygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFillRule", &QGraphicsPolygonItem_SetFillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPolygon", &QGraphicsPolygonItem_SetPolygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsPolygonItem_Shape, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsPolygonItem_Type, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 13, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", kMembers_QGraphicsPolygonItem, 191, ReceiverKind::Item};
 
 // ---- QGraphicsSceneHoverEvent
 nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum18, 170);
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum14, 170);
   return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
 nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
@@ -4585,271 +4839,32 @@ const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
 };
 extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 23, ReceiverKind::Item};
 
-// ---- QGraphicsSimpleTextItem
-nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
+// ---- QGraphicsTransform
+void* as_QGraphicsTransform(void* receiver) {
+  return static_cast<QGraphicsTransform*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
-}
-nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
-}
-void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
-  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsTransform[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
-extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsTransform = {"widgets.QGraphicsTransform", kMembers_QGraphicsTransform, 19, ReceiverKind::Object};
 
 // ---- QGridLayout
 void* as_QGridLayout(void* receiver) {
@@ -5044,7 +5059,7 @@ nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
 }
 nlohmann::json QGridLayout_SetOriginCorner(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum6, 4);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "a0", kEnum0, 4);
   self->setOriginCorner(a0);
   return nullptr;
 }
@@ -5093,7 +5108,7 @@ nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
 nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "n");
-  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum0, 2);
+  const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum1, 2);
   self->setDefaultPositioning(a0, a1);
   return nullptr;
 }
@@ -5194,6 +5209,89 @@ const GeneratedMember kMembers_QGridLayout[] = {
 };
 extern const GeneratedClass kClass_QGridLayout = {"widgets.QGridLayout", kMembers_QGridLayout, 90, ReceiverKind::Object};
 
+// ---- QKeyEventTransition
+void* as_QKeyEventTransition(void* receiver) {
+  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
+  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
+  return answerObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
+  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum14, 170);
+  const auto a2 = readInt<int>(c.arg(2), "key");
+  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
+  return answerObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
+}
+nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return nlohmann::json(self->key());
+}
+nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "key");
+  self->setKey(a0);
+  return nullptr;
+}
+nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  return answerFlags(self->modifierMask());
+}
+nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
+  auto* self = static_cast<QKeyEventTransition*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifierMask(a0);
+  return nullptr;
+}
+const GeneratedMember kMembers_QKeyEventTransition[] = {
+    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
+    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
+    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
+    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Disconnect3", &disconnectSignal, nullptr, 0},
+    {"Disconnect4", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
+    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
+    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
+    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
+    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
+    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
+    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
+    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
+    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
+    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
+    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
+};
+extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 44, ReceiverKind::Object};
+
 // ---- QLCDNumber
 void* as_QLCDNumber(void* receiver) {
   return static_cast<QLCDNumber*>(static_cast<QObject*>(receiver));
@@ -5237,7 +5335,7 @@ nlohmann::json QLCDNumber_Mode(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetMode(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum6, 4);
+  const auto a0 = readEnum<QLCDNumber::Mode>(c.arg(0), "a0", kEnum0, 4);
   self->setMode(a0);
   return nullptr;
 }
@@ -5247,7 +5345,7 @@ nlohmann::json QLCDNumber_SegmentStyle(GeneratedCall& c) {
 }
 nlohmann::json QLCDNumber_SetSegmentStyle(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
-  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum3, 3);
+  const auto a0 = readEnum<QLCDNumber::SegmentStyle>(c.arg(0), "a0", kEnum4, 3);
   self->setSegmentStyle(a0);
   return nullptr;
 }
@@ -5317,6 +5415,9 @@ nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
     });
   });
 }
+void* as_QLCDNumber_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QLCDNumber*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QLCDNumber[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -5340,6 +5441,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QLCDNumber_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
@@ -5353,7 +5455,10 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QLCDNumber_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLCDNumber_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLCDNumber_to_QPaintDevice, 0},
     {"DigitCount", &QLCDNumber_DigitCount, as_QLCDNumber, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
@@ -5394,6 +5499,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QLCDNumber_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -5426,6 +5532,8 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -5451,9 +5559,12 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLCDNumber_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLCDNumber_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLCDNumber_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -5594,6 +5705,7 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QLCDNumber_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5609,7 +5721,88 @@ const GeneratedMember kMembers_QLCDNumber[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 290, ReceiverKind::Object};
+extern const GeneratedClass kClass_QLCDNumber = {"widgets.QLCDNumber", kMembers_QLCDNumber, 301, ReceiverKind::Object};
+
+// ---- QPaintDevice
+nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QPaintDevice_PaintingActive(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->paintingActive());
+}
+nlohmann::json QPaintDevice_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPaintDevice_Height(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QPaintDevice_WidthMM(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->widthMM());
+}
+nlohmann::json QPaintDevice_HeightMM(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->heightMM());
+}
+nlohmann::json QPaintDevice_LogicalDpiX(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->logicalDpiX());
+}
+nlohmann::json QPaintDevice_LogicalDpiY(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->logicalDpiY());
+}
+nlohmann::json QPaintDevice_PhysicalDpiX(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->physicalDpiX());
+}
+nlohmann::json QPaintDevice_PhysicalDpiY(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->physicalDpiY());
+}
+nlohmann::json QPaintDevice_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->devicePixelRatio());
+}
+nlohmann::json QPaintDevice_DevicePixelRatioF(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatioF()));
+}
+nlohmann::json QPaintDevice_ColorCount(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->colorCount());
+}
+nlohmann::json QPaintDevice_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
+  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
+}
+void* as_QPaintDevice_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(receiver);
+}
+const GeneratedMember kMembers_QPaintDevice[] = {
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevType", &QPaintDevice_DevType, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Height", &QPaintDevice_Height, as_QPaintDevice_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPaintDevice_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Width", &QPaintDevice_Width, as_QPaintDevice_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPaintDevice_to_QPaintDevice, 0},
+};
+extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", kMembers_QPaintDevice, 14, ReceiverKind::Object};
 
 // ---- QPainterPath
 nlohmann::json new_QPainterPath(GeneratedCall& c) {
@@ -5818,7 +6011,7 @@ nlohmann::json QPainterPath_AddRoundedRect(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "xRadius"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "yRadius"));
-  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum2, 2);
+  const auto a3 = readEnum<Qt::SizeMode>(c.arg(3), "mode", kEnum3, 2);
   self->addRoundedRect(a0, a1, a2, a3);
   return nullptr;
 }
@@ -5830,7 +6023,7 @@ nlohmann::json QPainterPath_AddRoundedRect2(GeneratedCall& c) {
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "xRadius"));
   const auto a5 = static_cast<double>(readFloat(c.arg(5), "yRadius"));
-  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum2, 2);
+  const auto a6 = readEnum<Qt::SizeMode>(c.arg(6), "mode", kEnum3, 2);
   self->addRoundedRect(a0, a1, a2, a3, a4, a5, a6);
   return nullptr;
 }
@@ -5929,7 +6122,7 @@ nlohmann::json QPainterPath_FillRule(GeneratedCall& c) {
 }
 nlohmann::json QPainterPath_SetFillRule(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum2, 2);
+  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "fillRule", kEnum3, 2);
   self->setFillRule(a0);
   return nullptr;
 }
@@ -6209,7 +6402,7 @@ nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "maskColor");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum3, 2);
   return answerValue<QBitmap>(self->createMaskFromColor(a0, a1), c.table, "gui.QBitmap");
 }
 nlohmann::json static_QPixmap_GrabWindow(GeneratedCall& c) {
@@ -6237,34 +6430,34 @@ nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum3, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum4, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum3, 2);
   return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum3, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum4, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum3, 2);
   return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum3, 2);
   return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum3, 2);
   return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum3, 2);
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
@@ -6276,7 +6469,7 @@ nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum3, 2);
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
@@ -6368,8 +6561,12 @@ nlohmann::json QPixmap_IsQBitmap(GeneratedCall& c) {
 nlohmann::json QPixmap_DestroyQPixmap(GeneratedCall& c) {
   return destroyValue(c);
 }
+void* as_QPixmap_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QPixmap*>(receiver));
+}
 const GeneratedMember kMembers_QPixmap[] = {
     {"CacheKey", &QPixmap_CacheKey, nullptr, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPixmap_to_QPaintDevice, 0},
     {"ConvertFromImage", &QPixmap_ConvertFromImage, nullptr, 2},
     {"Copy", &QPixmap_Copy, nullptr, 4},
     {"Copy2", &QPixmap_Copy2, nullptr, 1},
@@ -6380,16 +6577,23 @@ const GeneratedMember kMembers_QPixmap[] = {
     {"Detach", &QPixmap_Detach, nullptr, 0},
     {"DevType", &QPixmap_DevType, nullptr, 0},
     {"DevicePixelRatio", &QPixmap_DevicePixelRatio, nullptr, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPixmap_to_QPaintDevice, 0},
     {"Fill", &QPixmap_Fill, nullptr, 1},
     {"HasAlpha", &QPixmap_HasAlpha, nullptr, 0},
     {"HasAlphaChannel", &QPixmap_HasAlphaChannel, nullptr, 0},
     {"Height", &QPixmap_Height, nullptr, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPixmap_to_QPaintDevice, 0},
     {"IsDetached", &QPixmap_IsDetached, nullptr, 0},
     {"IsNull", &QPixmap_IsNull, nullptr, 0},
     {"IsQBitmap", &QPixmap_IsQBitmap, nullptr, 0},
     {"Load", &QPixmap_Load, nullptr, 3},
     {"LoadFromData2", &QPixmap_LoadFromData2, nullptr, 3},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPixmap_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPixmap_to_QPaintDevice, 0},
     {"Mask", &QPixmap_Mask, nullptr, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPixmap_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPixmap_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPixmap_to_QPaintDevice, 0},
     {"Rect", &QPixmap_Rect, nullptr, 0},
     {"Scaled", &QPixmap_Scaled, nullptr, 4},
     {"Scaled2", &QPixmap_Scaled2, nullptr, 3},
@@ -6404,88 +6608,80 @@ const GeneratedMember kMembers_QPixmap[] = {
     {"Transformed", &QPixmap_Transformed, nullptr, 2},
     {"Transformed2", &QPixmap_Transformed2, nullptr, 2},
     {"Width", &QPixmap_Width, nullptr, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPixmap_to_QPaintDevice, 0},
 };
-extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 35, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPixmap = {"gui.QPixmap", kMembers_QPixmap, 44, ReceiverKind::Value};
 
-// ---- QPointF
-nlohmann::json new_QPointF(GeneratedCall& c) {
-  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+// ---- QPoint
+nlohmann::json new_QPoint(GeneratedCall& c) {
+  return answerValue<QPoint>(QPoint(), c.table, "core.QPoint");
 }
-nlohmann::json new_QPointF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+nlohmann::json new_QPoint2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "xpos");
+  const auto a1 = readInt<int>(c.arg(1), "ypos");
+  return answerValue<QPoint>(QPoint(a0, a1), c.table, "core.QPoint");
 }
-nlohmann::json new_QPointF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
-  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->manhattanLength()));
-}
-nlohmann::json QPointF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
+nlohmann::json QPoint_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
   return nlohmann::json(self->isNull());
 }
-nlohmann::json QPointF_X(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x()));
+nlohmann::json QPoint_X(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->x());
 }
-nlohmann::json QPointF_Y(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y()));
+nlohmann::json QPoint_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->y());
 }
-nlohmann::json QPointF_SetX(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+nlohmann::json QPoint_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
   self->setX(a0);
   return nullptr;
 }
-nlohmann::json QPointF_SetY(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
+nlohmann::json QPoint_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "y");
   self->setY(a0);
   return nullptr;
 }
-nlohmann::json QPointF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+nlohmann::json QPoint_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->manhattanLength());
 }
-nlohmann::json QPointF_Rx(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rx()));
+nlohmann::json QPoint_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return answerValue<QPoint>(self->transposed(), c.table, "core.QPoint");
 }
-nlohmann::json QPointF_Ry(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->ry()));
+nlohmann::json QPoint_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->rx());
 }
-nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
+nlohmann::json QPoint_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPoint*>(c.self);
+  return nlohmann::json(self->ry());
 }
-nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPointF*>(c.self);
-  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+nlohmann::json static_QPoint_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p1");
+  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p2");
+  return nlohmann::json(QPoint::dotProduct(a0, a1));
 }
-nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
+nlohmann::json QPoint_DestroyQPoint(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QPointF[] = {
-    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
-    {"IsNull", &QPointF_IsNull, nullptr, 0},
-    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
-    {"Rx", &QPointF_Rx, nullptr, 0},
-    {"Ry", &QPointF_Ry, nullptr, 0},
-    {"SetX", &QPointF_SetX, nullptr, 1},
-    {"SetY", &QPointF_SetY, nullptr, 1},
-    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
-    {"Transposed", &QPointF_Transposed, nullptr, 0},
-    {"X", &QPointF_X, nullptr, 0},
-    {"Y", &QPointF_Y, nullptr, 0},
+const GeneratedMember kMembers_QPoint[] = {
+    {"DestroyQPoint", &QPoint_DestroyQPoint, nullptr, 0},
+    {"IsNull", &QPoint_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPoint_ManhattanLength, nullptr, 0},
+    {"Rx", &QPoint_Rx, nullptr, 0},
+    {"Ry", &QPoint_Ry, nullptr, 0},
+    {"SetX", &QPoint_SetX, nullptr, 1},
+    {"SetY", &QPoint_SetY, nullptr, 1},
+    {"Transposed", &QPoint_Transposed, nullptr, 0},
+    {"X", &QPoint_X, nullptr, 0},
+    {"Y", &QPoint_Y, nullptr, 0},
 };
-extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+extern const GeneratedClass kClass_QPoint = {"core.QPoint", kMembers_QPoint, 10, ReceiverKind::Value};
 
 // ---- QPolygonF
 nlohmann::json new_QPolygonF(GeneratedCall& c) {
@@ -6546,7 +6742,7 @@ nlohmann::json QPolygonF_BoundingRect(GeneratedCall& c) {
 nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum2, 2);
+  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum3, 2);
   return nlohmann::json(self->containsPoint(a0, a1));
 }
 nlohmann::json QPolygonF_United(GeneratedCall& c) {
@@ -6739,6 +6935,9 @@ nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
     });
   });
 }
+void* as_QProgressDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QProgressDialog*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QProgressDialog[] = {
     {"Accept", &QDialog_Accept, as_QDialog, 0},
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
@@ -6764,6 +6963,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QProgressDialog_to_QPaintDevice, 0},
     {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
     {"ConnectCanceled", &QProgressDialog_ConnectCanceled, as_QProgressDialog, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
@@ -6780,7 +6980,10 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QProgressDialog_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QProgressDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QProgressDialog_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
@@ -6817,6 +7020,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QProgressDialog_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -6849,6 +7053,8 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6876,9 +7082,12 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QProgressDialog_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QProgressDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QProgressDialog_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7025,6 +7234,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"WasCanceled", &QProgressDialog_WasCanceled, as_QProgressDialog, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QProgressDialog_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7040,7 +7250,7 @@ const GeneratedMember kMembers_QProgressDialog[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QProgressDialog = {"widgets.QProgressDialog", kMembers_QProgressDialog, 310, ReceiverKind::Object};
 
 // ---- QSlider
 void* as_QSlider(void* receiver) {
@@ -7051,7 +7261,7 @@ nlohmann::json new_QSlider(GeneratedCall& c) {
   return answerObject(new QSlider(a0), c.table, "widgets.QSlider");
 }
 nlohmann::json new_QSlider2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
 }
@@ -7065,7 +7275,7 @@ nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
 }
 nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
-  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum6, 4);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum0, 4);
   self->setTickPosition(a0);
   return nullptr;
 }
@@ -7082,6 +7292,9 @@ nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
 nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
   return nlohmann::json(self->tickInterval());
+}
+void* as_QSlider_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSlider*>(static_cast<QObject*>(receiver)));
 }
 const GeneratedMember kMembers_QSlider[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
@@ -7104,6 +7317,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSlider_to_QPaintDevice, 0},
     {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
@@ -7122,7 +7336,10 @@ const GeneratedMember kMembers_QSlider[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSlider_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSlider_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSlider_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
@@ -7160,6 +7377,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSlider_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -7193,6 +7411,8 @@ const GeneratedMember kMembers_QSlider[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSlider_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7220,9 +7440,12 @@ const GeneratedMember kMembers_QSlider[] = {
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
     {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSlider_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSlider_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -7366,6 +7589,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSlider_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7381,7 +7605,7 @@ const GeneratedMember kMembers_QSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 296, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 307, ReceiverKind::Object};
 
 // ---- QSplashScreen
 void* as_QSplashScreen(void* receiver) {
@@ -7453,6 +7677,9 @@ nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
     });
   });
 }
+void* as_QSplashScreen_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplashScreen*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QSplashScreen[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -7475,6 +7702,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplashScreen_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
@@ -7488,7 +7716,10 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplashScreen_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplashScreen_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplashScreen_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
@@ -7521,6 +7752,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplashScreen_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -7551,6 +7783,8 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7575,9 +7809,12 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplashScreen_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
     {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
@@ -7701,6 +7938,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplashScreen_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7716,7 +7954,7 @@ const GeneratedMember kMembers_QSplashScreen[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 261, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 272, ReceiverKind::Object};
 
 // ---- QSplitter
 void* as_QSplitter(void* receiver) {
@@ -7727,7 +7965,7 @@ nlohmann::json new_QSplitter(GeneratedCall& c) {
   return answerObject(new QSplitter(a0), c.table, "widgets.QSplitter");
 }
 nlohmann::json new_QSplitter2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
 }
@@ -7755,7 +7993,7 @@ nlohmann::json QSplitter_ReplaceWidget(GeneratedCall& c) {
 }
 nlohmann::json QSplitter_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
   self->setOrientation(a0);
   return nullptr;
 }
@@ -7873,6 +8111,9 @@ nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
     });
   });
 }
+void* as_QSplitter_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplitter*>(static_cast<QObject*>(receiver)));
+}
 const GeneratedMember kMembers_QSplitter[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
@@ -7896,6 +8137,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitter_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
@@ -7910,7 +8152,10 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplitter_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitter_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitter_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
@@ -7949,6 +8194,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitter_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"IndexOf", &QSplitter_IndexOf, as_QSplitter, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
@@ -7983,6 +8229,8 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitter_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitter_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -8009,9 +8257,12 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"Orientation", &QSplitter_Orientation, as_QSplitter, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitter_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitter_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitter_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -8154,6 +8405,7 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Widget", &QSplitter_Widget, as_QSplitter, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitter_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -8169,302 +8421,35 @@ const GeneratedMember kMembers_QSplitter[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 294, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitter = {"widgets.QSplitter", kMembers_QSplitter, 305, ReceiverKind::Object};
 
-// ---- QSplitterHandle
-void* as_QSplitterHandle(void* receiver) {
-  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
+// ---- QStyleOption
+nlohmann::json new_QStyleOption(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
 }
-nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
-  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
-  return answerObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
-}
-nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum0, 2);
-  self->setOrientation(a0);
+nlohmann::json QStyleOption_Init(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->init(a0);
   return nullptr;
 }
-nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerEnum(self->orientation());
+nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->initFrom(a0);
+  return nullptr;
 }
-nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return nlohmann::json(self->opaqueResize());
+nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
-}
-nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSplitterHandle*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-const GeneratedMember kMembers_QSplitterHandle[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
-    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
+const GeneratedMember kMembers_QStyleOption[] = {
+    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
+    {"Init", &QStyleOption_Init, nullptr, 1},
+    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
 };
-extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 260, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
 
 // ---- QStyleOptionButton
 nlohmann::json new_QStyleOptionButton(GeneratedCall& c) {
@@ -8483,63 +8468,56 @@ const GeneratedMember kMembers_QStyleOptionButton[] = {
 };
 extern const GeneratedClass kClass_QStyleOptionButton = {"widgets.QStyleOptionButton", kMembers_QStyleOptionButton, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionGraphicsItem
-nlohmann::json new_QStyleOptionGraphicsItem(GeneratedCall& c) {
-  return answerValue<QStyleOptionGraphicsItem>(QStyleOptionGraphicsItem(), c.table, "widgets.QStyleOptionGraphicsItem");
+// ---- QStyleOptionFrame
+nlohmann::json new_QStyleOptionFrame(GeneratedCall& c) {
+  return answerValue<QStyleOptionFrame>(QStyleOptionFrame(), c.table, "widgets.QStyleOptionFrame");
 }
-nlohmann::json static_QStyleOptionGraphicsItem_LevelOfDetailFromTransform(GeneratedCall& c) {
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "worldTransform");
-  return nlohmann::json(static_cast<double>(QStyleOptionGraphicsItem::levelOfDetailFromTransform(a0)));
-}
-nlohmann::json QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem(GeneratedCall& c) {
+nlohmann::json QStyleOptionFrame_DestroyQStyleOptionFrame(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionGraphicsItem_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionGraphicsItem*>(receiver));
+void* as_QStyleOptionFrame_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionFrame*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionGraphicsItem[] = {
-    {"DestroyQStyleOptionGraphicsItem", &QStyleOptionGraphicsItem_DestroyQStyleOptionGraphicsItem, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionGraphicsItem_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionFrame[] = {
+    {"DestroyQStyleOptionFrame", &QStyleOptionFrame_DestroyQStyleOptionFrame, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionFrame_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionFrame_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionGraphicsItem = {"widgets.QStyleOptionGraphicsItem", kMembers_QStyleOptionGraphicsItem, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionFrame = {"widgets.QStyleOptionFrame", kMembers_QStyleOptionFrame, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionHeader
-nlohmann::json new_QStyleOptionHeader(GeneratedCall& c) {
-  return answerValue<QStyleOptionHeader>(QStyleOptionHeader(), c.table, "widgets.QStyleOptionHeader");
+// ---- QStyleOptionSpinBox
+nlohmann::json new_QStyleOptionSpinBox(GeneratedCall& c) {
+  return answerValue<QStyleOptionSpinBox>(QStyleOptionSpinBox(), c.table, "widgets.QStyleOptionSpinBox");
 }
-nlohmann::json QStyleOptionHeader_DestroyQStyleOptionHeader(GeneratedCall& c) {
+nlohmann::json QStyleOptionSpinBox_DestroyQStyleOptionSpinBox(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionHeader_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionHeader*>(receiver));
+void* as_QStyleOptionSpinBox_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSpinBox*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionHeader[] = {
-    {"DestroyQStyleOptionHeader", &QStyleOptionHeader_DestroyQStyleOptionHeader, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionHeader_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionHeader_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionSpinBox[] = {
+    {"DestroyQStyleOptionSpinBox", &QStyleOptionSpinBox_DestroyQStyleOptionSpinBox, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSpinBox_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSpinBox_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionHeader = {"widgets.QStyleOptionHeader", kMembers_QStyleOptionHeader, 3, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionSpinBox = {"widgets.QStyleOptionSpinBox", kMembers_QStyleOptionSpinBox, 3, ReceiverKind::Value};
 
-// ---- QStyleOptionTabBarBase
-nlohmann::json new_QStyleOptionTabBarBase(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabBarBase>(QStyleOptionTabBarBase(), c.table, "widgets.QStyleOptionTabBarBase");
+// ---- QStyleOptionToolButton
+nlohmann::json new_QStyleOptionToolButton(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolButton>(QStyleOptionToolButton(), c.table, "widgets.QStyleOptionToolButton");
 }
-nlohmann::json QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase(GeneratedCall& c) {
+nlohmann::json QStyleOptionToolButton_DestroyQStyleOptionToolButton(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QStyleOptionTabBarBase_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabBarBase*>(receiver));
+void* as_QStyleOptionToolButton_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolButton*>(receiver));
 }
-const GeneratedMember kMembers_QStyleOptionTabBarBase[] = {
-    {"DestroyQStyleOptionTabBarBase", &QStyleOptionTabBarBase_DestroyQStyleOptionTabBarBase, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabBarBase_to_QStyleOption, 1},
+const GeneratedMember kMembers_QStyleOptionToolButton[] = {
+    {"DestroyQStyleOptionToolButton", &QStyleOptionToolButton_DestroyQStyleOptionToolButton, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolButton_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolButton_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QStyleOptionTabBarBase = {"widgets.QStyleOptionTabBarBase", kMembers_QStyleOptionTabBarBase, 3, ReceiverKind::Value};
-
-// ---- QStylePainter
-extern const GeneratedClass kClass_QStylePainter = {"widgets.QStylePainter", nullptr, 0, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStyleOptionToolButton = {"widgets.QStyleOptionToolButton", kMembers_QStyleOptionToolButton, 3, ReceiverKind::Value};
 
 // ---- QTableView
 void* as_QTableView(void* receiver) {
@@ -8684,7 +8662,7 @@ nlohmann::json QTableView_GridStyle(GeneratedCall& c) {
 }
 nlohmann::json QTableView_SetGridStyle(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum19, 8);
+  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "style", kEnum15, 8);
   self->setGridStyle(a0);
   return nullptr;
 }
@@ -8716,7 +8694,7 @@ nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
 nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum0, 4);
   self->scrollTo(a0, a1);
   return nullptr;
 }
@@ -8818,7 +8796,7 @@ nlohmann::json QTableView_SortByColumn(GeneratedCall& c) {
 nlohmann::json QTableView_SortByColumn2(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum2, 2);
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum3, 2);
   self->sortByColumn(a0, a1);
   return nullptr;
 }
@@ -8827,6 +8805,9 @@ nlohmann::json QTableView_SetShowGrid(GeneratedCall& c) {
   const auto a0 = readBool(c.arg(0), "show");
   self->setShowGrid(a0);
   return nullptr;
+}
+void* as_QTableView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTableView*>(static_cast<QObject*>(receiver)));
 }
 const GeneratedMember kMembers_QTableView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
@@ -8855,6 +8836,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"ClearSpans", &QTableView_ClearSpans, as_QTableView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
     {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTableView_to_QPaintDevice, 0},
     {"ColumnAt", &QTableView_ColumnAt, as_QTableView, 1},
     {"ColumnSpan", &QTableView_ColumnSpan, as_QTableView, 2},
     {"ColumnViewportPosition", &QTableView_ColumnViewportPosition, as_QTableView, 1},
@@ -8881,7 +8863,10 @@ const GeneratedMember kMembers_QTableView[] = {
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTableView_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTableView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTableView_to_QPaintDevice, 0},
     {"Disconnect3", &disconnectSignal, nullptr, 0},
     {"Disconnect4", &disconnectSignal, nullptr, 0},
     {"DisconnectActivated", &disconnectSignal, nullptr, 0},
@@ -8932,6 +8917,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTableView_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"HideColumn", &QTableView_HideColumn, as_QTableView, 1},
     {"HideRow", &QTableView_HideRow, as_QTableView, 1},
@@ -8982,6 +8968,8 @@ const GeneratedMember kMembers_QTableView[] = {
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTableView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTableView_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -9009,9 +8997,12 @@ const GeneratedMember kMembers_QTableView[] = {
     {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTableView_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTableView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTableView_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -9223,6 +9214,7 @@ const GeneratedMember kMembers_QTableView[] = {
     {"VisualRect", &QTableView_VisualRect, as_QTableView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTableView_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -9239,134 +9231,56 @@ const GeneratedMember kMembers_QTableView[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 409, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTableView = {"widgets.QTableView", kMembers_QTableView, 420, ReceiverKind::Object};
 
-// ---- QTextObject
-void* as_QTextObject(void* receiver) {
-  return static_cast<QTextObject*>(static_cast<QObject*>(receiver));
+// ---- QTableWidgetSelectionRange
+nlohmann::json new_QTableWidgetSelectionRange(GeneratedCall& c) {
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(), c.table, "widgets.QTableWidgetSelectionRange");
 }
-nlohmann::json QTextObject_Format(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerValue<QTextFormat>(self->format(), c.table, "gui.QTextFormat");
+nlohmann::json new_QTableWidgetSelectionRange2(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "top");
+  const auto a1 = readInt<int>(c.arg(1), "left");
+  const auto a2 = readInt<int>(c.arg(2), "bottom");
+  const auto a3 = readInt<int>(c.arg(3), "right");
+  return answerValue<QTableWidgetSelectionRange>(QTableWidgetSelectionRange(a0, a1, a2, a3), c.table, "widgets.QTableWidgetSelectionRange");
 }
-nlohmann::json QTextObject_FormatIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->formatIndex());
+nlohmann::json QTableWidgetSelectionRange_TopRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->topRow());
 }
-nlohmann::json QTextObject_Document(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+nlohmann::json QTableWidgetSelectionRange_BottomRow(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->bottomRow());
 }
-nlohmann::json QTextObject_ObjectIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTextObject*>(c.self);
-  return nlohmann::json(self->objectIndex());
+nlohmann::json QTableWidgetSelectionRange_LeftColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->leftColumn());
 }
-const GeneratedMember kMembers_QTextObject[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QTextObject_Document, as_QTextObject, 0},
-    {"Format", &QTextObject_Format, as_QTextObject, 0},
-    {"FormatIndex", &QTextObject_FormatIndex, as_QTextObject, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectIndex", &QTextObject_ObjectIndex, as_QTextObject, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+nlohmann::json QTableWidgetSelectionRange_RightColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rightColumn());
+}
+nlohmann::json QTableWidgetSelectionRange_RowCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->rowCount());
+}
+nlohmann::json QTableWidgetSelectionRange_ColumnCount(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetSelectionRange*>(c.self);
+  return nlohmann::json(self->columnCount());
+}
+nlohmann::json QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTableWidgetSelectionRange[] = {
+    {"BottomRow", &QTableWidgetSelectionRange_BottomRow, nullptr, 0},
+    {"ColumnCount", &QTableWidgetSelectionRange_ColumnCount, nullptr, 0},
+    {"DestroyQTableWidgetSelectionRange", &QTableWidgetSelectionRange_DestroyQTableWidgetSelectionRange, nullptr, 0},
+    {"LeftColumn", &QTableWidgetSelectionRange_LeftColumn, nullptr, 0},
+    {"RightColumn", &QTableWidgetSelectionRange_RightColumn, nullptr, 0},
+    {"RowCount", &QTableWidgetSelectionRange_RowCount, nullptr, 0},
+    {"TopRow", &QTableWidgetSelectionRange_TopRow, nullptr, 0},
 };
-extern const GeneratedClass kClass_QTextObject = {"gui.QTextObject", kMembers_QTextObject, 23, ReceiverKind::Object};
-
-// ---- QUndoCommand
-nlohmann::json new_QUndoCommand(GeneratedCall& c) {
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
-  return answerItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
-  return answerItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
-}
-nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return answerText(self->actionText());
-}
-nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->isObsolete());
-}
-nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readBool(c.arg(0), "obsolete");
-  self->setObsolete(a0);
-  return nullptr;
-}
-nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->id());
-}
-nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
-  return nlohmann::json(self->mergeWith(a0));
-}
-nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  return nlohmann::json(self->childCount());
-}
-nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
-  auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
-}
-void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
-  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
-}
-const GeneratedMember kMembers_QUndoCommand[] = {
-    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
-    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
-    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
-    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
-    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
-    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
-    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
-    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
-};
-extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
+extern const GeneratedClass kClass_QTableWidgetSelectionRange = {"widgets.QTableWidgetSelectionRange", kMembers_QTableWidgetSelectionRange, 7, ReceiverKind::Value};
 
 // ---- QUndoStack
 void* as_QUndoStack(void* receiver) {
@@ -9617,105 +9531,5 @@ const GeneratedMember kMembers_QUndoStack[] = {
     {"UndoText", &QUndoStack_UndoText, as_QUndoStack, 0},
 };
 extern const GeneratedClass kClass_QUndoStack = {"widgets.QUndoStack", kMembers_QUndoStack, 56, ReceiverKind::Object};
-
-// ---- QVBoxLayout
-void* as_QVBoxLayout(void* receiver) {
-  return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
-  return answerObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
-}
-nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
-}
-void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QVBoxLayout[] = {
-    {"Activate", &QLayout_Activate, as_QLayout, 0},
-    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
-    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
-    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
-    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
-    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
-    {"Alignment", &QLayoutItem_Alignment, as_QVBoxLayout_to_QLayoutItem, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
-    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
-    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
-    {"Disconnect3", &disconnectSignal, nullptr, 0},
-    {"Disconnect4", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
-    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
-    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
-    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
-    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
-    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
-    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
-    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
-    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
-    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
-    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
-    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
-    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
-    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QLayout_Layout, as_QLayout, 0},
-    {"Margin", &QLayout_Margin, as_QLayout, 0},
-    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
-    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
-    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
-    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
-    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
-    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
-    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
-    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
-    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
-    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
-    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
-    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
-    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
-    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
-    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
-    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
-    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
-    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
-    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
-    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QVBoxLayout_to_QLayoutItem, 0},
-    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
-    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
-    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
-    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
-    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
-    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
-    {"Update", &QLayout_Update, as_QLayout, 0},
-    {"Widget", &QLayoutItem_Widget, as_QVBoxLayout_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMembers_QVBoxLayout, 82, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -15,6 +15,20 @@ class QPaintDevice : public virtual RemoteObject {
   explicit QPaintDevice(const ObjectProxy& object) : RemoteObject(object) {}
   QPaintDevice(const Proxy<qt::QPaintDevice>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QPaintDevice> typedProxy() const { return Proxy<qt::QPaintDevice>::wrap(remoteProxy()); }
+  int devType() const;
+  bool paintingActive() const;
+  int width() const;
+  int height() const;
+  int widthMM() const;
+  int heightMM() const;
+  int logicalDpiX() const;
+  int logicalDpiY() const;
+  int physicalDpiX() const;
+  int physicalDpiY() const;
+  int devicePixelRatio() const;
+  double devicePixelRatioF() const;
+  int colorCount() const;
+  int depth() const;
   static double devicePixelRatioFScale();
  protected:
   QPaintDevice() = default;

@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+class QSize;
+class QSurfaceFormat;
 
 class QSurface : public virtual RemoteObject {
  public:
@@ -15,6 +17,11 @@ class QSurface : public virtual RemoteObject {
   explicit QSurface(const ObjectProxy& object) : RemoteObject(object) {}
   QSurface(const Proxy<qt::QSurface>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QSurface> typedProxy() const { return Proxy<qt::QSurface>::wrap(remoteProxy()); }
+  std::int64_t surfaceClass() const;
+  QSurfaceFormat format() const;
+  std::int64_t surfaceType() const;
+  bool supportsOpenGL() const;
+  QSize size() const;
  protected:
   QSurface() = default;
 };
