@@ -105,11 +105,11 @@ def collect_classes(unit, qt_include, registry):
                 if base in classes and base not in info.bases:
                     info.bases.append(base)
     for info in classes.values():
-        info.is_qobject = _derives_from(info, "QObject", classes)
-        info.restricted = any(_derives_from(info, r, classes) for r in policy.RESTRICTED_CLASSES)
+        info.is_qobject = derives_from(info, "QObject", classes)
+        info.restricted = any(derives_from(info, r, classes) for r in policy.RESTRICTED_CLASSES)
         info.is_abstract = info.cursor.is_abstract_record()
     for info in classes.values():
-        roots = [r for r in policy.ITEM_ROOTS if r in classes and _derives_from(info, r, classes)]
+        roots = [r for r in policy.ITEM_ROOTS if r in classes and derives_from(info, r, classes)]
         if roots and not info.is_qobject:
             assert len(roots) == 1, (info.name, roots)
             info.is_item, info.item_root = True, roots[0]
@@ -118,10 +118,11 @@ def collect_classes(unit, qt_include, registry):
     return classes
 
 
-def _derives_from(info, root, classes):
+def derives_from(info, root, classes):
+    """True when the class `info` is `root` or derives from it, through any base."""
     if info.name == root:
         return True
-    return any(_derives_from(classes[b], root, classes) for b in info.bases if b in classes)
+    return any(derives_from(classes[b], root, classes) for b in info.bases if b in classes)
 
 
 def _is_value_class(info, classes):
