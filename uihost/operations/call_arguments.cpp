@@ -18,6 +18,8 @@ namespace {
   throw CallRefused(text);
 }
 
+}  // namespace
+
 const HostObject& entryOfReference(const nlohmann::json& value, const ObjectTable& table,
                                    std::string_view what) {
   if (!isObjectReference(value)) refuse(what, "expected an object reference");
@@ -32,8 +34,6 @@ const HostObject& entryOfReference(const nlohmann::json& value, const ObjectTabl
   }
   return *entry;
 }
-
-}  // namespace
 
 void expectArgCount(const nlohmann::json& args, std::size_t count) {
   if (args.size() != count) {

@@ -31,6 +31,11 @@ double numberArg(const nlohmann::json& value, std::string_view what);
 /// True when `value` has the shape of an ObjectReference.
 bool isObjectReference(const nlohmann::json& value);
 
+/// The table entry an ObjectReference names: a registered class name and a
+/// handle the table knows (the entry's object, value or item may be gone).
+const HostObject& entryOfReference(const nlohmann::json& value, const ObjectTable& table,
+                                   std::string_view what);
+
 /// The live QObject an ObjectReference names. The reference's class must be
 /// registered, the object must be of that class (or derived), and it must be
 /// of `required` (or derived). null gives nullptr when `allowNull`.

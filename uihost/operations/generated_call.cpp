@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "protocol/protocol_constants.h"
 #include "uihost/routing/host_log.h"
 #include "uihost/routing/wire_class.h"
 
@@ -126,22 +127,16 @@ void refuseAncestor(const QObject* argument, const QObject* receiver, std::strin
 
 HostValue& readValueOf(const json& value, const ObjectTable& table, std::string_view wireClass,
                        std::string_view what) {
-  if (!isObjectReference(value)) refuse(what, "expected an object reference");
-  const auto handle = handleFromJson(value["___pointer"]);
-  const HostObject* entry = handle ? table.find(*handle) : nullptr;
-  if (entry == nullptr) refuse(what, "unknown handle");
+  const HostObject* entry = &entryOfReference(value, table, what);
   if (!entry->isValue() || entry->wireClass != wireClass ||
-      value["___className"].get_ref<const std::string&>() != wireClass) {
+      value[protocol::kClassNameKey].get_ref<const std::string&>() != wireClass) {
     refuse(what, "expected a " + std::string(wireClass));
   }
   return *entry->value;
 }
 
 const HostObject& readItemEntry(const json& value, const ObjectTable& table, std::string_view what) {
-  if (!isObjectReference(value)) refuse(what, "expected an object reference");
-  const auto handle = handleFromJson(value["___pointer"]);
-  const HostObject* entry = handle ? table.find(*handle) : nullptr;
-  if (entry == nullptr) refuse(what, table.wasIssued(handle.value_or(0)) ? "the object no longer exists" : "unknown handle");
+  const HostObject* entry = &entryOfReference(value, table, what);
   if (entry->isValue()) refuse(what, "expected an item, not a value object");
   if (entry->isItem() ? entry->item == nullptr : entry->object.isNull()) refuse(what, "the object no longer exists");
   if (!entry->isItem() && isRestrictedClass(entry->object->metaObject())) refuse(what, "the object is not available");
