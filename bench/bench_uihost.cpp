@@ -21,7 +21,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/host_environment.h"
 #include "support/loopback.h"
 
 namespace {
@@ -44,25 +44,12 @@ std::unique_ptr<vorn::test::ChildProcess> host;  ///< the running uihost, if any
 int nullServerPort = 0;
 std::uint64_t labelHandle = 0;
 
-/// The token this run hands its hosts, and sends on every request.
-const std::string& launchToken() {
-  static const std::string token = [] {
-    std::random_device entropy;
-    std::string text;
-    for (int i = 0; i < 64; ++i) text.push_back("0123456789abcdef"[entropy() % 16]);
-    return text;
-  }();
-  return token;
-}
-
 /// Spawns uihost and waits until it answers a call; false on failure.
 bool startHost() {
   vorn::test::ChildSetup setup;
   setup.program = std::string(VORN_BIN_DIR) + "/uihost";
   if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
-  setup.environment =
-      vorn::test::environmentWith({"QT_QPA_PLATFORM=offscreen", "UIHOST_TOKEN=" + launchToken()},
-                                  {"QT_QPA_PLATFORM", "UIHOST_TRACE", "UIHOST_TOKEN"});
+  setup.environment = vorn::test::hostEnvironment();
   setup.in = vorn::test::ChildStream::inherit();
   host = std::make_unique<vorn::test::ChildProcess>(setup);
   if (!host->started()) {
@@ -87,7 +74,7 @@ std::unique_ptr<httplib::Client> client(int port) {
   c->set_keep_alive(true);
   c->set_tcp_nodelay(true);  // as libcurl, the program's client, does
   c->set_read_timeout(60, 0);
-  c->set_default_headers({{"Authorization", "Bearer " + launchToken()}});
+  c->set_default_headers({{"Authorization", "Bearer " + vorn::test::testHostToken()}});
   return c;
 }
 

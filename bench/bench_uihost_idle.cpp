@@ -16,12 +16,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,57 +26,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/host_environment.h"
+
 #ifndef VORN_BENCH_DIR
 #define VORN_BENCH_DIR "build/bench"
 #endif
-
-extern char** environ;
 
 namespace {
 
 using json = nlohmann::json;
 
-const std::string& launchToken() {
-  static const std::string token = [] {
-    std::random_device entropy;
-    std::string text;
-    for (int i = 0; i < 64; ++i) text.push_back("0123456789abcdef"[entropy() % 16]);
-    return text;
-  }();
-  return token;
-}
-
-pid_t spawn(const std::string& program) {
-  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "UIHOST_TOKEN=" + launchToken()};
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("UIHOST_", 0) != 0) environment.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void stop(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
+/// Starts `program` as a host would be started, its output on the null device.
+std::unique_ptr<vorn::test::ChildProcess> spawn(const std::string& program) {
+  vorn::test::ChildSetup setup;
+  setup.program = program;
+  setup.environment = vorn::test::hostEnvironment();
+  auto child = std::make_unique<vorn::test::ChildProcess>(setup);
+  if (!child->started()) return nullptr;
+  return child;
 }
 
 /// A connection to the host, or -1; gives up after two seconds (a host with
@@ -99,9 +71,9 @@ int connectToHost() {
   return fd;
 }
 
-bool waitUntilListening(pid_t pid) {
+bool waitUntilListening(vorn::test::ChildProcess& child) {
   for (int i = 0; i < 2000; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    if (child.poll()) return false;
     const int fd = connectToHost();
     if (fd >= 0) {
       ::close(fd);
@@ -172,21 +144,20 @@ void measureSpan(const std::string& what, pid_t pid, int seconds) {
 }
 
 void measureHost(const std::string& label, const std::string& program, int seconds) {
-  const pid_t pid = spawn(program);
-  if (pid < 0 || !waitUntilListening(pid)) {
+  const auto child = spawn(program);  // killed and reaped when this returns
+  if (!child || !waitUntilListening(*child)) {
     std::fprintf(stderr, "bench_uihost_idle: %s did not start\n", program.c_str());
-    if (pid > 0) stop(pid);
     return;
   }
+  const pid_t pid = child->pid();
   httplib::Client client("127.0.0.1", 8000);
   client.set_keep_alive(true);
   client.set_read_timeout(30, 0);
-  client.set_default_headers({{"Authorization", "Bearer " + launchToken()}});
+  client.set_default_headers({{"Authorization", "Bearer " + vorn::test::testHostToken()}});
   auto window = client.Post("/syncCallIntoLocal", R"(["","","widgets.NewQMainWindow","",null,0])", "text");
   const json reference = window ? json::parse(window->body, nullptr, false) : json();
   if (!reference.is_object()) {
     std::fprintf(stderr, "bench_uihost_idle: %s gave no window\n", program.c_str());
-    stop(pid);
     return;
   }
   client.Post("/syncCallIntoLocal", json::array({"", reference["___pointer"], "widgets.QMainWindow", "Show"}).dump(),
@@ -214,7 +185,6 @@ void measureHost(const std::string& label, const std::string& program, int secon
   std::printf("%-58s %+.1f MiB RSS for %zu more idle connections\n", (label + ":").c_str(),
               static_cast<double>(crowded.rssKiB - rssBefore) / 1024.0, idle.size() - 50);
   for (int fd : idle) ::close(fd);
-  stop(pid);
 }
 
 }  // namespace
@@ -231,11 +201,9 @@ int main(int argc, char** argv) {
 
   const std::string span = "measured over " + std::to_string(seconds) + " s";
   std::printf("%-58s %10s %8s %8s %9s\n", span.c_str(), "wake-ups/s", "CPU %", "threads", "RSS MiB");
-  const pid_t floor = spawn(std::string(VORN_BENCH_DIR) + "/idle_qt_window");
-  if (floor > 0) {
+  if (const auto floor = spawn(std::string(VORN_BENCH_DIR) + "/idle_qt_window")) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    measureSpan("plain Qt program with one window (floor)", floor, seconds);
-    stop(floor);
+    measureSpan("plain Qt program with one window (floor)", floor->pid(), seconds);
   }
   measureHost("uihost", binDir + "/uihost", seconds);
   if (const char* baseline = std::getenv("VORN_BASELINE_UIHOST"); baseline != nullptr && *baseline != '\0') {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <strings.h>
 #include <sys/time.h>
 #include <netinet/in.h>
@@ -15,8 +14,6 @@
 #include <unistd.h>
 
 #include "support/loopback.h"
-
-extern char** environ;
 
 namespace vorn::test {
 
@@ -36,32 +33,6 @@ bool waitForPort8000Free(std::chrono::milliseconds timeout) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-}
-
-const std::string& testHostToken() {
-  static const std::string token = [] {
-    std::random_device entropy;
-    std::string text;
-    for (int i = 0; i < 64; ++i) text.push_back("0123456789abcdef"[entropy() % 16]);
-    return text;
-  }();
-  return token;
-}
-
-std::vector<std::string> hostEnvironment(std::vector<std::string> extra, bool withToken) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("UIHOST_TRACE=", 0) == 0 ||
-        entry.rfind("UIHOST_TOKEN=", 0) == 0) {
-      continue;
-    }
-    environment.push_back(entry);
-  }
-  environment.push_back("QT_QPA_PLATFORM=offscreen");
-  if (withToken) environment.push_back("UIHOST_TOKEN=" + testHostToken());
-  for (auto& entry : extra) environment.push_back(std::move(entry));
-  return environment;
 }
 
 HostChild::HostChild(std::vector<std::string> extraEnvironment, std::string program, bool withToken) {

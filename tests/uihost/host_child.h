@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/host_environment.h"
 
 namespace vorn::test {
 
@@ -30,16 +31,6 @@ std::string builtProgramDir();
 /// host binds it (SO_REUSEADDR): no listener, and no TIME_WAIT left by a
 /// server that did not set SO_REUSEADDR. True when it can.
 bool waitForPort8000Free(std::chrono::milliseconds timeout = std::chrono::seconds(90));
-
-/// The launch token of this test process: 64 random lowercase hex digits,
-/// the same for every host it starts.
-const std::string& testHostToken();
-
-/// The environment of a host child: this process's own without
-/// QT_QPA_PLATFORM, UIHOST_TRACE and UIHOST_TOKEN, then
-/// QT_QPA_PLATFORM=offscreen, UIHOST_TOKEN=testHostToken() when `withToken`,
-/// then `extra` ("NAME=value").
-std::vector<std::string> hostEnvironment(std::vector<std::string> extra, bool withToken);
 
 /// Waits (up to `timeout`) until 127.0.0.1:8000 accepts a connection.
 bool waitUntilPort8000Accepts(std::chrono::milliseconds timeout);
