@@ -17,6 +17,13 @@ json runMember(const GeneratedMember& member, const CallMessage& message, void* 
   return member.run(call);
 }
 
+/// The member `operation` of the generated class `wireClass`, when that class
+/// holds its receivers as `kind`.
+const GeneratedMember* findMemberOf(std::string_view wireClass, ReceiverKind kind, std::string_view operation) {
+  const GeneratedClass* cls = findGeneratedClass(wireClass);
+  return cls != nullptr && cls->receivers == kind ? findGeneratedMember(*cls, operation) : nullptr;
+}
+
 }  // namespace
 
 const GeneratedClass* findGeneratedClass(std::string_view wireClass) {
@@ -47,18 +54,14 @@ std::optional<json> runGeneratedStatic(const CallMessage& message, ObjectTable& 
 
 std::optional<json> runGeneratedMethod(const CallMessage& message, QObject* receiver,
                                        ObjectTable& table, SignalConnections& connections) {
-  const GeneratedClass* cls = findGeneratedClass(message.className);
-  if (cls == nullptr || cls->receivers != ReceiverKind::Object) return std::nullopt;
-  const GeneratedMember* member = findGeneratedMember(*cls, message.operation);
+  const GeneratedMember* member = findMemberOf(message.className, ReceiverKind::Object, message.operation);
   if (member == nullptr) return std::nullopt;
   return runMember(*member, message, receiver, table, connections);
 }
 
 std::optional<json> runGeneratedValueMethod(const CallMessage& message, const HostObject& receiver,
                                             ObjectTable& table, SignalConnections& connections) {
-  const GeneratedClass* cls = findGeneratedClass(receiver.wireClass);
-  if (cls == nullptr || cls->receivers != ReceiverKind::Value) return std::nullopt;
-  const GeneratedMember* member = findGeneratedMember(*cls, message.operation);
+  const GeneratedMember* member = findMemberOf(receiver.wireClass, ReceiverKind::Value, message.operation);
   if (member == nullptr) return std::nullopt;
   // Keep the value alive through the call, even if the call destroys it.
   std::shared_ptr<HostValue> value = receiver.value;
@@ -67,9 +70,7 @@ std::optional<json> runGeneratedValueMethod(const CallMessage& message, const Ho
 
 std::optional<json> runGeneratedItemMethod(const CallMessage& message, const HostObject& receiver,
                                            ObjectTable& table, SignalConnections& connections) {
-  const GeneratedClass* cls = findGeneratedClass(receiver.wireClass);
-  if (cls == nullptr || cls->receivers != ReceiverKind::Item) return std::nullopt;
-  const GeneratedMember* member = findGeneratedMember(*cls, message.operation);
+  const GeneratedMember* member = findMemberOf(receiver.wireClass, ReceiverKind::Item, message.operation);
   if (member == nullptr) return std::nullopt;
   return runMember(*member, message, receiver.item, table, connections);
 }
