@@ -13,7 +13,8 @@ the model of tools/qt_api/model.py over the classes of the proxy registry
 
 Usage: tools/generate_qt_api.py [--qt-include DIR] [--out-dir DIR]
 The output depends only on the headers and the registry: a rerun gives the
-same bytes; only files whose text changed are rewritten.
+same bytes; only files whose text changed are rewritten, and generated files
+it no longer writes are removed.
 """
 
 import argparse
@@ -39,6 +40,29 @@ def write_if_changed(path, text):
     return True
 
 
+# Folders whose generated files the generator owns: a file there that starts
+# with the banner and is no longer written is stale, and goes.
+OWNED_FOLDERS = ["uihost/generated", "toolkit/generated", "include/vorn/qt"]
+
+
+def remove_stale(out_dir, files):
+    removed = []
+    for folder in OWNED_FOLDERS:
+        path = os.path.join(out_dir, folder)
+        if not os.path.isdir(path):
+            continue
+        for name in sorted(os.listdir(path)):
+            relative = f"{folder}/{name}"
+            if relative in files:
+                continue
+            with open(os.path.join(path, name), encoding="utf-8", errors="replace") as fh:
+                if not fh.readline().startswith(emit_host.BANNER.strip()):
+                    continue  # written by hand (include/vorn/qt/remote_object.h)
+            os.remove(os.path.join(path, name))
+            removed.append(relative)
+    return removed
+
+
 def build_model(qt_include):
     unit = headers.parse(qt_include)
     return model.build(unit, qt_include, os.path.join(ROOT, "protocol", "proxy_registry_data.cpp"))
@@ -58,6 +82,7 @@ def main():
     files.update(emit_fuzz_dictionary.emit(classes))
     changed = [p for p, text in sorted(files.items())
                if write_if_changed(os.path.join(options.out_dir, p), text)]
+    changed += remove_stale(options.out_dir, files)
     size = sum(len(t) for p, t in files.items() if p.startswith("uihost/"))
     print(f"generated {len(files)} files ({size} bytes of host code), {len(changed)} changed, "
           f"in {time.monotonic() - started:.1f} s")
