@@ -282,6 +282,7 @@ TEST_F(GeneratedDispatchTest, WrongArgumentsAreRefusedWithOneLineEach) {
       methodCall(label, "widgets.QLabel", "SetPixmap", {reference(icon, "gui.QPixmap")}),  // lying class
       methodCall(spin, "widgets.QSpinBox", "ConnectValueChanged", json::array()),  // no marker
       methodCall(spin, "widgets.QSpinBox", "DisconnectValueChanged", {1}),
+      methodCall(spin, "widgets.QSpinBox", "Disconnect3", {nullptr, nullptr, nullptr}),  // would cut the host's watch
       methodCall(size, "core.QSize", "SetWidth", {true}),
       methodCall(size, "gui.QIcon", "IsNull", json::array()),                      // the value's own class only
       staticCall("core.NewQSize2", {1}),

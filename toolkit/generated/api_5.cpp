@@ -16,7 +16,6 @@
 #include "vorn/qt/QMarginsF.h"
 #include "vorn/qt/QMatrix.h"
 #include "vorn/qt/QMenu.h"
-#include "vorn/qt/QMetaMethod.h"
 #include "vorn/qt/QMimeData.h"
 #include "vorn/qt/QModelIndex.h"
 #include "vorn/qt/QMouseEventTransition.h"
@@ -50,6 +49,7 @@
 #include "vorn/qt/QRubberBand.h"
 #include "vorn/qt/QScreen.h"
 #include "vorn/qt/QScrollArea.h"
+#include "vorn/qt/QScrollBar.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
 #include "vorn/qt/QState.h"
@@ -65,44 +65,6 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QMetaMethod QMetaMethod::create() {
-  return QMetaMethod(answerObject("core.NewQMetaMethod", callStatic("core.NewQMetaMethod", {}), qt::QMetaMethod::kindIndex));
-}
-Bytes QMetaMethod::methodSignature() const {
-  return answerBytes("MethodSignature", remoteCall("MethodSignature", {}));
-}
-Bytes QMetaMethod::name() const {
-  return answerBytes("Name", remoteCall("Name", {}));
-}
-int QMetaMethod::returnType() const {
-  return static_cast<int>(answerInteger("ReturnType", remoteCall("ReturnType", {})));
-}
-int QMetaMethod::parameterCount() const {
-  return static_cast<int>(answerInteger("ParameterCount", remoteCall("ParameterCount", {})));
-}
-int QMetaMethod::parameterType(int index) const {
-  return static_cast<int>(answerInteger("ParameterType", remoteCall("ParameterType", {Value(static_cast<std::int64_t>(index))})));
-}
-std::int64_t QMetaMethod::access() const {
-  return answerInteger("Access", remoteCall("Access", {}));
-}
-std::int64_t QMetaMethod::methodType() const {
-  return answerInteger("MethodType", remoteCall("MethodType", {}));
-}
-int QMetaMethod::attributes() const {
-  return static_cast<int>(answerInteger("Attributes", remoteCall("Attributes", {})));
-}
-int QMetaMethod::methodIndex() const {
-  return static_cast<int>(answerInteger("MethodIndex", remoteCall("MethodIndex", {})));
-}
-int QMetaMethod::revision() const {
-  return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
-}
-bool QMetaMethod::isValid() const {
-  return answerBool("IsValid", remoteCall("IsValid", {}));
-}
-void QMetaMethod::destroy() const { remoteCall("DestroyQMetaMethod", {}); }
 
 QMimeData QMimeData::create() {
   return QMimeData(answerObject("core.NewQMimeData", callStatic("core.NewQMimeData", {}), qt::QMimeData::kindIndex));
@@ -272,15 +234,6 @@ void QObject::installEventFilter(const QObject* filterObj) const {
 }
 void QObject::removeEventFilter(const QObject* obj) const {
   remoteCall("RemoveEventFilter", {objectArgument(obj)});
-}
-bool QObject::disconnect(const QObject* sender, const QMetaMethod& signal, const QObject* receiver, const QMetaMethod& member) {
-  return answerBool("core.QObject_Disconnect2", callStatic("core.QObject_Disconnect2", {objectArgument(sender), valueArgument(signal), objectArgument(receiver), valueArgument(member)}));
-}
-bool QObject::disconnect(std::nullptr_t, const QObject* receiver, std::nullptr_t) const {
-  return answerBool("Disconnect3", remoteCall("Disconnect3", {Value(), objectArgument(receiver), Value()}));
-}
-bool QObject::disconnect(const QObject* receiver, std::nullptr_t) const {
-  return answerBool("Disconnect4", remoteCall("Disconnect4", {objectArgument(receiver), Value()}));
 }
 unsigned int QObject::registerUserData() {
   return static_cast<unsigned int>(answerInteger("core.QObject_RegisterUserData", callStatic("core.QObject_RegisterUserData", {})));
@@ -2645,6 +2598,16 @@ void QScrollArea::ensureVisible(int x, int y, int xmargin, int ymargin) const {
 }
 void QScrollArea::ensureWidgetVisible(const QWidget* childWidget, int xmargin, int ymargin) const {
   remoteCall("EnsureWidgetVisible", {objectArgument(childWidget), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+}
+
+QScrollBar QScrollBar::create(const QWidget* parent) {
+  return QScrollBar(answerObject("widgets.NewQScrollBar", callStatic("widgets.NewQScrollBar", {objectArgument(parent)}), qt::QScrollBar::kindIndex));
+}
+QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
+  return QScrollBar(answerObject("widgets.NewQScrollBar2", callStatic("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}), qt::QScrollBar::kindIndex));
+}
+QSize QScrollBar::sizeHint() const {
+  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 
 }  // namespace vorn

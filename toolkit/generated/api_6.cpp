@@ -21,7 +21,6 @@
 #include "vorn/qt/QRect.h"
 #include "vorn/qt/QRectF.h"
 #include "vorn/qt/QScreen.h"
-#include "vorn/qt/QScrollBar.h"
 #include "vorn/qt/QScroller.h"
 #include "vorn/qt/QScrollerProperties.h"
 #include "vorn/qt/QShortcut.h"
@@ -55,20 +54,11 @@
 #include "vorn/qt/QStyleOptionHeader.h"
 #include "vorn/qt/QStyleOptionMenuItem.h"
 #include "vorn/qt/QStyleOptionProgressBar.h"
+#include "vorn/qt/QStyleOptionRubberBand.h"
 #include "vorn/qt/QTransform.h"
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QScrollBar QScrollBar::create(const QWidget* parent) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar", callStatic("widgets.NewQScrollBar", {objectArgument(parent)}), qt::QScrollBar::kindIndex));
-}
-QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar2", callStatic("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}), qt::QScrollBar::kindIndex));
-}
-QSize QScrollBar::sizeHint() const {
-  return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
-}
 
 bool QScroller::hasScroller(const QObject* target) {
   return answerBool("widgets.QScroller_HasScroller", callStatic("widgets.QScroller_HasScroller", {objectArgument(target)}));
@@ -1191,5 +1181,10 @@ QStyleOptionProgressBar QStyleOptionProgressBar::create() {
   return QStyleOptionProgressBar(answerObject("widgets.NewQStyleOptionProgressBar", callStatic("widgets.NewQStyleOptionProgressBar", {}), qt::QStyleOptionProgressBar::kindIndex));
 }
 void QStyleOptionProgressBar::destroy() const { remoteCall("DestroyQStyleOptionProgressBar", {}); }
+
+QStyleOptionRubberBand QStyleOptionRubberBand::create() {
+  return QStyleOptionRubberBand(answerObject("widgets.NewQStyleOptionRubberBand", callStatic("widgets.NewQStyleOptionRubberBand", {}), qt::QStyleOptionRubberBand::kindIndex));
+}
+void QStyleOptionRubberBand::destroy() const { remoteCall("DestroyQStyleOptionRubberBand", {}); }
 
 }  // namespace vorn

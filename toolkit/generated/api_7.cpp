@@ -23,7 +23,6 @@
 #include "vorn/qt/QRegularExpression.h"
 #include "vorn/qt/QSize.h"
 #include "vorn/qt/QSizeF.h"
-#include "vorn/qt/QStyleOptionRubberBand.h"
 #include "vorn/qt/QStyleOptionSizeGrip.h"
 #include "vorn/qt/QStyleOptionSlider.h"
 #include "vorn/qt/QStyleOptionSpinBox.h"
@@ -62,11 +61,6 @@
 #include "vorn/qt/QWidget.h"
 
 namespace vorn {
-
-QStyleOptionRubberBand QStyleOptionRubberBand::create() {
-  return QStyleOptionRubberBand(answerObject("widgets.NewQStyleOptionRubberBand", callStatic("widgets.NewQStyleOptionRubberBand", {}), qt::QStyleOptionRubberBand::kindIndex));
-}
-void QStyleOptionRubberBand::destroy() const { remoteCall("DestroyQStyleOptionRubberBand", {}); }
 
 QStyleOptionSizeGrip QStyleOptionSizeGrip::create() {
   return QStyleOptionSizeGrip(answerObject("widgets.NewQStyleOptionSizeGrip", callStatic("widgets.NewQStyleOptionSizeGrip", {}), qt::QStyleOptionSizeGrip::kindIndex));
@@ -2426,6 +2420,19 @@ Array QTextFrame::childFrames() const {
 }
 QTextFrame QTextFrame::parentFrame() const {
   return QTextFrame(answerObject("ParentFrame", remoteCall("ParentFrame", {}), qt::QTextFrame::kindIndex));
+}
+
+QTextFormat QTextObject::format() const {
+  return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
+}
+int QTextObject::formatIndex() const {
+  return static_cast<int>(answerInteger("FormatIndex", remoteCall("FormatIndex", {})));
+}
+QTextDocument QTextObject::document() const {
+  return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
+}
+int QTextObject::objectIndex() const {
+  return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
 
 }  // namespace vorn

@@ -41,9 +41,6 @@
 #include "vorn/qt/QSizePolicy.h"
 #include "vorn/qt/QStyle.h"
 #include "vorn/qt/QSurfaceFormat.h"
-#include "vorn/qt/QTextDocument.h"
-#include "vorn/qt/QTextFormat.h"
-#include "vorn/qt/QTextObject.h"
 #include "vorn/qt/QTileRules.h"
 #include "vorn/qt/QTime.h"
 #include "vorn/qt/QTimeEdit.h"
@@ -77,19 +74,6 @@
 #include "vorn/qt/QWizardPage.h"
 
 namespace vorn {
-
-QTextFormat QTextObject::format() const {
-  return QTextFormat(answerObject("Format", remoteCall("Format", {}), qt::QTextFormat::kindIndex));
-}
-int QTextObject::formatIndex() const {
-  return static_cast<int>(answerInteger("FormatIndex", remoteCall("FormatIndex", {})));
-}
-QTextDocument QTextObject::document() const {
-  return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
-}
-int QTextObject::objectIndex() const {
-  return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
-}
 
 QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
   return QTileRules(answerObject("widgets.NewQTileRules", callStatic("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}), qt::QTileRules::kindIndex));

@@ -117,6 +117,7 @@ REFUSED_MEMBERS = {
     ("QFontDatabase", "addApplicationFont"): "reads a file",
     ("QFontDatabase", "removeApplicationFont"): "font store",
     ("QFontDatabase", "removeAllApplicationFonts"): "font store",
+    ("QObject", "disconnect"): "cuts connections the host and Qt made themselves (the host's watch of the object)",
     ("QObject", "moveToThread"): "threads",
     ("QObject", "thread"): "threads",
     ("QObject", "setParent"): "may close a parent cycle, which hangs Qt",

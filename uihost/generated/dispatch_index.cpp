@@ -26,7 +26,6 @@ const GeneratedClass* const kGeneratedClasses[] = {
     &kClass_QLocale,
     &kClass_QMargins,
     &kClass_QMarginsF,
-    &kClass_QMetaMethod,
     &kClass_QMimeData,
     &kClass_QModelIndex,
     &kClass_QObject,
@@ -282,7 +281,7 @@ const GeneratedClass* const kGeneratedClasses[] = {
     &kClass_QWizard,
     &kClass_QWizardPage,
 };
-const std::size_t kGeneratedClassCount = 270;
+const std::size_t kGeneratedClassCount = 269;
 
 const GeneratedMember kGeneratedStatics[] = {
     {"core.NewQCalendar", &new_QCalendar, nullptr, 0},
@@ -315,7 +314,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"core.NewQMarginsF", &new_QMarginsF, nullptr, 0},
     {"core.NewQMarginsF2", &new_QMarginsF2, nullptr, 4},
     {"core.NewQMarginsF3", &new_QMarginsF3, nullptr, 1},
-    {"core.NewQMetaMethod", &new_QMetaMethod, nullptr, 0},
     {"core.NewQMimeData", &new_QMimeData, nullptr, 0},
     {"core.NewQModelIndex", &new_QModelIndex, nullptr, 0},
     {"core.NewQObject", &new_QObject, nullptr, 1},
@@ -408,7 +406,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"core.QLocale_ScriptToString", &static_QLocale_ScriptToString, nullptr, 1},
     {"core.QLocale_SetDefault", &static_QLocale_SetDefault, nullptr, 1},
     {"core.QLocale_System", &static_QLocale_System, nullptr, 0},
-    {"core.QObject_Disconnect2", &static_QObject_Disconnect2, nullptr, 4},
     {"core.QObject_RegisterUserData", &static_QObject_RegisterUserData, nullptr, 0},
     {"core.QPointF_DotProduct", &static_QPointF_DotProduct, nullptr, 2},
     {"core.QPoint_DotProduct", &static_QPoint_DotProduct, nullptr, 2},
@@ -1047,6 +1044,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 761;
+const std::size_t kGeneratedStaticCount = 759;
 
 }  // namespace vorn::uihost

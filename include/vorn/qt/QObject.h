@@ -8,7 +8,6 @@
 
 namespace vorn {
 
-class QMetaMethod;
 
 class QObject : public virtual RemoteObject {
  public:
@@ -28,9 +27,6 @@ class QObject : public virtual RemoteObject {
   Array children() const;
   void installEventFilter(const QObject* filterObj) const;
   void removeEventFilter(const QObject* obj) const;
-  static bool disconnect(const QObject* sender, const QMetaMethod& signal, const QObject* receiver, const QMetaMethod& member);
-  bool disconnect(std::nullptr_t signal, const QObject* receiver, std::nullptr_t member) const;
-  bool disconnect(const QObject* receiver, std::nullptr_t member) const;
   [[deprecated("deprecated in Qt 5")]] static unsigned int registerUserData();
   void connectDestroyed(std::function<void(Proxy<qt::QObject>)> handler) const;
   void disconnectDestroyed() const;
