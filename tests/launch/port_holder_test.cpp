@@ -3,6 +3,7 @@
 // and of a child.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <netinet/in.h>
 #include <string>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -123,6 +125,48 @@ TEST(LoopbackListeners, TheKernelsDiagnosticsAndTheProcTablesAgree) {
   EXPECT_EQ(diag6, std::optional<std::vector<ino_t>>(std::vector<ino_t>{inodeOf(any6)}));
   EXPECT_EQ(tables(), std::vector<ino_t>{inodeOf(any6)});
   ::close(any6);
+}
+
+// The tests' own ports: taken by no other test process while this one lives,
+// and never by the kernel for a port-0 bind or an outgoing connection.
+TEST(ReservedLoopbackPorts, NoOtherProcessAndNoEphemeralBindGetsThem) {
+  int low = 0;
+  int high = 0;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  ASSERT_GT(high, low);
+  std::vector<int> ours;
+  for (int i = 0; i < 5; ++i) ours.push_back(test::unusedLoopbackPort());
+  for (const int port : ours) {
+    EXPECT_TRUE(port < low || port > high) << port << " lies in the ephemeral range";
+    EXPECT_NE(port, 8000);
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), port), 1) << port << " was handed out twice";
+    EXPECT_FALSE(test::loopbackAccepts(port));
+  }
+
+  // A child asks for as many ports as it can get in a moment; none is ours.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    for (int i = 0; i < 200; ++i) {
+      const int port = test::unusedLoopbackPort();
+      if (::write(pipeFds[1], &port, sizeof port) != sizeof port) break;
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::vector<int> theirs;
+  int port = 0;
+  while (::read(pipeFds[0], &port, sizeof port) == sizeof port) theirs.push_back(port);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(theirs.size(), 200u);
+  for (const int taken : theirs) {
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), taken), 0) << taken << " went to two processes";
+  }
 }
 
 TEST(PortHolder, TellsOursFromAnotherProcessAndNobody) {

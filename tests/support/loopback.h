@@ -46,8 +46,11 @@ bool waitUntilLoopbackAccepts(int port, std::chrono::milliseconds patience);
 /// True when 127.0.0.1:`port` can be bound and listened on with SO_REUSEADDR
 /// only, as uihost does (the socket is closed again).
 bool loopbackPortBindable(int port);
-/// A loopback port on which nothing listens (bound once, then released).
-/// Aborts the test program when no port can be bound.
+/// A loopback port on which nothing listens, reserved for this test process
+/// until it ends: no other test process that asks here gets it, and it lies
+/// outside the kernel's ephemeral range, so no bind to port 0 and no
+/// outgoing connection takes it meanwhile. Each call gives another port.
+/// Aborts the test program when no port can be reserved.
 int unusedLoopbackPort();
 /// Writes all of `bytes` to the socket (no SIGPIPE); false when it broke off.
 bool sendAll(int fd, std::string_view bytes);
