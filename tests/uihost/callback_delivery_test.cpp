@@ -138,5 +138,30 @@ TEST_F(CallbackDeliveryTest, ASignalNoCallCausedGoesOutAsAnAsyncLine) {
   EXPECT_EQ(reply->status, 200);
 }
 
+// A handler whose calls make its own signal fire again nests one level per
+// round; beyond the limit the nested call is refused with one line, and the
+// levels below unwind as their returns arrive.
+TEST_F(CallbackDeliveryTest, CallsNestedBeyondTheLimitAreRefusedAndTheRestUnwind) {
+  ASSERT_EQ(connectClicked(button), nullptr);
+  const int limit = 64;
+  for (int level = 1; level <= limit; ++level) {
+    ASSERT_EQ(blockedPayload(call(methodCall(button, B, "Click"))), json({button, "ConnectClicked", false}))
+        << "level " << level;
+  }
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(methodCall(button, B, "Click")), nullptr) << "the call beyond the limit is not served";
+  const auto lines = host->settledErrorLinesFrom(before, std::chrono::milliseconds(150));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Click on widgets.QPushButton " + std::to_string(button) +
+                          ": calls nest deeper than 64 levels"),
+            std::string::npos)
+      << lines[0];
+  for (int level = limit; level >= 1; --level) {
+    EXPECT_EQ(call(kReturn), nullptr) << "level " << level << " answers its Click";
+  }
+  EXPECT_EQ(call(kReturn), nullptr) << "no call waits any more";
+  EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "Text")), "Clicked: 0") << "the host serves on";
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -103,6 +103,10 @@ void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
       if (!delivery_.resumeInnermost(call)) throw CallRefused("no call waits for a return message");
       deferred = true;
     } else {
+      if (servingDepth_ > kMaxNestedCalls) {
+        throw CallRefused(describeCall(message) + ": calls nest deeper than " + std::to_string(kMaxNestedCalls) +
+                          " levels");
+      }
       try {
         answer = runCall(message, call, deferred).dump(-1, ' ', false, json::error_handler_t::replace);
       } catch (const CallRefused& refused) {

@@ -27,6 +27,12 @@ class CallRouter {
   /// all (its channel carries the answer of the call it continues).
   void serve(const std::string& body, ReplyChannelPtr channel);
 
+  /// Calls served inside the nested event loops of calls that wait for a
+  /// ReturnMessage: a call beyond this depth is refused rather than served,
+  /// so that a handler whose calls emit the signal it handles ends instead
+  /// of nesting the GUI thread's stack until it overflows.
+  static constexpr int kMaxNestedCalls = 64;
+
  private:
   nlohmann::json runCall(const struct CallMessage& message, ServedCall& call, bool& deferred);
 
