@@ -124,8 +124,8 @@ TEST_F(CallHostTest, ARefusedCallGivesNothingWhateverItsBody) {
   host.queueAnswer(FakeAnswer{"7", 500});
   EXPECT_TRUE(callHost(Array{"", "", "core.QCoreApplication_Instance", ""}).isNothing());
   EXPECT_EQ(callHost(Array{"", "", "core.QCoreApplication_Instance", ""}), Value(7.0));
-  EXPECT_EQ(console.out(), std::vector<std::string>{
-                               R"(httpRequest error: ["","","core.QCoreApplication_Instance",""] -> HTTP 503 Service Unavailable)"});
+  EXPECT_EQ(console.out(), std::vector<std::string>{R"(httpRequest error: ["","","core.QCoreApplication_Instance",""])"
+                                                    " -> HTTP 503 Service Unavailable"});
 }
 
 TEST_F(CallHostTest, ABlockRequestIsServedAndAnsweredWithAReturnMessage) {

@@ -145,10 +145,9 @@ TEST_F(PostToHostTest, TheHostsRefusalsAreFailedExchanges) {
     SCOPED_TRACE(c.error);
     ConsoleCapture console;
     host.queueAnswer(c.answer);
-    EXPECT_EQ(postToHost("syncCallIntoLocal", R"(["",7,"widgets.QLabel","SetText","Clicked: 1"])"), "");
-    EXPECT_EQ(console.out(), std::vector<std::string>{
-                                 std::string(R"(httpRequest error: ["",7,"widgets.QLabel","SetText","Clicked: 1"] -> )") +
-                                 c.error});
+    const std::string body = R"(["",7,"widgets.QLabel","SetText","Clicked: 1"])";
+    EXPECT_EQ(postToHost("syncCallIntoLocal", body), "");
+    EXPECT_EQ(console.out(), std::vector<std::string>{"httpRequest error: " + body + " -> " + c.error});
     EXPECT_TRUE(console.err().empty());
   }
   // The callback endpoints are refused alike; the next exchange is served.
