@@ -210,6 +210,16 @@ TEST(PostToHostFailureTest, AConnectionClosedBeforeAnyAnswerIsAFailedExchange) {
   EXPECT_EQ(out[0].rfind("httpRequest error: [1] -> ", 0), 0u) << out[0];
 }
 
+TEST(PostToHostFailureTest, ARefusalThatClosesTheConnectionIsSaidOnce) {
+  // As the host answers when all its connections are taken.
+  ConsoleCapture console;
+  OneShotServer server("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  seams::setHostBaseUrl(server.baseUrl());
+  EXPECT_EQ(postToHost("syncCallIntoLocal", "[1]"), "");
+  EXPECT_EQ(console.out(), std::vector<std::string>{"httpRequest error: [1] -> HTTP 503 Service Unavailable"});
+  EXPECT_TRUE(console.err().empty());
+}
+
 TEST(PostToHostFailureTest, ABodyCutShortGivesTheBytesReadSilently) {
   ConsoleCapture console;
   OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
