@@ -22,6 +22,20 @@ SignalHandler makeCloseHandler(Proxy<qt::QDialog> dialog) {
   return [dialog](bool /*checked*/) { accept(dialog); };
 }
 
+// Gives `messageLabel` the width of `dialogLayout`'s inside. When the host
+// does not answer the margins by their rule (the reason is printed), the label
+// keeps Qt's own width: the message may take a line more, but the dialog
+// still opens.
+void fitToDialogWidth(const Proxy<qt::QLabel>& messageLabel, const Proxy<qt::QVBoxLayout>& dialogLayout) {
+  std::int64_t margins = 0;
+  try {
+    margins = horizontal(contentsMargins(dialogLayout));
+  } catch (const OperationAbandoned&) {
+    return;
+  }
+  setMinimumWidth(messageLabel, kDialogWidth - margins);
+}
+
 }  // namespace
 
 Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
@@ -57,7 +71,7 @@ Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent) {
   // three it breaks into at the narrow one. As wide as the layout, it needs
   // the two. The margins are the style's, known once the layout is the
   // dialog's.
-  setMinimumWidth(messageLabel, kDialogWidth - horizontal(contentsMargins(dialogLayout)));
+  fitToDialogWidth(messageLabel, dialogLayout);
   return dialog;
 }
 

@@ -10,8 +10,10 @@ namespace vorn {
 /// with an icon, a message (wrapped to the dialog's width) and a styled
 /// "Close" button whose handler sends "Accept" to this dialog, and gives the
 /// dialog. Sends its 24 messages in a fixed order; each call builds all-new
-/// host objects. Throws OperationAbandoned when an answer breaks its
-/// operation's rule.
+/// host objects. When "ContentsMargins" is not answered by its rule, the
+/// message keeps Qt's own width (its "SetMinimumWidth" is not sent) and the
+/// dialog is built all the same. Throws OperationAbandoned when an answer
+/// that should name an object breaks its operation's rule.
 Proxy<qt::QDialog> messageBox(Proxy<qt::QWidget> parent);
 
 /// The "&Open" handler: messageBox(window), then "Exec" on the new dialog,

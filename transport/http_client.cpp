@@ -169,9 +169,10 @@ std::string errorText(CURLcode code, const char* detail) {
 
 }  // namespace
 
-Status httpPost(const std::string& url, std::string_view body, std::string* answer,
+Status httpPost(const std::string& url, std::string_view body, HttpAnswer* answer,
                 const std::string& authorization) {
-  answer->clear();
+  answer->status = 0;
+  answer->body.clear();
   std::unique_ptr<PooledHandle> handle = acquireHandle();
   if (handle->easy == nullptr) return Status::unavailable("cannot create an HTTP handle");
   if (handle->authorization != authorization && !handle->setHeaders(authorization)) {
@@ -186,7 +187,7 @@ Status httpPost(const std::string& url, std::string_view body, std::string* answ
   }
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-  AnswerSink sink{answer};
+  AnswerSink sink{&answer->body};
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   handle->errorBuffer[0] = '\0';
 
@@ -196,7 +197,7 @@ Status httpPost(const std::string& url, std::string_view body, std::string* answ
   Status outcome;
   if (code != CURLE_OK && status <= 0) outcome = Status::unavailable(errorText(code, handle->errorBuffer));
   if (sink.tooLarge) {
-    std::string().swap(*answer);  // give the memory back at once
+    std::string().swap(answer->body);  // give the memory back at once
     outcome = Status::tooLarge("the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes");
   }
   // The body pointer must not outlive this call.
@@ -204,7 +205,11 @@ Status httpPost(const std::string& url, std::string_view body, std::string* answ
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
   releaseHandle(std::move(handle));
-  if (!outcome.ok()) answer->clear();
+  if (outcome.ok()) {
+    answer->status = status;
+  } else {
+    answer->body.clear();
+  }
   return outcome;
 }
 

@@ -22,6 +22,12 @@ namespace vorn {
 /// held in memory.
 inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
 
+/// What one exchange brought back.
+struct HttpAnswer {
+  long status = 0;   ///< the response's status code; 0 when no status line arrived
+  std::string body;  ///< every byte of the body read
+};
+
 /// POSTs `body` to `url` with Content-Type "text" and, when `authorization` is
 /// not empty, that whole header line (such as "Authorization: Bearer ...") as
 /// the only headers of our own (no "Expect: 100-continue"; gzip offered and
@@ -29,13 +35,13 @@ inline constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
 /// time-out. Prints nothing. Any thread, any number at once.
 ///
 /// Succeeds once a response status line arrived, whatever the status;
-/// `*answer` then holds every byte of the body read, even when the connection
-/// broke before its end. Fails, with `*answer` empty, when nothing arrived
-/// (Code::Unavailable, libcurl's error text with the detail of its error
-/// buffer, such as "Couldn't connect to server: Failed to connect to ...") or
-/// when the answer is beyond kMaxAnswerBytes (Code::TooLarge, "the answer is
-/// larger than 16777216 bytes").
-Status httpPost(const std::string& url, std::string_view body, std::string* answer,
+/// `*answer` then holds the status and every byte of the body read, even when
+/// the connection broke before its end. Fails, with `*answer` empty, when
+/// nothing arrived (Code::Unavailable, libcurl's error text with the detail of
+/// its error buffer, such as "Couldn't connect to server: Failed to connect to
+/// ...") or when the answer is beyond kMaxAnswerBytes (Code::TooLarge, "the
+/// answer is larger than 16777216 bytes").
+Status httpPost(const std::string& url, std::string_view body, HttpAnswer* answer,
                 const std::string& authorization = {});
 
 /// Closes the connections of every idle pooled handle. Requests in flight are

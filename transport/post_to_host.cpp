@@ -1,6 +1,8 @@
 #include "transport/post_to_host.h"
 
+#include <array>
 #include <mutex>
+#include <string>
 
 #include "vorn/console.h"
 #include "base/host_token.h"
@@ -29,19 +31,49 @@ std::string addressOf(std::string_view endpoint) {
   return address;
 }
 
+/// The statuses with which our host turns a request away unserved: 401 (no
+/// or another launch token), 403 (a web page's request, a foreign Host), 413
+/// (a body over its limit), 431 (a header over its limit) and 503 (no free
+/// connection). Whatever body they carry is the host's, not the call's.
+struct Refusal {
+  long status;
+  const char* reason;
+};
+constexpr std::array<Refusal, 5> kHostRefusals = {{
+    {401, "Unauthorized"},
+    {403, "Forbidden"},
+    {413, "Payload Too Large"},
+    {431, "Request Header Fields Too Large"},
+    {503, "Service Unavailable"},
+}};
+
+/// "HTTP 503 Service Unavailable" for a refusal; empty for any other status.
+std::string refusalText(long status) {
+  for (const Refusal& refusal : kHostRefusals) {
+    if (refusal.status == status) return "HTTP " + std::to_string(status) + " " + refusal.reason;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string postToHost(std::string_view endpoint, std::string_view body) {
-  std::string answer;
-  if (const Status exchanged = httpPost(addressOf(endpoint), body, &answer, hostAuthorizationHeader());
-      !exchanged.ok()) {
+  HttpAnswer answer;
+  Status exchanged = httpPost(addressOf(endpoint), body, &answer, hostAuthorizationHeader());
+  if (exchanged.ok()) {
+    if (std::string refused = refusalText(answer.status); !refused.empty()) {
+      exchanged = Status::refused(std::move(refused));
+      answer.body.clear();
+    }
+  }
+  if (!exchanged.ok()) {
     std::string line = "httpRequest error: ";
     line += body;
     line += " -> ";
     line += exchanged.message();
     printOut(line);
   }
-  return answer;
+  return std::move(answer.body);
 }
 
 // Test seams, declared in toolkit/test_seams.h.

@@ -220,13 +220,12 @@ TEST(CountPanel, AFitOvertakenByALongerCountNeverNarrowsThePanel) {
   EXPECT_EQ(host.requestsTo("/syncCallIntoLocal").size(), 7u) << "two hints, two texts, two margins, one width";
 }
 
-TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
-  test::FakeHost host;
-  host.pointClientHere();
-  test::ConsoleCapture console;
-  std::atomic<std::uint64_t> nextHandle{100};
-  // Each constructor and getter gets a fresh object of the class it asks for.
-  host.setResponder([&nextHandle](const test::RecordedRequest& request) {
+/// A host for the open handler's dialog: each constructor and getter gets a
+/// fresh object of the class it asks for, from handle 100 on; "ContentsMargins"
+/// is answered `margins`, "Exec" `execAnswer`, everything else null.
+void serveDialogs(test::FakeHost& host, std::atomic<std::uint64_t>& nextHandle, std::string margins,
+                  std::string execAnswer) {
+  host.setResponder([&nextHandle, margins, execAnswer](const test::RecordedRequest& request) {
     static const std::vector<std::pair<std::string, std::string>> results = {
         {"\"widgets.NewQDialog\"", "widgets.QDialog"},       {"\"widgets.NewQVBoxLayout\"", "widgets.QVBoxLayout"},
         {"\"widgets.NewQHBoxLayout\"", "widgets.QHBoxLayout"}, {"\"widgets.NewQLabel", "widgets.QLabel"},
@@ -239,9 +238,17 @@ TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
                                    std::to_string(nextHandle++) + "}"};
       }
     }
-    if (request.body.find("\"ContentsMargins\"") != std::string::npos) return test::FakeAnswer{"[11,11,11,11]"};
-    return test::FakeAnswer{request.body.find("\"Exec\"") != std::string::npos ? "-7.5" : "null"};
+    if (request.body.find("\"ContentsMargins\"") != std::string::npos) return test::FakeAnswer{margins};
+    return test::FakeAnswer{request.body.find("\"Exec\"") != std::string::npos ? execAnswer : "null"};
   });
+}
+
+TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
+  test::FakeHost host;
+  host.pointClientHere();
+  test::ConsoleCapture console;
+  std::atomic<std::uint64_t> nextHandle{100};
+  serveDialogs(host, nextHandle, "[11,11,11,11]", "-7.5");
 
   SignalHandler open = makeOpenHandler(makeProxy<qt::QMainWindow>(42));
   open(false);
@@ -255,6 +262,34 @@ TEST(OpenHandler, SendsNothingAfterExecWhateverItsAnswer) {
   EXPECT_EQ(requests[24].body, R"(["",100,"widgets.QDialog","Exec"])");
   EXPECT_EQ(requests[49].body, R"(["",108,"widgets.QDialog","Exec"])") << "the second dialog is all new";
   EXPECT_TRUE(console.err().empty());
+}
+
+TEST(OpenHandler, MarginsBrokenByTheHostLeaveTheMessageItsOwnWidthAndTheDialogOpens) {
+  const std::vector<std::pair<std::string, std::string>> broken = {
+      {"null", "null"}, {"", "null"}, {"[11,11,11]", "[11,11,11]"}, {R"("11")", R"("11")"},
+      {R"([11,11,11,"11"])", R"([11,11,11,"11"])"},
+  };
+  for (const auto& [answer, shown] : broken) {
+    SCOPED_TRACE(answer);
+    test::FakeHost host;
+    host.pointClientHere();
+    test::ConsoleCapture console;
+    std::atomic<std::uint64_t> nextHandle{100};
+    serveDialogs(host, nextHandle, answer, "1");
+
+    makeOpenHandler(makeProxy<qt::QMainWindow>(42))(false);
+
+    const auto requests = host.requestsTo("/syncCallIntoLocal");
+    ASSERT_EQ(requests.size(), 24u) << "23 messages without SetMinimumWidth, and Exec";
+    EXPECT_EQ(requests[22].body, R"(["",101,"widgets.QVBoxLayout","ContentsMargins"])");
+    EXPECT_EQ(requests[23].body, R"(["",100,"widgets.QDialog","Exec"])");
+    for (const auto& request : requests) {
+      EXPECT_EQ(request.body.find("\"SetMinimumWidth\""), std::string::npos) << request.body;
+    }
+    EXPECT_EQ(console.err(), std::vector<std::string>{"uihost answered \"ContentsMargins\" with " + shown +
+                                                      ", expected an array of 4 numbers"});
+    EXPECT_TRUE(console.out().empty());
+  }
 }
 
 }  // namespace

@@ -20,6 +20,12 @@
 //                                          65,535 bytes, on standard error
 //                          overlong:<kib>  one line of 65,536 bytes, then
 //                                          <kib> KiB more in short lines
+//   refuse_at=<key>#<n>:<status>  answer the n-th request of that key with
+//                        that status (and the body "7"), as our host
+//                        refuses a request
+//   original_only=1      answer "SizeHint", "Text" and "ContentsMargins" with
+//                        null, as a host that knows only the original
+//                        operations does
 //   exit_at=<key>#<n>    exit 0 shortly after answering that request
 //   exit_after_results=<n>  exit 0 once n callback results have arrived
 //   exit_after_show_ms=<ms> exit 0 this long after "Show" (after its
@@ -117,8 +123,8 @@ void afterShow() {
 }
 
 // Works out the answer for one request, following the mode. Gives "" and
-// sets `huge` for the streamed answer.
-std::string serve(const httplib::Request& request, const std::string& endpoint, bool& huge) {
+// sets `huge` for the streamed answer; sets `status` for a refusal.
+std::string serve(const httplib::Request& request, const std::string& endpoint, bool& huge, int& status) {
   const json message = json::parse(request.body, nullptr, false);
   std::string key;
   int occurrence = 0;
@@ -139,6 +145,8 @@ std::string serve(const httplib::Request& request, const std::string& endpoint, 
       answer = standin::objectReference(resultClass, handle);
     } else if (key == "Exec") {
       answer = "1";
+    } else if (setting("original_only") == "1") {
+      // knows none of the fitting's operations: every other answer is null
     } else if (key == "SetText" && message.size() > 4 && message[4].is_string()) {
       labelText = message[4].get<std::string>();
     } else if (key == "Text") {
@@ -156,6 +164,13 @@ std::string serve(const httplib::Request& request, const std::string& endpoint, 
   }
   if (setting("garbage_for") == key) answer = std::string("\x00\xff<html>not json", 16);
   if (setting("huge_for") == key && occurrence == 1) huge = true;
+  if (const std::string refusal = setting("refuse_at"); !refusal.empty()) {
+    const std::string at = key + "#" + std::to_string(occurrence) + ":";
+    if (refusal.rfind(at, 0) == 0) {
+      status = std::stoi(refusal.substr(at.size()));
+      answer = "7";
+    }
+  }
   if (key == "Show" && !setting("after_show").empty()) {
     std::thread([] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -190,8 +205,10 @@ int main() {
   if (setting("close_each") == "1") server.set_keep_alive_max_count(1);
   server.Post(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
     bool huge = false;
-    const std::string answer = serve(request, request.matches[1].str(), huge);
+    int status = 200;
+    const std::string answer = serve(request, request.matches[1].str(), huge, status);
     if (!huge) {
+      response.status = status;
       response.set_content(answer, "text/plain");
       return;
     }

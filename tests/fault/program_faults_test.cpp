@@ -321,6 +321,74 @@ TEST(HostMisbehaves, AnOverlongLineStopsTheEchoButNeverBlocksTheHost) {
   showPeak(run);
 }
 
+TEST(HostMisbehaves, ARefusedRequestIsAFailedExchangeWhateverItsBody) {
+  struct Case {
+    const char* refuseAt;
+    std::vector<std::string> mode;
+    int exitStatus;
+    const char* failedCall;  // what the stdout line holds before " -> "
+    const char* error;       // how it ends
+    std::size_t setTexts;    // the "SetText" requests that reached the host
+  };
+  const std::vector<Case> cases = {
+      // A click's SetText turned away: said, and the next click is shown.
+      {"SetText#1:503", {"after_show=clicks:2", "exit_after_results=2"}, 0, R"("SetText","Clicked: )",
+       "HTTP 503 Service Unavailable", 2},
+      // A start-up call that needs an object: the body "7" is no answer.
+      {"MenuBar#1:401", {"exit_at=MenuBar#1"}, 1, R"(["",4200128,"widgets.QMainWindow","MenuBar"])",
+       "HTTP 401 Unauthorized", 0},
+      {"Show#1:403", {"exit_after_show_ms=300"}, 0, R"(["",4200128,"widgets.QMainWindow","Show"])",
+       "HTTP 403 Forbidden", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuseAt);
+    FaultSandbox sandbox;
+    std::vector<std::string> mode = c.mode;
+    mode.push_back(std::string("refuse_at=") + c.refuseAt);
+    sandbox.useFaultHost(mode);
+    const FaultRun run = sandbox.run(30s);
+
+    ASSERT_TRUE(run.ended) << "the program hung";
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    const std::vector<std::string> out = run.outLines();
+    ASSERT_EQ(out.size(), 1u) << run.out;
+    EXPECT_TRUE(startsWith(out[0], "httpRequest error: [\"\","));
+    const std::string ending = std::string("] -> ") + c.error;
+    EXPECT_NE(out[0].find(c.failedCall), std::string::npos) << out[0];
+    EXPECT_TRUE(out[0].size() > ending.size() &&
+                out[0].compare(out[0].size() - ending.size(), std::string::npos, ending) == 0)
+        << out[0];
+    EXPECT_EQ(run.requestsHolding(R"("SetText")").size(), c.setTexts);
+  }
+}
+
+TEST(HostMisbehaves, AHostWithoutTheFittingsOperationsStillShowsTheWindowAndTheDialog) {
+  FaultSandbox sandbox;
+  sandbox.useFaultHost({"original_only=1", "after_show=open", "exit_at=Exec#1"});
+  const FaultRun run = sandbox.run(30s);
+
+  ASSERT_TRUE(run.ended) << "the program hung";
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "") << "every exchange was answered";
+  const std::vector<FaultRequest> sent = calls(run);
+  // The start-up's 28 messages and the size hint of the panel's fit, which
+  // stops there; then the dialog without its message's width, and Exec.
+  ASSERT_EQ(sent.size(), 28u + 1u + 23u + 1u);
+  EXPECT_NE(sent[27].body.find(R"("widgets.QMainWindow","Show"])"), std::string::npos) << sent[27].body;
+  EXPECT_NE(sent[28].body.find(R"("widgets.QLabel","SizeHint"])"), std::string::npos) << sent[28].body;
+  EXPECT_NE(sent[29].body.find(R"("widgets.NewQDialog")"), std::string::npos) << sent[29].body;
+  EXPECT_NE(sent.back().body.find(R"("widgets.QDialog","Exec"])"), std::string::npos) << sent.back().body;
+  EXPECT_TRUE(run.requestsHolding(R"("SetMinimumWidth")").empty());
+  EXPECT_EQ(run.requestsHolding(R"("SetFixedWidth")").size(), 1u) << "only the start-up's";
+  std::vector<std::string> unanswered;
+  for (const std::string& line : run.errLines()) {
+    if (startsWith(line, "uihost answered")) unanswered.push_back(line);
+  }
+  EXPECT_EQ(unanswered, (std::vector<std::string>{
+                                R"(uihost answered "SizeHint" with null, expected an array of 2 numbers)",
+                                R"(uihost answered "ContentsMargins" with null, expected an array of 4 numbers)"}));
+}
+
 TEST(Callbacks, AThousandClicksInABurstAreEachCountedExactlyOnce) {
   FaultSandbox sandbox;
   sandbox.useFaultHost({"after_show=clicks:1000", "exit_after_results=1000"});

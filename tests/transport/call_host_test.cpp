@@ -118,6 +118,16 @@ TEST_F(CallHostTest, ReadsEachAnswerAsOneResult) {
   EXPECT_EQ(host.requests().size(), cases.size());  // no ReturnMessage was sent
 }
 
+TEST_F(CallHostTest, ARefusedCallGivesNothingWhateverItsBody) {
+  ConsoleCapture console;
+  host.queueAnswer(FakeAnswer{"7", 503});
+  host.queueAnswer(FakeAnswer{"7", 500});
+  EXPECT_TRUE(callHost(Array{"", "", "core.QCoreApplication_Instance", ""}).isNothing());
+  EXPECT_EQ(callHost(Array{"", "", "core.QCoreApplication_Instance", ""}), Value(7.0));
+  EXPECT_EQ(console.out(), std::vector<std::string>{R"(httpRequest error: ["","","core.QCoreApplication_Instance",""])"
+                                                    " -> HTTP 503 Service Unavailable"});
+}
+
 TEST_F(CallHostTest, ABlockRequestIsServedAndAnsweredWithAReturnMessage) {
   host.queueAnswers({R"(["___block","[7,\"ConnectClicked\",false]"])", "1"});
   RecordingRunner runner;

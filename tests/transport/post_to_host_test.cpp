@@ -1,10 +1,12 @@
-// postToHost: the request form, answers whatever their status, failed
-// exchanges, bodies cut short, compressed answers and kept-alive connections.
+// postToHost: the request form, answers whatever their status save the
+// host's refusals, failed exchanges, bodies cut short, compressed answers and
+// kept-alive connections.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,53 @@ TEST_F(PostToHostTest, AnErrorStatusStillGivesItsBody) {
   EXPECT_TRUE(console.err().empty());
 }
 
+TEST_F(PostToHostTest, OtherErrorStatusesGiveTheirBodiesSilently) {
+  ConsoleCapture console;
+  const std::vector<FakeAnswer> answers = {
+      {"bad", 400}, {"", 405}, {"9", 408}, {"[1]", 429}, {"gateway", 502}, {"late", 504}, {"", 200}};
+  for (const FakeAnswer& answer : answers) {
+    host.queueAnswer(answer);
+    EXPECT_EQ(postToHost("syncCallIntoLocal", "[]"), answer.body) << "status " << answer.status;
+  }
+  EXPECT_TRUE(console.out().empty());
+  EXPECT_TRUE(console.err().empty());
+}
+
+TEST_F(PostToHostTest, TheHostsRefusalsAreFailedExchanges) {
+  struct Case {
+    FakeAnswer answer;
+    const char* error;
+  };
+  // The bodies are the host's own (none, or "forbidden"), and a body that
+  // would read as a result: none of them is the call's answer.
+  const std::vector<Case> cases = {
+      {{"", 401}, "HTTP 401 Unauthorized"},
+      {{"forbidden\n", 403}, "HTTP 403 Forbidden"},
+      {{"", 413}, "HTTP 413 Payload Too Large"},
+      {{"7", 431}, "HTTP 431 Request Header Fields Too Large"},
+      {{"", 503}, "HTTP 503 Service Unavailable"},
+      {{"[1,2]", 503}, "HTTP 503 Service Unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    ConsoleCapture console;
+    host.queueAnswer(c.answer);
+    const std::string body = R"(["",7,"widgets.QLabel","SetText","Clicked: 1"])";
+    EXPECT_EQ(postToHost("syncCallIntoLocal", body), "");
+    EXPECT_EQ(console.out(), std::vector<std::string>{"httpRequest error: " + body + " -> " + c.error});
+    EXPECT_TRUE(console.err().empty());
+  }
+  // The callback endpoints are refused alike; the next exchange is served.
+  {
+    ConsoleCapture console;
+    host.queueAnswer(FakeAnswer{"", 401});
+    EXPECT_EQ(postToHost("asyncCallIntoRemoteResponse", ""), "");
+    EXPECT_EQ(console.out(), std::vector<std::string>{"httpRequest error:  -> HTTP 401 Unauthorized"});
+  }
+  host.queueAnswer(FakeAnswer{"5"});
+  EXPECT_EQ(postToHost("syncCallIntoLocal", "[]"), "5");
+}
+
 TEST_F(PostToHostTest, AGzipAnswerIsUndone) {
   // gzip of ["compressed",12345,"xxxxxxxxxx"]
   static const unsigned char compressed[] = {
@@ -159,6 +208,16 @@ TEST(PostToHostFailureTest, AConnectionClosedBeforeAnyAnswerIsAFailedExchange) {
   const auto out = console.out();
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].rfind("httpRequest error: [1] -> ", 0), 0u) << out[0];
+}
+
+TEST(PostToHostFailureTest, ARefusalThatClosesTheConnectionIsSaidOnce) {
+  // As the host answers when all its connections are taken.
+  ConsoleCapture console;
+  OneShotServer server("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  seams::setHostBaseUrl(server.baseUrl());
+  EXPECT_EQ(postToHost("syncCallIntoLocal", "[1]"), "");
+  EXPECT_EQ(console.out(), std::vector<std::string>{"httpRequest error: [1] -> HTTP 503 Service Unavailable"});
+  EXPECT_TRUE(console.err().empty());
 }
 
 TEST(PostToHostFailureTest, ABodyCutShortGivesTheBytesReadSilently) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -11,12 +13,53 @@
 
 namespace vorn::uihost {
 
+namespace {
+
+// Opens `path` for appending, creating it 0600 when missing, and keeps it
+// only when it is a regular file of this user: the trace holds every call,
+// typed texts included, so a file or link that someone else planted must not
+// receive it. O_NOFOLLOW refuses a link in the last component and O_NONBLOCK
+// keeps a FIFO from blocking the open (it has no effect on a regular file);
+// the type and owner are then read from the descriptor, so nothing can be
+// swapped in between. Gives the descriptor, or -1 with `*why` set.
+int openTraceFile(const char* path, std::string* why) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ELOOP) {
+      *why = "it is a symbolic link";
+    } else if (error == EISDIR || error == ENXIO) {
+      *why = "it is not a regular file";  // a directory; a FIFO or device with no one behind it
+    } else {
+      *why = std::strerror(error);
+    }
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    *why = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    *why = "it is not a regular file";
+  } else if (status.st_uid != ::geteuid()) {
+    *why = "it belongs to another user (uid " + std::to_string(status.st_uid) + ")";
+  } else {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
 CallTrace CallTrace::fromEnvironment() {
   CallTrace trace;
   const char* path = std::getenv("UIHOST_TRACE");
   if (path == nullptr || *path == '\0') return trace;
-  trace.fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (trace.fd_ < 0) reportError(std::string("cannot open trace file: ") + std::strerror(errno));
+  std::string why;
+  trace.fd_ = openTraceFile(path, &why);
+  if (trace.fd_ < 0) {
+    reportError(std::string("cannot use trace file ") + path + ": " + why + "; running without a trace");
+  }
   return trace;
 }
 

@@ -11,9 +11,12 @@ namespace vorn::uihost {
 
 class CallTrace {
  public:
-  /// Opens the file that UIHOST_TRACE names (append, created when missing);
-  /// without the variable, or when the file cannot be opened (reported once),
-  /// the trace stays off.
+  /// Opens the file that UIHOST_TRACE names (append, created 0600 when
+  /// missing). The trace stays off without the variable, and when the path is
+  /// a symbolic link, not a regular file (a FIFO, a directory, a device),
+  /// another user's file, or cannot be opened: then one line on standard
+  /// error says "uihost: cannot use trace file <path>: <why>; running without
+  /// a trace". Never blocks.
   static CallTrace fromEnvironment();
   CallTrace() = default;
   CallTrace(CallTrace&&) noexcept;
