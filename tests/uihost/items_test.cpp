@@ -4,8 +4,11 @@
 // twice, keep a deleted one or loop through a cycle.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "host_session.h"
 
@@ -28,6 +31,17 @@ class ItemsTest : public HostSessionTest {
     const auto lines = host->settledErrorLinesFrom(before);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
+  }
+
+  /// What DeleteLater releases goes in a later turn of the host's event
+  /// loop, and calls that arrive meanwhile may be served first: asks `done`
+  /// (a call that tells) until it says so, for up to two seconds.
+  static bool eventually(const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
 };
 
@@ -66,7 +80,7 @@ TEST_F(ItemsTest, GraphicsItemsLiveInTheirSceneAndGoWithIt) {
   expectRefused(methodCall(text, "widgets.QGraphicsSimpleTextItem", "Text"), "no longer exists");
   // The scene deletes the rest when it goes.
   EXPECT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "DeleteLater")), nullptr);
-  EXPECT_EQ(call(staticCall("core.QCoreApplication_ApplicationName")).is_string(), true);  // a turn of the loop
+  ASSERT_TRUE(eventually([&] { return call(methodCall(rect, "widgets.QGraphicsItem", "X")).is_null(); }));
   for (const auto gone : {rect, child}) {
     expectRefused(methodCall(gone, "widgets.QGraphicsItem", "X"), "no longer exists");
   }
@@ -127,7 +141,7 @@ TEST_F(ItemsTest, ItemViewItemsAreTheHostsOwnWhoeverMakesThem) {
   EXPECT_EQ(call(methodCall(copiedLeaf, "widgets.QTreeWidgetItem", "Text", {0})), "leaf");
   // Deleting the tree deletes its items, not the free copy.
   ASSERT_EQ(call(methodCall(tree, "widgets.QTreeWidget", "DeleteLater")), nullptr);
-  EXPECT_EQ(call(staticCall("core.QCoreApplication_ApplicationName")).is_string(), true);
+  ASSERT_TRUE(eventually([&] { return call(methodCall(leaf, "widgets.QTreeWidgetItem", "Text", {0})).is_null(); }));
   expectRefused(methodCall(leaf, "widgets.QTreeWidgetItem", "Text", {0}), "no longer exists");
   EXPECT_EQ(call(methodCall(copiedLeaf, "widgets.QTreeWidgetItem", "Text", {0})), "leaf");
 }
@@ -163,8 +177,8 @@ TEST_F(ItemsTest, IndexesAndBlocksGoInvalidWithTheirModelOrDocument) {
 
   ASSERT_EQ(call(methodCall(list, "widgets.QListWidget", "DeleteLater")), nullptr);
   ASSERT_EQ(call(methodCall(edit, "widgets.QTextEdit", "DeleteLater")), nullptr);
-  EXPECT_EQ(call(staticCall("core.QCoreApplication_ApplicationName")).is_string(), true);  // a turn of the loop
-  EXPECT_EQ(call(methodCall(index, "core.QModelIndex", "IsValid")), false);
+  EXPECT_TRUE(eventually([&] { return call(methodCall(index, "core.QModelIndex", "IsValid")) == false; }));
+  EXPECT_TRUE(eventually([&] { return call(methodCall(block, "gui.QTextBlock", "IsValid")) == false; }));
   EXPECT_EQ(call(methodCall(index, "core.QModelIndex", "Data", {0})), nullptr);
   EXPECT_EQ(call(methodCall(index, "core.QModelIndex", "Model")), nullptr);
   EXPECT_EQ(call(methodCall(block, "gui.QTextBlock", "IsValid")), false);
