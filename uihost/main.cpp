@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   installQtMessageHandler();
   ignoreBrokenPipes();
   raiseOpenFileLimit();
+  capDataMemory();
+  endOnUncaughtException();
   if (!launch.problem.empty()) {
     reportError(launch.problem);
     return 1;
