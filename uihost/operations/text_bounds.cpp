@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "uihost/operations/call_arguments.h"
@@ -14,31 +15,46 @@ namespace {
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_'; }
 
-/// Elements that never hold others.
-template <std::size_t N>
-bool isOneOf(const QString& name, const std::array<const char*, N>& names) {
-  return std::any_of(names.begin(), names.end(), [&name](const char* n) { return name == QLatin1String(n); });
+bool sameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+/// An element name in ASCII lower case, for the lists below; empty for a
+/// name that none of them holds (longer than theirs, or not ASCII).
+std::string_view lowerKey(QStringView name, std::array<char, 9>& buffer) {
+  if (name.size() > static_cast<int>(buffer.size())) return {};
+  for (int i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (c >= 0x80) return {};
+    buffer[static_cast<std::size_t>(i)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
+  return {buffer.data(), static_cast<std::size_t>(name.size())};
 }
 
-bool isVoidElement(const QString& name) {
-  static constexpr std::array<const char*, 14> kVoid = {
+template <std::size_t N>
+bool isOneOf(std::string_view key, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+/// Elements that never hold others.
+bool isVoidElement(std::string_view key) {
+  static constexpr std::array<std::string_view, 14> kVoid = {
       "area", "base", "br", "col", "embed", "hr", "img", "input",
       "link", "meta", "param", "source", "track", "wbr"};
-  return isOneOf(name, kVoid);
+  return isOneOf(key, kVoid);
 }
 
 /// Elements that a following sibling of the same kind closes.
-bool closesAtSibling(const QString& name) {
-  static constexpr std::array<const char*, 12> kOptionalEnd = {
+bool closesAtSibling(std::string_view key) {
+  static constexpr std::array<std::string_view, 12> kOptionalEnd = {
       "li", "p", "td", "th", "tr", "dt", "dd", "option", "thead", "tbody", "tfoot", "colgroup"};
-  return isOneOf(name, kOptionalEnd);
+  return isOneOf(key, kOptionalEnd);
 }
 
 /// Elements that a sibling-closed element does not reach past: an <li>
 /// inside a nested <ul> does not close the <li> outside it.
-bool isContainer(const QString& name) {
-  static constexpr std::array<const char*, 5> kContainers = {"ul", "ol", "table", "dl", "select"};
-  return isOneOf(name, kContainers);
+bool isContainer(QStringView name) {
+  static constexpr std::array<std::string_view, 5> kContainers = {"ul", "ol", "table", "dl", "select"};
+  std::array<char, 9> buffer{};
+  return isOneOf(lowerKey(name, buffer), kContainers);
 }
 
 std::string lengthProblem(int length, int max, const char* what) {
@@ -50,7 +66,8 @@ std::string lengthProblem(int length, int max, const char* what) {
 }  // namespace
 
 std::size_t richTextNesting(const QString& text) {
-  std::vector<QString> open;
+  // Views of the element names in `text`, innermost last.
+  std::vector<QStringView> open;
   std::size_t deepest = 0;
   const int n = text.size();
   for (int i = text.indexOf(u'<'); i >= 0 && i < n; i = text.indexOf(u'<', i + 1)) {
@@ -67,16 +84,18 @@ std::size_t richTextNesting(const QString& text) {
     const int nameStart = at;
     while (at < n && isNameChar(text[at])) ++at;
     if (at == nameStart) continue;  // a "<" that opens no tag
-    const QString name = text.mid(nameStart, at - nameStart).toLower();
+    const QStringView name = QStringView(text).mid(nameStart, at - nameStart);
+    std::array<char, 9> buffer{};
+    const std::string_view key = lowerKey(name, buffer);
     const int end = text.indexOf(u'>', at);
     const bool selfClosing = end > 0 && text[end - 1] == u'/';
     if (closing) {
-      const auto match = std::find(open.rbegin(), open.rend(), name);
+      const auto match = std::find_if(open.rbegin(), open.rend(), [name](QStringView o) { return sameName(o, name); });
       if (match != open.rend()) open.erase(std::next(match).base(), open.end());
-    } else if (!isVoidElement(name) && !selfClosing) {
-      if (closesAtSibling(name)) {
+    } else if (!isVoidElement(key) && !selfClosing) {
+      if (closesAtSibling(key)) {
         for (auto it = open.rbegin(); it != open.rend() && !isContainer(*it); ++it) {
-          if (*it == name) {
+          if (sameName(*it, name)) {
             open.erase(std::next(it).base(), open.end());
             break;
           }
@@ -95,7 +114,9 @@ std::string textBeyondBound(const QString& text, TextBound bound) {
   switch (bound) {
     case TextBound::RichText: {
       if (auto problem = lengthProblem(text.size(), kMaxMarkupLength, "a rich text"); !problem.empty()) return problem;
-      if (!text.contains(u'<')) return {};
+      // Each element takes at least three characters ("<b>"): a shorter
+      // text cannot nest beyond the bound, and needs no scan.
+      if (text.size() <= 3 * static_cast<int>(kMaxRichTextNesting) || !text.contains(u'<')) return {};
       const std::size_t depth = richTextNesting(text);
       if (depth <= kMaxRichTextNesting) return {};
       return "the rich text nests " + std::to_string(depth) + " elements deep, more than the " +
