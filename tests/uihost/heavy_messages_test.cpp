@@ -161,12 +161,12 @@ const HeavyCase kCases[] = {
      [](HeavyMessagesTest& t) {
        call(methodCall(t.shownLabel(), "widgets.QLabel", "SetText", {repeated("<div><b>", 1000)}));
      },
-     [](const Files&) { return "the rich text nests 2000 elements deep"; }},
+     [](const Files&) { return "SetText on widgets.QLabel 1: a0: the rich text nests more than the 256 elements deep"; }},
     {"NestedHtmlInToolTip",
      [](HeavyMessagesTest& t) {
        call(methodCall(t.shownLabel(), "widgets.QWidget", "SetToolTip", {repeated("<blockquote>", 5000)}));
      },
-     [](const Files&) { return "the rich text nests 5000 elements deep"; }},
+     [](const Files&) { return "SetToolTip on widgets.QWidget 1: a0: the rich text nests more than the 256 elements deep"; }},
     {"LongDateFormat",
      [](HeavyMessagesTest& t) {
        EXPECT_EQ(call(methodCall(t.date(), "core.QDate", "ToString3", {std::string(2u << 20, 'd')})), nullptr);

@@ -37,6 +37,16 @@ TEST(RichTextNesting, CountsWhatTheParserWouldNest) {
   }
 }
 
+TEST(RichTextNesting, StopsAtItsLimitSoThatUnmatchedEndTagsStayCheap) {
+  EXPECT_EQ(richTextNesting(repeated("<ul><li>", 1000), 257), 257u);
+  EXPECT_EQ(richTextNesting(repeated("<b>", 10), 257), 10u);
+  // Without the stop, each unmatched end tag would search 100,000 open
+  // elements; with it, the depth is known at the 257th.
+  const QString unmatched = repeated("<b>", 100000) + repeated("</i>", 100000);
+  EXPECT_EQ(richTextNesting(unmatched, 257), 257u);
+  EXPECT_FALSE(textBeyondBound(unmatched.left(kMaxMarkupLength), TextBound::RichText).empty());
+}
+
 TEST(TextBounds, RefuseJustBeyondTheirLimits) {
   struct Case {
     QString text;

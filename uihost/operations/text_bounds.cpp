@@ -65,7 +65,7 @@ std::string lengthProblem(int length, int max, const char* what) {
 
 }  // namespace
 
-std::size_t richTextNesting(const QString& text) {
+std::size_t richTextNesting(const QString& text, std::size_t stopAt) {
   // Views of the element names in `text`, innermost last.
   std::vector<QStringView> open;
   std::size_t deepest = 0;
@@ -103,6 +103,7 @@ std::size_t richTextNesting(const QString& text) {
       }
       open.push_back(name);
       deepest = std::max(deepest, open.size());
+      if (deepest >= stopAt) return deepest;
     }
     if (end < 0) break;
     i = end;
@@ -117,10 +118,9 @@ std::string textBeyondBound(const QString& text, TextBound bound) {
       // Each element takes at least three characters ("<b>"): a shorter
       // text cannot nest beyond the bound, and needs no scan.
       if (text.size() <= 3 * static_cast<int>(kMaxRichTextNesting) || !text.contains(u'<')) return {};
-      const std::size_t depth = richTextNesting(text);
-      if (depth <= kMaxRichTextNesting) return {};
-      return "the rich text nests " + std::to_string(depth) + " elements deep, more than the " +
-             std::to_string(kMaxRichTextNesting) + " the host parses";
+      if (richTextNesting(text, kMaxRichTextNesting + 1) <= kMaxRichTextNesting) return {};
+      return "the rich text nests more than the " + std::to_string(kMaxRichTextNesting) +
+             " elements deep the host parses";
     }
     case TextBound::StyleSheet:
       return lengthProblem(text.size(), kMaxMarkupLength, "a style sheet");

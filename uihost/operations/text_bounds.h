@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ inline constexpr int kMaxDateFormatLength = 1024;
 /// tags close up to their element, and void elements (br, img, ...) and the
 /// elements whose end tag may be left out (li, p, td, ...) when a sibling
 /// follows do not nest. An estimate from above of what Qt's parser builds.
-std::size_t richTextNesting(const QString& text);
+/// The scan ends once the depth reaches `stopAt`, which it then gives: the
+/// stack it keeps stays that small, so the scan is linear in the text.
+std::size_t richTextNesting(const QString& text, std::size_t stopAt = SIZE_MAX);
 
 /// Why `text` is beyond `bound` ("nests 300 elements deep, more than 256");
 /// empty when it is within.
