@@ -219,6 +219,17 @@ TEST_P(HeavyMessageTest, IsRefusedWithOneLineAndTheHostServesOn) {
 INSTANTIATE_TEST_SUITE_P(Cases, HeavyMessageTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HeavyMessagesTest, EachCallThatNamesARefusedFileSaysSo) {
+  const std::size_t before = host->settledErrorLineCount();
+  const auto pixmap = make("gui.NewQPixmap", {}, "gui.QPixmap");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Load", {files.fifo, nullptr, 0})), false);
+  }
+  std::size_t refusals = 0;
+  for (const auto& line : host->settledErrorLinesFrom(before)) refusals += line == "uihost: " + notRegular(files.fifo);
+  EXPECT_EQ(refusals, 2u);
+}
+
 TEST_F(HeavyMessagesTest, LegitimateFilesAndTextsStillWork) {
   const std::size_t before = host->settledErrorLineCount();
   const auto pixmap = make("gui.NewQPixmap", {}, "gui.QPixmap");

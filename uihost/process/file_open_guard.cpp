@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "uihost/routing/host_log.h"
 
@@ -22,23 +23,39 @@ constexpr unsigned kDrmMajor = 226;
 thread_local bool onGuardedThread = false;
 /// Guards the refusal report against the report's own writes.
 thread_local bool reporting = false;
-/// The name refused last, so that Qt's retries of one name give one line.
-thread_local std::string lastRefused;
+/// How many calls are being served (nested ones inside modal loops).
+thread_local int callDepth = 0;
+/// Names reported in the outermost call under way, and names reported at
+/// all (forgotten when it reaches kRememberedNames, to stay small).
+thread_local std::unordered_set<std::string> reportedInCall;
+thread_local std::unordered_set<std::string> reportedEver;
+constexpr std::size_t kRememberedNames = 256;
 
 int rawOpenAt(int directory, const char* path, int flags, mode_t mode) {
   return static_cast<int>(::syscall(SYS_openat, directory, path, flags, mode));
 }
 
 void reportRefusal(const char* path, const char* why) {
-  if (reporting || path == nullptr || lastRefused == path) return;
+  if (reporting || path == nullptr) return;
+  std::string name(path);
+  if (!(callDepth > 0 ? reportedInCall : reportedEver).insert(name).second) return;
+  if (reportedEver.size() >= kRememberedNames) reportedEver.clear();
+  reportedEver.insert(std::move(name));
   reporting = true;
-  lastRefused = path;
   reportError(std::string("not opened: ") + path + ": " + why);
   reporting = false;
 }
 }  // namespace
 
 void guardFileOpensOnThisThread() { onGuardedThread = true; }
+
+void beginCallFileReports() {
+  if (onGuardedThread && callDepth++ == 0) reportedInCall.clear();
+}
+
+void endCallFileReports() {
+  if (onGuardedThread && callDepth > 0) --callDepth;
+}
 
 const char* openRefusal(int descriptor, int flags) {
   struct stat status {};

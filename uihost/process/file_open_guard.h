@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 
 namespace vorn::uihost {
@@ -24,10 +25,17 @@ void guardFileOpensOnThisThread();
 
 /// openat(2) with the check when the calling thread is the guarded one: a
 /// refused file gives -1 with errno EACCES and one line on standard error
-/// (once per file name in a row, since Qt tries a name more than once).
+/// (once per name and call, see beginCallFileReports()).
 /// The check opens with O_NONBLOCK and keeps the caller's flags otherwise,
 /// so that even a file swapped for a FIFO after a look cannot block.
 int guardedOpenAt(int directory, const char* path, int flags, mode_t mode);
+
+/// Marks the start and the end of serving one call on the guarded thread
+/// (calls nest inside modal loops). Within a call each refused name gives one
+/// line; outside calls, where Qt lays out and paints and may retry a name
+/// again and again, only a name not reported before does.
+void beginCallFileReports();
+void endCallFileReports();
 
 /// Why `path` (already opened as `descriptor` with `flags`) may not be kept
 /// open on the guarded thread; null when it may.
