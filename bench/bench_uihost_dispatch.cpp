@@ -1,11 +1,15 @@
 // The host's own cost of one "SetText", in process and without HTTP: the
 // generated dispatch against the hand-written table operation it replaced,
 // both from the decoded message to Qt's call, and the whole router (parse
-// the body, route, answer) as the served path runs it. Offscreen platform.
+// the body, route, answer) as the served path runs it. Beside them, what the
+// checks on texts and files add to a call: a text argument read plainly and
+// through its rich-text bound, and a file opened unguarded and on the
+// guarded thread. Offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QTextDocument>
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,6 +25,11 @@
 #include "uihost/server/reply_channel.h"
 #include "uihost/callbacks/signal_connections.h"
 #include "uihost/operations/table_operations.h"
+#include "uihost/operations/text_bounds.h"
+#include "uihost/process/file_open_guard.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +94,52 @@ void BM_SetTextWholeRouter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SetTextWholeRouter);
+
+/// A label's text and a 2 KB page of rich text.
+json pageOfRichText() {
+  std::string page = "<h1>Title</h1>";
+  for (int i = 0; i < 36; ++i) page += "<p>A <b>short</b> paragraph of <i>text</i>.</p>";
+  return page + "<ul><li>one<li>two<li>three</ul><table><tr><td>a<td>b<tr><td>c<td>d</table>";
+}
+const json kTexts[] = {"Clicked: <b>1</b>", pageOfRichText()};
+
+void BM_ReadTextPlain(benchmark::State& state) {
+  const json& text = kTexts[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(textArg(text, "text"));
+}
+void BM_ReadTextBounded(benchmark::State& state) {
+  const json& text = kTexts[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(boundedTextArg(text, "text", TextBound::RichText));
+}
+/// What Qt itself takes for the same texts, as a text document's HTML.
+void BM_QtSetHtml(benchmark::State& state) {
+  const QString html = textArg(kTexts[state.range(0)], "text");
+  QTextDocument document;
+  for (auto _ : state) document.setHtml(html);
+}
+BENCHMARK(BM_ReadTextPlain)->Arg(0)->Arg(1);
+BENCHMARK(BM_QtSetHtml)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadTextBounded)->Arg(0)->Arg(1);
+
+/// Opens and closes the benchmark's own executable, a regular file.
+void openAndClose(benchmark::State& state) {
+  for (auto _ : state) {
+    const int descriptor = guardedOpenAt(AT_FDCWD, "/proc/self/exe", O_RDONLY | O_CLOEXEC, 0);
+    if (descriptor < 0) {
+      state.SkipWithError("cannot open");
+      break;
+    }
+    ::close(descriptor);
+  }
+}
+void BM_OpenUnguarded(benchmark::State& state) { openAndClose(state); }
+void BM_OpenGuarded(benchmark::State& state) {
+  guardFileOpensOnThisThread();  // from here on, for the rest of the run
+  openAndClose(state);
+}
+// In this order: the guard stays on the thread once set.
+BENCHMARK(BM_OpenUnguarded);
+BENCHMARK(BM_OpenGuarded);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "uihost/server/host_http_server.h"
 #include "uihost/routing/host_log.h"
 #include "uihost/server/launch_token.h"
+#include "uihost/process/file_open_guard.h"
 #include "uihost/process/process_limits.h"
 #include "uihost/process/stderr_hangup.h"
 #include "protocol/protocol_constants.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   installQtMessageHandler();
   ignoreBrokenPipes();
   raiseOpenFileLimit();
+  capDataMemory();
+  endOnUncaughtException();
   if (!launch.problem.empty()) {
     reportError(launch.problem);
     return 1;
@@ -54,6 +57,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(true);
+  // From here on, what the GUI thread opens is checked: Qt's start-up has
+  // loaded its plugins and fonts; every later file comes from a message.
+  guardFileOpensOnThisThread();
   CallRouter router(CallTrace::fromEnvironment());
   // Every Qt and object-table step happens on the GUI thread.
   inbox = std::make_unique<CallInbox>([&router](const std::string& body, ReplyChannelPtr channel) {

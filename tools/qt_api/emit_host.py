@@ -155,6 +155,9 @@ def function_body(info, m, enums, classes):
         pixel = pixel_class and p.kind.tag in ("int", "float") and (
             p.name in policy.PIXEL_SIZE_PARAMETERS or (info.name, m.cpp_name) in policy.PIXEL_SIZE_MEMBERS)
         expr = read_expr(p.kind, f"c.arg({i})", p.name, enums, pixel)
+        bound = policy.text_bound(info.name, m.cpp_name, p.name) if p.kind.tag == "string" else None
+        if bound:
+            expr = f'readBoundedText(c.arg({i}), "{p.name}", TextBound::{bound})'
         if p.kind.tag == "value":
             lines.append(f"  const auto& a{i} = {expr};")
             if pixel_class and p.kind.qt_class in policy.PIXEL_SIZE_VALUES:

@@ -164,3 +164,44 @@ EXTRA_CLASSES = ["QObject", "QCoreApplication", "QGuiApplication", "QTimer"]
 
 def member_refusal(qt_class, member, role):
     return REFUSED_MEMBERS.get((qt_class, member)) or REFUSED_MEMBERS.get(("*", member), "")
+
+
+# Texts that Qt parses at a cost growing faster than their length, and the
+# bound the host checks each against before Qt sees it
+# (uihost/operations/text_bounds.h): (class or "*", member, parameter or "*")
+# -> bound. Rich text reaches Qt wherever a label, a tool tip, a message or a
+# document may show it, and a tool tip is parsed later, when it shows.
+_RICH_TEXT_MEMBERS = [
+    "setHtml", "insertHtml", "appendHtml", "fromHtml", "append", "setText", "setToolTip",
+    "setWhatsThis", "setItemToolTip", "setTabToolTip", "setTabWhatsThis", "showText",
+    "setInformativeText", "setDetailedText", "setLabelText", "showMessage", "setSubTitle",
+    "about", "information", "question", "warning", "critical",
+]
+TEXT_BOUNDS = {
+    **{("*", member, "*"): "RichText" for member in _RICH_TEXT_MEMBERS},
+    ("*", "addRow", "labelText"): "RichText",
+    ("*", "insertRow", "labelText"): "RichText",
+    ("QWizardPage", "setTitle", "*"): "RichText",
+    **{("QInputDialog", member, "label"): "RichText"
+       for member in ["getText", "getMultiLineText", "getInt", "getDouble", "getItem"]},
+    ("QLabel", "QLabel", "text"): "RichText",
+    ("QMessageBox", "QMessageBox", "text"): "RichText",
+    ("QTextEdit", "QTextEdit", "text"): "RichText",
+    ("QProgressDialog", "QProgressDialog", "labelText"): "RichText",
+    ("*", "setStyleSheet", "*"): "StyleSheet",
+    ("*", "setDefaultStyleSheet", "*"): "StyleSheet",
+    ("*", "setMarkdown", "*"): "Markdown",
+    ("*", "fromMarkdown", "*"): "Markdown",
+    **{("*", member, parameter): "DateFormat"
+       for member in ["toString", "fromString", "toDate", "toTime", "toDateTime"]
+       for parameter in ["format", "formatStr"]},
+    ("QDateTimeEdit", "setDisplayFormat", "*"): "DateFormat",
+}
+
+
+def text_bound(qt_class, member, parameter):
+    """The bound (a TextBound name) of a text parameter, or None."""
+    for key in [(qt_class, member, parameter), (qt_class, member, "*"), ("*", member, parameter), ("*", member, "*")]:
+        if key in TEXT_BOUNDS:
+            return TEXT_BOUNDS[key]
+    return None

@@ -1331,12 +1331,12 @@ nlohmann::json QDate_ToString2(GeneratedCall& c) {
 }
 nlohmann::json QDate_ToString3(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
   return answerText(self->toString(a0));
 }
 nlohmann::json QDate_ToString4(GeneratedCall& c) {
   auto* self = static_cast<QDate*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
   const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1));
 }
@@ -1408,12 +1408,12 @@ nlohmann::json static_QDate_FromString(GeneratedCall& c) {
 }
 nlohmann::json static_QDate_FromString2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   return answerValue<QDate>(QDate::fromString(a0, a1), c.table, "core.QDate");
 }
 nlohmann::json static_QDate_FromString3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDate>(QDate::fromString(a0, a1, a2), c.table, "core.QDate");
 }
@@ -2088,7 +2088,7 @@ nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -4648,7 +4648,7 @@ nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
 }
 nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
   auto* self = static_cast<QSplashScreen*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
   const auto a1 = readInt<int>(c.arg(1), "alignment");
   const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
   self->showMessage(a0, a1, a2);
@@ -7373,7 +7373,7 @@ nlohmann::json QTreeWidgetItem_Text(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SetText(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   self->setText(a0, a1);
   return nullptr;
 }
@@ -7409,7 +7409,7 @@ nlohmann::json QTreeWidgetItem_ToolTip(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "toolTip");
+  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
   self->setToolTip(a0, a1);
   return nullptr;
 }
@@ -7421,7 +7421,7 @@ nlohmann::json QTreeWidgetItem_WhatsThis(GeneratedCall& c) {
 nlohmann::json QTreeWidgetItem_SetWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readText(c.arg(1), "whatsThis");
+  const auto a1 = readBoundedText(c.arg(1), "whatsThis", TextBound::RichText);
   self->setWhatsThis(a0, a1);
   return nullptr;
 }
@@ -7717,7 +7717,7 @@ nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
 }
 nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
   auto* self = static_cast<QUndoCommand*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -8227,7 +8227,7 @@ nlohmann::json QWidget_SetWindowTitle(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetStyleSheet(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "styleSheet");
+  const auto a0 = readBoundedText(c.arg(0), "styleSheet", TextBound::StyleSheet);
   self->setStyleSheet(a0);
   return nullptr;
 }
@@ -8295,7 +8295,7 @@ nlohmann::json QWidget_IsWindowModified(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
   self->setToolTip(a0);
   return nullptr;
 }
@@ -8325,7 +8325,7 @@ nlohmann::json QWidget_StatusTip(GeneratedCall& c) {
 }
 nlohmann::json QWidget_SetWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
   self->setWhatsThis(a0);
   return nullptr;
 }
@@ -9291,7 +9291,7 @@ nlohmann::json new_QWizardPage(GeneratedCall& c) {
 }
 nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
   self->setTitle(a0);
   return nullptr;
 }
@@ -9301,7 +9301,7 @@ nlohmann::json QWizardPage_Title(GeneratedCall& c) {
 }
 nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
-  const auto a0 = readText(c.arg(0), "subTitle");
+  const auto a0 = readBoundedText(c.arg(0), "subTitle", TextBound::RichText);
   self->setSubTitle(a0);
   return nullptr;
 }

@@ -1068,7 +1068,7 @@ nlohmann::json QDateTimeEdit_DisplayFormat(GeneratedCall& c) {
 }
 nlohmann::json QDateTimeEdit_SetDisplayFormat(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
   self->setDisplayFormat(a0);
   return nullptr;
 }
@@ -2155,7 +2155,7 @@ nlohmann::json QGraphicsItem_ToolTip(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItem_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "toolTip");
+  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
   self->setToolTip(a0);
   return nullptr;
 }
@@ -4495,7 +4495,7 @@ nlohmann::json QMimeData_Text(GeneratedCall& c) {
 }
 nlohmann::json QMimeData_SetText(GeneratedCall& c) {
   auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -4509,7 +4509,7 @@ nlohmann::json QMimeData_Html(GeneratedCall& c) {
 }
 nlohmann::json QMimeData_SetHtml(GeneratedCall& c) {
   auto* self = static_cast<QMimeData*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
   self->setHtml(a0);
   return nullptr;
 }
@@ -6140,7 +6140,7 @@ nlohmann::json QTabBar_SetElideMode(GeneratedCall& c) {
 nlohmann::json QTabBar_SetTabToolTip(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "tip");
+  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
   self->setTabToolTip(a0, a1);
   return nullptr;
 }
@@ -6152,7 +6152,7 @@ nlohmann::json QTabBar_TabToolTip(GeneratedCall& c) {
 nlohmann::json QTabBar_SetTabWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   self->setTabWhatsThis(a0, a1);
   return nullptr;
 }
@@ -7002,7 +7002,7 @@ nlohmann::json QTextCursor_InsertFragment(GeneratedCall& c) {
 }
 nlohmann::json QTextCursor_InsertHtml(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
   self->insertHtml(a0);
   return nullptr;
 }
@@ -7475,7 +7475,7 @@ nlohmann::json QToolBox_ItemIcon(GeneratedCall& c) {
 nlohmann::json QToolBox_SetItemToolTip(GeneratedCall& c) {
   auto* self = static_cast<QToolBox*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "toolTip");
+  const auto a1 = readBoundedText(c.arg(1), "toolTip", TextBound::RichText);
   self->setItemToolTip(a0, a1);
   return nullptr;
 }

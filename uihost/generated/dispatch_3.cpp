@@ -44,7 +44,7 @@ void* as_QAbstractButton(void* receiver) {
 }
 nlohmann::json QAbstractButton_SetText(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -3575,7 +3575,7 @@ nlohmann::json new_QLabel(GeneratedCall& c) {
   return answerObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
 }
 nlohmann::json new_QLabel2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   const auto a2 = readWindowFlags(c.arg(2), "f");
   return answerObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
@@ -3714,7 +3714,7 @@ nlohmann::json QLabel_SelectionStart(GeneratedCall& c) {
 }
 nlohmann::json QLabel_SetText(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -4090,7 +4090,7 @@ nlohmann::json new_QMessageBox(GeneratedCall& c) {
 nlohmann::json new_QMessageBox2(GeneratedCall& c) {
   const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum0, 5);
   const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
   const auto a5 = readWindowFlags(c.arg(5), "flags");
@@ -4195,7 +4195,7 @@ nlohmann::json QMessageBox_Text(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetText(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -4252,40 +4252,40 @@ nlohmann::json QMessageBox_CheckBox(GeneratedCall& c) {
 }
 nlohmann::json static_QMessageBox_Information(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum17, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum17, 23);
   return answerEnum(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum17, 23);
   return answerEnum(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "defaultButton", kEnum17, 23);
   return answerEnum(QMessageBox::critical(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_About(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   QMessageBox::about(a0, a1, a2);
   return nullptr;
 }
@@ -4297,7 +4297,7 @@ nlohmann::json static_QMessageBox_AboutQt(GeneratedCall& c) {
 }
 nlohmann::json new_QMessageBox3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readEnum<QMessageBox::Icon>(c.arg(2), "icon", kEnum0, 5);
   const auto a3 = readInt<int>(c.arg(3), "button0");
   const auto a4 = readInt<int>(c.arg(4), "button1");
@@ -4308,8 +4308,8 @@ nlohmann::json new_QMessageBox3(GeneratedCall& c) {
 }
 nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readInt<int>(c.arg(3), "button0");
   const auto a4 = readInt<int>(c.arg(4), "button1");
   const auto a5 = readInt<int>(c.arg(5), "button2");
@@ -4317,27 +4317,27 @@ nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
 }
 nlohmann::json static_QMessageBox_Information3(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
   const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
   const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
   return nlohmann::json(QMessageBox::information(a0, a1, a2, a3, a4, a5, a6, a7));
 }
 nlohmann::json static_QMessageBox_Information4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum17, 23);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum17, 23);
   return answerEnum(QMessageBox::information(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readInt<int>(c.arg(3), "button0");
   const auto a4 = readInt<int>(c.arg(4), "button1");
   const auto a5 = readInt<int>(c.arg(5), "button2");
@@ -4345,27 +4345,27 @@ nlohmann::json static_QMessageBox_Question2(GeneratedCall& c) {
 }
 nlohmann::json static_QMessageBox_Question3(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
   const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
   const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
   return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4, a5, a6, a7));
 }
 nlohmann::json static_QMessageBox_Question4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum17, 23);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum17, 23);
   return nlohmann::json(QMessageBox::question(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readInt<int>(c.arg(3), "button0");
   const auto a4 = readInt<int>(c.arg(4), "button1");
   const auto a5 = readInt<int>(c.arg(5), "button2");
@@ -4373,27 +4373,27 @@ nlohmann::json static_QMessageBox_Warning2(GeneratedCall& c) {
 }
 nlohmann::json static_QMessageBox_Warning3(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
   const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
   const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
   return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4, a5, a6, a7));
 }
 nlohmann::json static_QMessageBox_Warning4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum17, 23);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum17, 23);
   return nlohmann::json(QMessageBox::warning(a0, a1, a2, a3, a4));
 }
 nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readInt<int>(c.arg(3), "button0");
   const auto a4 = readInt<int>(c.arg(4), "button1");
   const auto a5 = readInt<int>(c.arg(5), "button2");
@@ -4401,19 +4401,19 @@ nlohmann::json static_QMessageBox_Critical2(GeneratedCall& c) {
 }
 nlohmann::json static_QMessageBox_Critical3(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
-  const auto a3 = readText(c.arg(3), "button0Text");
-  const auto a4 = readText(c.arg(4), "button1Text");
-  const auto a5 = readText(c.arg(5), "button2Text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
+  const auto a3 = readBoundedText(c.arg(3), "button0Text", TextBound::RichText);
+  const auto a4 = readBoundedText(c.arg(4), "button1Text", TextBound::RichText);
+  const auto a5 = readBoundedText(c.arg(5), "button2Text", TextBound::RichText);
   const auto a6 = readInt<int>(c.arg(6), "defaultButtonNumber");
   const auto a7 = readInt<int>(c.arg(7), "escapeButtonNumber");
   return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4, a5, a6, a7));
 }
 nlohmann::json static_QMessageBox_Critical4(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "text");
+  const auto a1 = readBoundedText(c.arg(1), "title", TextBound::RichText);
+  const auto a2 = readBoundedText(c.arg(2), "text", TextBound::RichText);
   const auto a3 = readEnum<QMessageBox::StandardButton>(c.arg(3), "button0", kEnum17, 23);
   const auto a4 = readEnum<QMessageBox::StandardButton>(c.arg(4), "button1", kEnum17, 23);
   return nlohmann::json(QMessageBox::critical(a0, a1, a2, a3, a4));
@@ -4436,7 +4436,7 @@ nlohmann::json QMessageBox_InformativeText(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetInformativeText(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setInformativeText(a0);
   return nullptr;
 }
@@ -4446,7 +4446,7 @@ nlohmann::json QMessageBox_DetailedText(GeneratedCall& c) {
 }
 nlohmann::json QMessageBox_SetDetailedText(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setDetailedText(a0);
   return nullptr;
 }
@@ -5405,7 +5405,7 @@ nlohmann::json QStatusBar_CurrentMessage(GeneratedCall& c) {
 }
 nlohmann::json QStatusBar_ShowMessage(GeneratedCall& c) {
   auto* self = static_cast<QStatusBar*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   const auto a1 = readInt<int>(c.arg(1), "timeout");
   self->showMessage(a0, a1);
   return nullptr;
@@ -6153,7 +6153,7 @@ nlohmann::json QTabWidget_SetTabIcon(GeneratedCall& c) {
 nlohmann::json QTabWidget_SetTabToolTip(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "tip");
+  const auto a1 = readBoundedText(c.arg(1), "tip", TextBound::RichText);
   self->setTabToolTip(a0, a1);
   return nullptr;
 }
@@ -6165,7 +6165,7 @@ nlohmann::json QTabWidget_TabToolTip(GeneratedCall& c) {
 nlohmann::json QTabWidget_SetTabWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   self->setTabWhatsThis(a0, a1);
   return nullptr;
 }

@@ -1301,12 +1301,12 @@ nlohmann::json QDateTime_ToString(GeneratedCall& c) {
 }
 nlohmann::json QDateTime_ToString2(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
   return answerText(self->toString(a0));
 }
 nlohmann::json QDateTime_ToString3(GeneratedCall& c) {
   auto* self = static_cast<QDateTime*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
   const auto& a1 = readValue<QCalendar>(c.arg(1), c, "core.QCalendar", "cal");
   return answerText(self->toString(a0, a1));
 }
@@ -1407,12 +1407,12 @@ nlohmann::json static_QDateTime_FromString(GeneratedCall& c) {
 }
 nlohmann::json static_QDateTime_FromString2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   return answerValue<QDateTime>(QDateTime::fromString(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json static_QDateTime_FromString3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDateTime>(QDateTime::fromString(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -1713,7 +1713,7 @@ nlohmann::json QFormLayout_AddRow2(GeneratedCall& c) {
 }
 nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readText(c.arg(0), "labelText");
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "field");
   refuseAncestor(a1, self, "field");
   self->addRow(a0, a1);
@@ -1721,7 +1721,7 @@ nlohmann::json QFormLayout_AddRow3(GeneratedCall& c) {
 }
 nlohmann::json QFormLayout_AddRow4(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
-  const auto a0 = readText(c.arg(0), "labelText");
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
   const auto a1 = readObject<QLayout>(c.arg(1), c, "QLayout", false, "field");
   refuseAncestor(a1, self, "field");
   refuseLayoutHoldingAncestor(a1, self, "field");
@@ -1767,7 +1767,7 @@ nlohmann::json QFormLayout_InsertRow2(GeneratedCall& c) {
 nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readText(c.arg(1), "labelText");
+  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "field");
   refuseAncestor(a2, self, "field");
   self->insertRow(a0, a1, a2);
@@ -1776,7 +1776,7 @@ nlohmann::json QFormLayout_InsertRow3(GeneratedCall& c) {
 nlohmann::json QFormLayout_InsertRow4(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readText(c.arg(1), "labelText");
+  const auto a1 = readBoundedText(c.arg(1), "labelText", TextBound::RichText);
   const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "field");
   refuseAncestor(a2, self, "field");
   refuseLayoutHoldingAncestor(a2, self, "field");
@@ -4117,19 +4117,19 @@ nlohmann::json QLocale_ToString8(GeneratedCall& c) {
 nlohmann::json QLocale_ToString11(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readText(c.arg(1), "formatStr");
+  const auto a1 = readBoundedText(c.arg(1), "formatStr", TextBound::DateFormat);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString12(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readText(c.arg(1), "formatStr");
+  const auto a1 = readBoundedText(c.arg(1), "formatStr", TextBound::DateFormat);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString13(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dateTime");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   return answerText(self->toString(a0, a1));
 }
 nlohmann::json QLocale_ToString14(GeneratedCall& c) {
@@ -4232,19 +4232,19 @@ nlohmann::json QLocale_ToDateTime(GeneratedCall& c) {
 nlohmann::json QLocale_ToDate2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   return answerValue<QDate>(self->toDate(a0, a1), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToTime2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   return answerValue<QTime>(self->toTime(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json QLocale_ToDateTime2(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   return answerValue<QDateTime>(self->toDateTime(a0, a1), c.table, "core.QDateTime");
 }
 nlohmann::json QLocale_ToDate3(GeneratedCall& c) {
@@ -4264,14 +4264,14 @@ nlohmann::json QLocale_ToDateTime3(GeneratedCall& c) {
 nlohmann::json QLocale_ToDate4(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDate>(self->toDate(a0, a1, a2), c.table, "core.QDate");
 }
 nlohmann::json QLocale_ToDateTime4(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QDateTime>(self->toDateTime(a0, a1, a2), c.table, "core.QDateTime");
 }
@@ -4285,7 +4285,7 @@ nlohmann::json QLocale_ToTime3(GeneratedCall& c) {
 nlohmann::json QLocale_ToTime4(GeneratedCall& c) {
   auto* self = static_cast<QLocale*>(c.self);
   const auto a0 = readText(c.arg(0), "string");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   const auto& a2 = readValue<QCalendar>(c.arg(2), c, "core.QCalendar", "cal");
   return answerValue<QTime>(self->toTime(a0, a1, a2), c.table, "core.QTime");
 }
@@ -6328,7 +6328,7 @@ nlohmann::json QPlainTextEdit_AppendPlainText(GeneratedCall& c) {
 }
 nlohmann::json QPlainTextEdit_AppendHtml(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
   self->appendHtml(a0);
   return nullptr;
 }
@@ -7686,7 +7686,7 @@ nlohmann::json QShortcut_Context(GeneratedCall& c) {
 }
 nlohmann::json QShortcut_SetWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setWhatsThis(a0);
   return nullptr;
 }
@@ -8307,7 +8307,7 @@ nlohmann::json static_QWhatsThis_LeaveWhatsThisMode(GeneratedCall&) {
 }
 nlohmann::json static_QWhatsThis_ShowText(GeneratedCall& c) {
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
   QWhatsThis::showText(a0, a1, a2);
   return nullptr;

@@ -6855,7 +6855,7 @@ nlohmann::json new_QTextEdit(GeneratedCall& c) {
   return answerObject(new QTextEdit(a0), c.table, "widgets.QTextEdit");
 }
 nlohmann::json new_QTextEdit2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   return answerObject(new QTextEdit(a0, a1), c.table, "widgets.QTextEdit");
 }
@@ -7236,19 +7236,19 @@ nlohmann::json QTextEdit_SetPlainText(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_SetHtml(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setHtml(a0);
   return nullptr;
 }
 nlohmann::json QTextEdit_SetMarkdown(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "markdown");
+  const auto a0 = readBoundedText(c.arg(0), "markdown", TextBound::Markdown);
   self->setMarkdown(a0);
   return nullptr;
 }
 nlohmann::json QTextEdit_SetText(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -7295,13 +7295,13 @@ nlohmann::json QTextEdit_InsertPlainText(GeneratedCall& c) {
 }
 nlohmann::json QTextEdit_InsertHtml(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->insertHtml(a0);
   return nullptr;
 }
 nlohmann::json QTextEdit_Append(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->append(a0);
   return nullptr;
 }
@@ -7929,14 +7929,14 @@ extern const GeneratedClass kClass_QTimer = {"core.QTimer", kMembers_QTimer, 29,
 // ---- QToolTip
 nlohmann::json static_QToolTip_ShowText(GeneratedCall& c) {
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
   QToolTip::showText(a0, a1, a2);
   return nullptr;
 }
 nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
   const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
   QToolTip::showText(a0, a1, a2, a3);
@@ -7944,7 +7944,7 @@ nlohmann::json static_QToolTip_ShowText2(GeneratedCall& c) {
 }
 nlohmann::json static_QToolTip_ShowText3(GeneratedCall& c) {
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "w");
   const auto& a3 = readValue<QRect>(c.arg(3), c, "core.QRect", "rect");
   const auto a4 = readInt<int>(c.arg(4), "msecShowTime");

@@ -1098,7 +1098,7 @@ nlohmann::json QAction_Icon(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetText(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -1118,7 +1118,7 @@ nlohmann::json QAction_IconText(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "tip");
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
   self->setToolTip(a0);
   return nullptr;
 }
@@ -1138,7 +1138,7 @@ nlohmann::json QAction_StatusTip(GeneratedCall& c) {
 }
 nlohmann::json QAction_SetWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
-  const auto a0 = readText(c.arg(0), "what");
+  const auto a0 = readBoundedText(c.arg(0), "what", TextBound::RichText);
   self->setWhatsThis(a0);
   return nullptr;
 }
@@ -4376,14 +4376,14 @@ nlohmann::json static_QErrorMessage_QtHandler(GeneratedCall& c) {
 }
 nlohmann::json QErrorMessage_ShowMessage(GeneratedCall& c) {
   auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
   self->showMessage(a0);
   return nullptr;
 }
 nlohmann::json QErrorMessage_ShowMessage2(GeneratedCall& c) {
   auto* self = static_cast<QErrorMessage*>(c.self);
-  const auto a0 = readText(c.arg(0), "message");
-  const auto a1 = readText(c.arg(1), "type");
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "type", TextBound::RichText);
   self->showMessage(a0, a1);
   return nullptr;
 }
@@ -7874,7 +7874,7 @@ nlohmann::json new_QProgressDialog(GeneratedCall& c) {
   return answerObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
 }
 nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "labelText");
+  const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
   const auto a1 = readText(c.arg(1), "cancelButtonText");
   const auto a2 = readInt<int>(c.arg(2), "minimum");
   const auto a3 = readInt<int>(c.arg(3), "maximum");
@@ -7988,7 +7988,7 @@ nlohmann::json QProgressDialog_SetValue(GeneratedCall& c) {
 }
 nlohmann::json QProgressDialog_SetLabelText(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setLabelText(a0);
   return nullptr;
 }

@@ -723,7 +723,7 @@ nlohmann::json QApplication_StyleSheet(GeneratedCall& c) {
 }
 nlohmann::json QApplication_SetStyleSheet(GeneratedCall& c) {
   auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readText(c.arg(0), "sheet");
+  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
   self->setStyleSheet(a0);
   return nullptr;
 }
@@ -4152,8 +4152,8 @@ nlohmann::json QImage_Text(GeneratedCall& c) {
 }
 nlohmann::json QImage_SetText(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readText(c.arg(1), "value");
+  const auto a0 = readBoundedText(c.arg(0), "key", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "value", TextBound::RichText);
   self->setText(a0, a1);
   return nullptr;
 }
@@ -4288,7 +4288,7 @@ nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
 }
 nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setLabelText(a0);
   return nullptr;
 }
@@ -4489,7 +4489,7 @@ nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
 nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "label");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
   const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum6, 4);
   const auto a4 = readText(c.arg(4), "text");
   const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
@@ -4500,7 +4500,7 @@ nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
 nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "label");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
   const auto a3 = readText(c.arg(3), "text");
   const auto a4 = readAbsent<bool *>(c.arg(4), "ok");
   const auto a5 = readWindowFlags(c.arg(5), "flags");
@@ -4510,7 +4510,7 @@ nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
 nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "label");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
   const auto a3 = readTextList(c.arg(3), "items");
   const auto a4 = readInt<int>(c.arg(4), "current");
   const auto a5 = readBool(c.arg(5), "editable");
@@ -4522,7 +4522,7 @@ nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
 nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "label");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
   const auto a3 = readInt<int>(c.arg(3), "value");
   const auto a4 = readInt<int>(c.arg(4), "minValue");
   const auto a5 = readInt<int>(c.arg(5), "maxValue");
@@ -4534,7 +4534,7 @@ nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
 nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readText(c.arg(2), "label");
+  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "value"));
   const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
   const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
@@ -5519,7 +5519,7 @@ nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
 }
 nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -6267,7 +6267,7 @@ nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
 }
 nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -6297,7 +6297,7 @@ nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
 }
 nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "toolTip");
+  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
   self->setToolTip(a0);
   return nullptr;
 }
@@ -6307,7 +6307,7 @@ nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
 }
 nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "whatsThis");
+  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
   self->setWhatsThis(a0);
   return nullptr;
 }
@@ -7345,7 +7345,7 @@ nlohmann::json QTime_ToString(GeneratedCall& c) {
 }
 nlohmann::json QTime_ToString2(GeneratedCall& c) {
   auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readText(c.arg(0), "format");
+  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
   return answerText(self->toString(a0));
 }
 nlohmann::json QTime_ToString3(GeneratedCall& c) {
@@ -7399,7 +7399,7 @@ nlohmann::json static_QTime_FromString(GeneratedCall& c) {
 }
 nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readText(c.arg(1), "format");
+  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
   return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
 }
 nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {

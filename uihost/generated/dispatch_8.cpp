@@ -820,7 +820,7 @@ nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
 nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
-  const auto a1 = readText(c.arg(1), "text");
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
   self->setLabelText(a0, a1);
   return nullptr;
 }
@@ -2380,7 +2380,7 @@ nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
   self->setHtml(a0);
   return nullptr;
 }
@@ -6602,7 +6602,7 @@ nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
 }
 nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "tip");
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
   self->setToolTip(a0);
   return nullptr;
 }
@@ -6638,8 +6638,8 @@ nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
 }
 nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readText(c.arg(1), "msg");
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
   const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
   const auto a3 = readInt<int>(c.arg(3), "msecs");
   self->showMessage(a0, a1, a2, a3);
@@ -6647,8 +6647,8 @@ nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
 }
 nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readText(c.arg(0), "title");
-  const auto a1 = readText(c.arg(1), "msg");
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
   const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum6, 4);
   const auto a3 = readInt<int>(c.arg(3), "msecs");
   self->showMessage(a0, a1, a2, a3);
@@ -6770,7 +6770,7 @@ nlohmann::json QTableWidgetItem_Text(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SetText(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   self->setText(a0);
   return nullptr;
 }
@@ -6800,7 +6800,7 @@ nlohmann::json QTableWidgetItem_ToolTip(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "toolTip");
+  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
   self->setToolTip(a0);
   return nullptr;
 }
@@ -6810,7 +6810,7 @@ nlohmann::json QTableWidgetItem_WhatsThis(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_SetWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "whatsThis");
+  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
   self->setWhatsThis(a0);
   return nullptr;
 }
@@ -7219,7 +7219,7 @@ nlohmann::json QTextCharFormat_TextOutline(GeneratedCall& c) {
 }
 nlohmann::json QTextCharFormat_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "tip");
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
   self->setToolTip(a0);
   return nullptr;
 }
@@ -7493,7 +7493,7 @@ nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetHtml(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "html");
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
   self->setHtml(a0);
   return nullptr;
 }
@@ -7504,7 +7504,7 @@ nlohmann::json QTextDocument_ToMarkdown(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetMarkdown(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "markdown");
+  const auto a0 = readBoundedText(c.arg(0), "markdown", TextBound::Markdown);
   const auto a1 = readFlags<QFlags<QTextDocument::MarkdownFeature>>(c.arg(1), "features", 3948LL);
   self->setMarkdown(a0, a1);
   return nullptr;
@@ -7740,7 +7740,7 @@ nlohmann::json QTextDocument_CharacterCount(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetDefaultStyleSheet(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readText(c.arg(0), "sheet");
+  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
   self->setDefaultStyleSheet(a0);
   return nullptr;
 }

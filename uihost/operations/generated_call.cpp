@@ -55,6 +55,10 @@ Qt::WindowFlags readWindowFlags(const json& value, std::string_view what) {
 
 QString readText(const json& value, std::string_view what) { return textArg(value, what); }
 
+QString readBoundedText(const json& value, std::string_view what, TextBound bound) {
+  return boundedTextArg(value, what, bound);
+}
+
 QByteArray readBytes(const json& value, std::string_view what) {
   if (!value.is_string()) refuse(what, "expected a Base64 text");
   const auto& text = value.get_ref<const std::string&>();

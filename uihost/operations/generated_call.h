@@ -26,6 +26,7 @@
 #include "uihost/routing/call_message.h"
 #include "uihost/routing/host_value.h"
 #include "uihost/operations/followed_values.h"
+#include "uihost/operations/text_bounds.h"
 #include "uihost/routing/object_table.h"
 #include "uihost/callbacks/signal_connections.h"
 #include "uihost/operations/value_conversion.h"
@@ -120,6 +121,9 @@ F readFlags(const nlohmann::json& value, std::string_view what, long long mask) 
 Qt::WindowFlags readWindowFlags(const nlohmann::json& value, std::string_view what);
 
 QString readText(const nlohmann::json& value, std::string_view what);
+/// A text that Qt parses at a cost growing faster than its length, refused
+/// beyond `bound` (uihost/operations/text_bounds.h).
+QString readBoundedText(const nlohmann::json& value, std::string_view what, TextBound bound);
 /// A Base64 text.
 QByteArray readBytes(const nlohmann::json& value, std::string_view what);
 QStringList readTextList(const nlohmann::json& value, std::string_view what);

@@ -21,6 +21,7 @@
 
 #include "uihost/operations/call_arguments.h"
 #include "uihost/operations/parent_cycles.h"
+#include "uihost/operations/text_bounds.h"
 #include "uihost/operations/value_conversion.h"
 
 namespace vorn::uihost {
@@ -214,7 +215,7 @@ const std::vector<MethodOperation>& methodOperations() {
       {"SetStyleSheet", &QWidget::staticMetaObject,
        [](QObject* r, const CallMessage& m, OperationContext&) {
          expectArgCount(m.args, 1);
-         widget(r)->setStyleSheet(textArg(m.args[0], "style sheet"));
+         widget(r)->setStyleSheet(boundedTextArg(m.args[0], "style sheet", TextBound::StyleSheet));
          return none();
        }},
       {"Show", &QWidget::staticMetaObject,
@@ -296,7 +297,7 @@ const std::vector<MethodOperation>& methodOperations() {
       {"SetText", &QLabel::staticMetaObject,
        [](QObject* r, const CallMessage& m, OperationContext&) {
          expectArgCount(m.args, 1);
-         static_cast<QLabel*>(r)->setText(textArg(m.args[0], "text"));
+         static_cast<QLabel*>(r)->setText(boundedTextArg(m.args[0], "text", TextBound::RichText));
          return none();
        }},
       {"SetAlignment", &QLabel::staticMetaObject,

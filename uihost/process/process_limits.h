@@ -12,4 +12,22 @@ void raiseOpenFileLimit();
 /// before it has closed its windows.
 void ignoreBrokenPipes();
 
+/// The host's ceiling on its private data (heap and anonymous mappings):
+/// ten times what it takes serving a window of widgets (36 MB), so that no
+/// legitimate program meets it, while a runaway allocation fails there
+/// instead of taking the machine's memory.
+inline constexpr unsigned long long kMaxDataBytes = 512ULL * 1024 * 1024;
+
+/// Sets the soft RLIMIT_DATA to kMaxDataBytes (or lower, if the hard limit
+/// is). Beyond it an allocation fails: Qt gives a null image, a call that
+/// cannot allocate is answered null with one line, and an allocation failure
+/// outside any call ends the host through endOnUncaughtException(). Not
+/// under AddressSanitizer, whose shadow memory is private data too.
+void capDataMemory();
+
+/// Makes an exception that nothing catches (an allocation failing while Qt
+/// paints, say) end the host with one line, "uihost: ended: ...", and
+/// status 1, rather than with the runtime's abort and core.
+void endOnUncaughtException();
+
 }  // namespace vorn::uihost

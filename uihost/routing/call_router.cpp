@@ -1,5 +1,7 @@
 #include "uihost/routing/call_router.h"
 
+#include "uihost/process/file_open_guard.h"
+
 #include "protocol/json_reader.h"
 #include "protocol/proxy_registry.h"
 #include "uihost/routing/call_message.h"
@@ -76,10 +78,14 @@ void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
   // Between calls no entry is held (nested calls run inside an outer one), so
   // the entries of objects Qt deleted meanwhile can go.
   if (servingDepth_ == 0) table_.forgetReleased();
+  beginCallFileReports();
   ++servingDepth_;
   struct DepthGuard {
     int& depth;
-    ~DepthGuard() { --depth; }
+    ~DepthGuard() {
+      --depth;
+      endCallFileReports();
+    }
   } depthGuard{servingDepth_};
   ServedCall call{std::move(channel)};
   bool bodyIsJson = false;

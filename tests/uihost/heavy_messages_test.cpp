@@ -1,0 +1,268 @@
+// Messages that would hang the host or balloon it, each on a fresh host:
+// files that are no regular files (a FIFO, /dev/zero) or too large, named
+// as arguments, in rich text and in style sheets; rich text, style sheets,
+// Markdown and date formats that Qt parses at a cost growing faster than
+// their length. The host refuses each with one line, stays small, and
+// answers the next call. Legitimate files and texts still work.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "host_session.h"
+#include "support/temp_tree.h"
+
+namespace vorn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A 3x2 RGB PNG.
+std::string smallPng() {
+  static const unsigned char kBytes[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0x12, 0x16, 0xf1,
+      0x4d, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00,
+      0x41, 0x0c, 0x70, 0x16, 0x00, 0x41, 0xd2, 0x05, 0xfb, 0x87, 0xf0, 0xb9, 0x48, 0x00, 0x00, 0x00,
+      0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(kBytes), sizeof kBytes);
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+/// The host's peak resident size in kilobytes (VmHWM), or -1.
+long peakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = -1;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      status >> value;
+      return value;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return -1;
+}
+
+/// The files the cases name: a FIFO, a PNG and a sparse file over the cap.
+struct Files {
+  TempTree tree;
+  std::string fifo = tree.path("pipe");
+  std::string png = tree.writeFile("small.png", smallPng());
+  std::string large = tree.path("large.png");
+  Files() {
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(large) << smallPng();
+    EXPECT_EQ(::truncate(large.c_str(), 40L * 1024 * 1024), 0);
+  }
+};
+
+class HeavyMessagesTest : public HostSessionTest {
+ public:
+  std::uint64_t make(const std::string& operation, json args, const std::string& className) {
+    return objectOf(call(staticCall(operation, std::move(args))), className);
+  }
+  std::uint64_t shownTextEdit() {
+    const auto edit = make("widgets.NewQTextEdit", {nullptr}, "widgets.QTextEdit");
+    call(methodCall(edit, "widgets.QTextEdit", "Show"));
+    return edit;
+  }
+  std::uint64_t shownLabel() {
+    const auto label = make("widgets.NewQLabel2", {"", nullptr, 0}, "widgets.QLabel");
+    call(methodCall(label, "widgets.QLabel", "Show"));
+    return label;
+  }
+  json url(const std::string& path) {
+    return reference(make("core.NewQUrl3", {path, 0}, "core.QUrl"), "core.QUrl");
+  }
+  std::uint64_t document() { return make("gui.NewQTextDocument", {nullptr}, "gui.QTextDocument"); }
+  std::uint64_t date() { return make("core.NewQDate2", {2020, 1, 2}, "core.QDate"); }
+
+  Files files;
+};
+
+struct HeavyCase {
+  const char* name;
+  /// Sends the heavy message (after any set-up calls it needs).
+  std::function<void(HeavyMessagesTest&)> send;
+  /// What the host's line about it says; it names the file when there is one.
+  std::function<std::string(const Files&)> line;
+};
+
+void PrintTo(const HeavyCase& heavy, std::ostream* out) { *out << heavy.name; }
+
+std::string notRegular(const std::string& path) { return "not opened: " + path + ": not a regular file"; }
+
+const HeavyCase kCases[] = {
+    {"FifoInRichTextOfTextEdit",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownTextEdit(), "widgets.QTextEdit", "SetHtml", {"<img src=\"" + t.files.fifo + "\">"}));
+     },
+     [](const Files& f) { return notRegular(f.fifo); }},
+    {"FifoInRichTextOfLabel",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownLabel(), "widgets.QLabel", "SetText", {"<b>x</b><img src=\"" + t.files.fifo + "\">"}));
+     },
+     [](const Files& f) { return notRegular(f.fifo); }},
+    {"FifoInStyleSheet",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownLabel(), "widgets.QLabel", "SetStyleSheet",
+                       {"QLabel { background-image: url(" + t.files.fifo + "); }"}));
+     },
+     [](const Files& f) { return notRegular(f.fifo); }},
+    {"FifoAsDocumentResource",
+     [](HeavyMessagesTest& t) {
+       const auto doc = t.document();
+       EXPECT_EQ(call(methodCall(doc, "gui.QTextDocument", "Resource", {2, t.url(t.files.fifo)})), nullptr);
+     },
+     [](const Files& f) { return notRegular(f.fifo); }},
+    {"FifoAsPixmapFile",
+     [](HeavyMessagesTest& t) {
+       const auto pixmap = t.make("gui.NewQPixmap", {}, "gui.QPixmap");
+       EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Load", {t.files.fifo, nullptr, 0})), false);
+     },
+     [](const Files& f) { return notRegular(f.fifo); }},
+    {"DevZeroInRichText",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownTextEdit(), "widgets.QTextEdit", "SetHtml", {"<img src=\"/dev/zero\">"}));
+     },
+     [](const Files&) { return notRegular("/dev/zero"); }},
+    {"DevZeroAsDocumentResource",
+     [](HeavyMessagesTest& t) {
+       const auto doc = t.document();
+       EXPECT_EQ(call(methodCall(doc, "gui.QTextDocument", "Resource", {2, t.url("/dev/zero")})), nullptr);
+     },
+     [](const Files&) { return notRegular("/dev/zero"); }},
+    {"FileOverTheCap",
+     [](HeavyMessagesTest& t) {
+       const auto doc = t.document();
+       EXPECT_EQ(call(methodCall(doc, "gui.QTextDocument", "Resource", {2, t.url(t.files.large)})), nullptr);
+     },
+     [](const Files& f) { return "not opened: " + f.large + ": larger than"; }},
+    {"LongDeeplyNestedHtml",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownTextEdit(), "widgets.QTextEdit", "SetHtml", {repeated("<ul><li>", 200000)}));
+     },
+     [](const Files&) { return "SetHtml on widgets.QTextEdit"; }},
+    {"ShortDeeplyNestedHtml",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownLabel(), "widgets.QLabel", "SetText", {repeated("<div><b>", 1000)}));
+     },
+     [](const Files&) { return "SetText on widgets.QLabel 1: a0: the rich text nests more than the 256 elements deep"; }},
+    {"NestedHtmlInToolTip",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownLabel(), "widgets.QWidget", "SetToolTip", {repeated("<blockquote>", 5000)}));
+     },
+     [](const Files&) { return "SetToolTip on widgets.QWidget 1: a0: the rich text nests more than the 256 elements deep"; }},
+    {"LongDateFormat",
+     [](HeavyMessagesTest& t) {
+       EXPECT_EQ(call(methodCall(t.date(), "core.QDate", "ToString3", {std::string(2u << 20, 'd')})), nullptr);
+     },
+     [](const Files&) { return "format: a date or time format of 2097152 characters"; }},
+    {"LongDateTimeEditFormat",
+     [](HeavyMessagesTest& t) {
+       const auto edit = t.make("widgets.NewQDateTimeEdit", {nullptr}, "widgets.QDateTimeEdit");
+       call(methodCall(edit, "widgets.QDateTimeEdit", "SetDisplayFormat", {std::string(100000, 'M')}));
+     },
+     [](const Files&) { return "a date or time format of 100000 characters"; }},
+    {"MarkdownFullOfEmphasis",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownTextEdit(), "widgets.QTextEdit", "SetMarkdown", {repeated("*a*b ", 4000)}));
+     },
+     [](const Files&) { return "the Markdown text holds 8000 emphasis"; }},
+    {"LongStyleSheet",
+     [](HeavyMessagesTest& t) {
+       call(methodCall(t.shownLabel(), "widgets.QLabel", "SetStyleSheet", {repeated("QLabel { color: red; } ", 100000)}));
+     },
+     [](const Files&) { return "a style sheet of 2300000 characters"; }},
+};
+
+class HeavyMessageTest : public HeavyMessagesTest, public ::testing::WithParamInterface<HeavyCase> {};
+
+TEST_P(HeavyMessageTest, IsRefusedWithOneLineAndTheHostServesOn) {
+  const HeavyCase& heavy = GetParam();
+  const std::size_t before = host->settledErrorLineCount();
+  heavy.send(*this);
+  // The next call is answered: a host that hung gives no answer within the
+  // exchange's 30 s.
+  const json application = call(staticCall("core.QCoreApplication_Instance"));
+  EXPECT_TRUE(application.is_object()) << application.dump();
+  const std::string expected = heavy.line(files);
+  const auto line = host->waitForErrorLine(
+      before, [&expected](const std::string& l) { return l.find(expected) != std::string::npos; });
+  EXPECT_TRUE(line.has_value()) << "no line holding: " << expected;
+  if (line) {
+    EXPECT_EQ(line->rfind("uihost: ", 0), 0u) << *line;
+  }
+  std::size_t matching = 0;
+  for (const auto& l : host->settledErrorLinesFrom(before)) matching += l.find(expected) != std::string::npos;
+  EXPECT_EQ(matching, 1u) << "the refusal is reported once";
+  EXPECT_EQ(call(staticCall("core.QCoreApplication_Instance")), application);
+  const long peak = peakKilobytes(host->pid());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 512L * 1024) << "peak resident size in kB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeavyMessageTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeavyMessagesTest, EachCallThatNamesARefusedFileSaysSo) {
+  const std::size_t before = host->settledErrorLineCount();
+  const auto pixmap = make("gui.NewQPixmap", {}, "gui.QPixmap");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Load", {files.fifo, nullptr, 0})), false);
+  }
+  std::size_t refusals = 0;
+  for (const auto& line : host->settledErrorLinesFrom(before)) refusals += line == "uihost: " + notRegular(files.fifo);
+  EXPECT_EQ(refusals, 2u);
+}
+
+TEST_F(HeavyMessagesTest, LegitimateFilesAndTextsStillWork) {
+  const std::size_t before = host->settledErrorLineCount();
+  const auto pixmap = make("gui.NewQPixmap", {}, "gui.QPixmap");
+  EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Load", {files.png, nullptr, 0})), true);
+  EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Width")), 3);
+  EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Height")), 2);
+  const auto icon = make("gui.NewQIcon5", {files.png}, "gui.QIcon");
+  EXPECT_EQ(call(methodCall(icon, "gui.QIcon", "IsNull")), false);
+
+  // A document's image resource from a regular file, and rich text that
+  // nests (a list in a table in a list) and shows an image.
+  const auto doc = document();
+  EXPECT_NE(call(methodCall(doc, "gui.QTextDocument", "Resource", {2, url(files.png)})), nullptr);
+  const std::string nested = "<ul><li>one<table><tr><td><ol><li>two<li>three</ol></td></tr></table>"
+                             "<li><img src=\"" + files.png + "\">four</ul>";
+  const auto edit = shownTextEdit();
+  call(methodCall(edit, "widgets.QTextEdit", "SetHtml", {nested + repeated("<p>many paragraphs</p>", 5000)}));
+  const json plain = call(methodCall(edit, "widgets.QTextEdit", "ToPlainText"));
+  ASSERT_TRUE(plain.is_string());
+  for (const char* word : {"one", "two", "three", "four"}) {
+    EXPECT_NE(plain.get<std::string>().find(word), std::string::npos) << word;
+  }
+  const auto label = shownLabel();
+  call(methodCall(label, "widgets.QLabel", "SetText", {repeated("<div>", 200) + "deep" + repeated("</div>", 200)}));
+  EXPECT_EQ(call(methodCall(label, "widgets.QLabel", "Text")).get<std::string>().find("deep"), 1000u);
+  call(methodCall(label, "widgets.QLabel", "SetStyleSheet",
+                  {"QLabel { background-image: url(" + files.png + "); color: blue; }"}));
+  EXPECT_EQ(call(methodCall(date(), "core.QDate", "ToString3", {"yyyy-MM-dd dddd"})), "2020-01-02 Thursday");
+
+  for (const auto& line : host->settledErrorLinesFrom(before)) {
+    EXPECT_EQ(line.find("uihost: qt:"), 0u) << "a legitimate call was refused: " << line;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
