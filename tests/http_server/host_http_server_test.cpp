@@ -1,9 +1,12 @@
 // The host's HTTP server with a stand-in for the GUI thread: answers given
 // later and from another thread reach their connections, a pending answer
 // blocks nobody else, answers already given are written out at the end, and
-// an answer that nobody gives is null rather than a hang.
+// an answer that nobody gives is null rather than a hang; connections that
+// do not show the token give way to the program's, never the reverse.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/connection_crowd.h"
+#include "support/loopback.h"
 #include "uihost/server/host_http_server.h"
 
 namespace vorn::uihost {
@@ -44,6 +49,22 @@ class StandInGui {
   std::deque<std::pair<std::string, ReplyChannelPtr>> calls_;
 };
 
+/// Sends `request` on `fd` and reads one answer without a body: its status
+/// line and header; empty when the connection ended first.
+std::string exchangeOn(int fd, const std::string& request) {
+  if (!test::sendAll(fd, request)) return {};
+  std::string answer;
+  char buffer[1024];
+  while (answer.find("\r\n\r\n") == std::string::npos) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return {};
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return answer;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
 class HostHttpServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +81,33 @@ class HostHttpServerTest : public ::testing::Test {
     return c;
   }
 
+  /// A kept-alive request that the server answers without the GUI thread.
+  std::string tokenedRequest() const {
+    return "POST /asyncCallIntoRemoteResponse HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+           "\r\nAuthorization: Bearer " + kToken + "\r\nContent-Length: 0\r\n\r\n";
+  }
+
+  /// Answers every call with its body in brackets until the test ends.
+  void answerCallsInBackground() {
+    answering = std::thread([this] {
+      while (!stopAnswering) {
+        auto [body, channel] = gui.next();
+        if (channel) channel->answer("[" + body + "]");
+      }
+    });
+  }
+
+  void TearDown() override {
+    stopAnswering = true;
+    if (answering.joinable()) {
+      client()->Post("/syncCallIntoLocal", "last", "text");  // wakes the answering thread
+      answering.join();
+    }
+  }
+
   const std::string kToken = std::string(64, 'c');
+  std::atomic<bool> stopAnswering{false};
+  std::thread answering;
   StandInGui gui;
   HostHttpServer server{RequestGate{kToken, 0},
                         [this](std::string body, ReplyChannelPtr channel) { gui.take(std::move(body), std::move(channel)); }};
@@ -148,6 +195,84 @@ TEST_F(HostHttpServerTest, FinishWritesOutAnswersAlreadyGiven) {
   auto reply = waiting.get();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "last");
+}
+
+TEST_F(HostHttpServerTest, AConnectionThatShowsNoTokenWithinASecondIsClosedUnanswered) {
+  // Silent, or a header begun and never finished: the first header's limit
+  // is short either way.
+  for (const std::string greeting : {"", "POST /syncCallIntoLocal HTTP/1.1\r\nHo"}) {
+    const int fd = test::connectToLoopback(server.port(), 10s);
+    ASSERT_GE(fd, 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::sendAll(fd, greeting));
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, 0);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ::close(fd);
+    EXPECT_EQ(got, 0) << "closed without an answer, greeting \"" << greeting << "\"";
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 5s);
+  }
+}
+
+TEST_F(HostHttpServerTest, ACrowdWithoutTheTokenCannotKeepTheProgramOut) {
+  answerCallsInBackground();
+  for (const std::string greeting : {"", "POST /syncCallIntoLocal HTTP/1.1\r\nHo"}) {
+    test::ConnectionCrowd crowd(server.port(), 300, greeting);
+    ASSERT_EQ(crowd.openedAtStart(), 300u);
+    // New connections of the program, each made while the crowd holds or
+    // retakes every slot, over longer than the crowd's connections may live.
+    for (int i = 0; i < 15; ++i) {
+      auto c = client();
+      c->set_keep_alive(false);
+      const std::string body = "call " + std::to_string(i);
+      auto reply = c->Post("/syncCallIntoLocal", body, "text");
+      ASSERT_TRUE(reply) << i;
+      EXPECT_EQ(reply->status, 200) << i;
+      EXPECT_EQ(reply->body, "[" + body + "]") << i;
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GE(crowd.closedByServer(), 300u - HostHttpServer::kMaxConnections + 15u)
+        << "the crowd's connections gave way";
+  }
+}
+
+TEST_F(HostHttpServerTest, ConnectionsThatShowedTheTokenAreNeverTurnedAwayAndTheRestGet503) {
+  std::vector<int> program;
+  for (std::size_t i = 0; i < HostHttpServer::kMaxConnections; ++i) {
+    const int fd = test::connectToLoopback(server.port(), 10s);
+    ASSERT_GE(fd, 0);
+    program.push_back(fd);
+    ASSERT_TRUE(startsWith(exchangeOn(fd, tokenedRequest()), "HTTP/1.1 200 ")) << i;
+  }
+
+  {
+    // Every slot is held firmly: newcomers are answered 503 and closed, with
+    // the token or without.
+    test::ConnectionCrowd crowd(server.port(), 50);
+    const int newcomer = test::connectToLoopback(server.port(), 10s);
+    ASSERT_GE(newcomer, 0);
+    EXPECT_TRUE(startsWith(exchangeOn(newcomer, tokenedRequest()), "HTTP/1.1 503 "));
+    ::close(newcomer);
+    std::this_thread::sleep_for(1500ms);  // past the crowd's first-header limit
+    EXPECT_GE(crowd.closedByServer(), 50u);
+  }
+  for (std::size_t i = 0; i < program.size(); ++i) {
+    EXPECT_TRUE(startsWith(exchangeOn(program[i], tokenedRequest()), "HTTP/1.1 200 ")) << "kept connection " << i;
+  }
+
+  // Once one closes, a newcomer has its slot.
+  ::close(program.back());
+  program.pop_back();
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  do {
+    const int fd = test::connectToLoopback(server.port(), 10s);
+    answer = exchangeOn(fd, tokenedRequest());
+    ::close(fd);
+  } while (!startsWith(answer, "HTTP/1.1 200 ") && std::chrono::steady_clock::now() < deadline);
+  EXPECT_TRUE(startsWith(answer, "HTTP/1.1 200 "));
+  for (int fd : program) ::close(fd);
 }
 
 }  // namespace

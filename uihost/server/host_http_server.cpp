@@ -26,7 +26,7 @@ void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXE
 
 }  // namespace
 
-HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch) {
+HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch) : shared_(kMaxConnections) {
   shared_.gate = std::move(gate);
   shared_.dispatch = std::move(dispatch);
   for (std::size_t i = 0; i < kIoThreads; ++i) contexts_.push_back(std::make_unique<asio::io_context>(1));
@@ -96,11 +96,7 @@ void HostHttpServer::acceptNext() {
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     nextContext_ = (nextContext_ + 1) % contexts_.size();
-    if (shared_.openConnections.load() >= kMaxConnections) {
-      refuseAndClose(std::move(socket), closingResponse(503));
-    } else {
-      startConnection(std::move(socket), shared_);
-    }
+    startConnection(std::move(socket), shared_);
     acceptNext();
   });
 }

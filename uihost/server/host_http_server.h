@@ -10,7 +10,11 @@
 // nothing but its connection: no thread, no timer. Idle kept-alive
 // connections close after kIdleLimit, a header must arrive within
 // kHeaderLimit of its first byte, and at most kMaxConnections are served at
-// once; the next is answered 503 and closed.
+// once. A new connection must pass the gate with its first request within
+// kFirstHeaderLimit; when the slots are full, the oldest connection that
+// has not yet passed it gives way to the newcomer (ConnectionSlots), and
+// only when every slot holds one that has is the newcomer answered 503 and
+// closed. So no other local process can lock the program out.
 //
 // Refused before a body is read (RequestGate): a request without the launch
 // token or with another one (401, when the host has a token), with an Origin
@@ -32,7 +36,7 @@ namespace vorn::uihost {
 
 class HostHttpServer {
  public:
-  static constexpr int kMaxConnections = 256;
+  static constexpr std::size_t kMaxConnections = 256;
   /// I/O threads; the first also accepts.
   static constexpr std::size_t kIoThreads = 4;
 
