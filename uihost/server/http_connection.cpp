@@ -191,7 +191,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       refuse(status, status == 403 ? "forbidden\n" : "");
       return false;
     }
-    if (!vouched_) {
+    const bool firstPass = !vouched_;
+    if (firstPass) {
       vouched_ = true;
       shared_.connectionSlots.vouch(*ticket_);
     }
@@ -216,6 +217,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     parser_->body_limit(kMaxBodyBytes);  // for a chunked body
     parser_->eager(true);
     setDeadline(Clock::now() + kTransferLimit);
+    // The first header's short limit no longer applies: moved once, so that
+    // a kept connection is not woken a second after it came.
+    if (firstPass) arm(deadline_);
     const auto expect = field(header, http::field::expect);
     if (expect && iequals(*expect, "100-continue") && !parser_->is_done() && buffer_.size() == 0) {
       asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
