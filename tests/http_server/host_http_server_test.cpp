@@ -1,16 +1,19 @@
-// The host's HTTP server with a stand-in for the GUI thread: answers given
-// later and from another thread reach their connections, a pending answer
+// The host's HTTP server, served by a loop thread as the host's GUI thread
+// serves it, with a stand-in for the GUI work: answers given at once, later
+// or from another thread reach their connections, a pending answer
 // blocks nobody else, answers already given are written out at the end, and
 // an answer that nobody gives is null rather than a hang; connections that
 // do not show the token give way to the program's, never the reverse.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -70,6 +73,20 @@ class HostHttpServerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(server.bind(0), "");
     ASSERT_EQ(server.start(), "");
+    ASSERT_GE(server.readinessDescriptor(), 0);
+    serving = std::thread([this] {
+      // As the host's event loop does: wait for the descriptor, then serve.
+      pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+      while (!stopServing) {
+        if (::poll(&ready, 1, 20) > 0) server.serveReady();
+      }
+    });
+  }
+
+  /// Ends the loop thread; the test's thread serves from then on.
+  void stopLoop() {
+    stopServing = true;
+    if (serving.joinable()) serving.join();
   }
 
   std::unique_ptr<httplib::Client> client() {
@@ -103,14 +120,21 @@ class HostHttpServerTest : public ::testing::Test {
       client()->Post("/syncCallIntoLocal", "last", "text");  // wakes the answering thread
       answering.join();
     }
+    stopLoop();
   }
 
   const std::string kToken = std::string(64, 'c');
   std::atomic<bool> stopAnswering{false};
   std::thread answering;
+  std::atomic<bool> stopServing{false};
+  std::thread serving;
   StandInGui gui;
-  HostHttpServer server{RequestGate{kToken, 0},
-                        [this](std::string body, ReplyChannelPtr channel) { gui.take(std::move(body), std::move(channel)); }};
+  /// When set, serves calls on the loop thread itself, as the host does.
+  std::function<void(std::string body, ReplyChannelPtr channel)> serveOnLoop;
+  HostHttpServer server{RequestGate{kToken, 0}, [this](std::string body, ReplyChannelPtr channel) {
+                          if (serveOnLoop) return serveOnLoop(std::move(body), std::move(channel));
+                          gui.take(std::move(body), std::move(channel));
+                        }};
 };
 
 TEST_F(HostHttpServerTest, APendingAnswerHoldsOnlyItsOwnConnection) {
@@ -164,6 +188,42 @@ TEST_F(HostHttpServerTest, ManyClientsAtOnceEachGetTheirOwnAnswer) {
   answering.join();
 }
 
+TEST_F(HostHttpServerTest, ACallServedOnTheLoopIsAnsweredInTheSameTurn) {
+  serveOnLoop = [](std::string body, ReplyChannelPtr channel) { channel->answer("<" + body + ">"); };
+  auto c = client();
+  for (int i = 0; i < 50; ++i) {
+    auto reply = c->Post("/syncCallIntoLocal", std::to_string(i), "text");
+    ASSERT_TRUE(reply) << i;
+    EXPECT_EQ(reply->body, "<" + std::to_string(i) + ">");
+  }
+}
+
+TEST_F(HostHttpServerTest, ANestedLoopServesOtherConnectionsWhileACallWaits) {
+  // The first call waits, in a loop of its own on the serving thread, for a
+  // later request that carries its result (as a call waits for its return).
+  std::string result;
+  serveOnLoop = [&](std::string body, ReplyChannelPtr channel) {
+    if (body != "wait") {
+      result = body;
+      return channel->answer("taken");
+    }
+    pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (result.empty() && std::chrono::steady_clock::now() < deadline) {
+      if (::poll(&ready, 1, 20) > 0) server.serveReady();
+    }
+    channel->answer("waited for " + result);
+  };
+  auto waiting = std::async(std::launch::async, [&] { return client()->Post("/syncCallIntoLocal", "wait", "text"); });
+  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
+  auto other = client()->Post("/syncCallIntoLocal", "the result", "text");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->body, "taken");
+  auto reply = waiting.get();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "waited for the result");
+}
+
 TEST_F(HostHttpServerTest, ADroppedChannelAnswersNull) {
   auto waiting = std::async(std::launch::async, [&] { return client()->Post("/syncCallIntoLocal", "x", "text"); });
   {
@@ -191,6 +251,7 @@ TEST_F(HostHttpServerTest, FinishWritesOutAnswersAlreadyGiven) {
   auto [body, channel] = gui.next();
   ASSERT_TRUE(channel);
   channel->answer("last");
+  stopLoop();
   server.finish(2000);
   auto reply = waiting.get();
   ASSERT_TRUE(reply);

@@ -1,5 +1,6 @@
 #include "uihost/server/http_connection.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -244,12 +245,19 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // No limit while the GUI thread works on the answer: it may come much later.
     deadline_ = Clock::time_point::max();
     auto channel = std::make_shared<ReplyChannel>(
-        [self = shared_from_this(), executor = socket_.get_executor()](std::string text) mutable {
+        [self = shared_from_this(),
+         executor = static_cast<asio::io_context&>(asio::query(socket_.get_executor(), asio::execution::context))
+                        .get_executor()](std::string text) mutable {
           ++self->shared_.answersInFlight;
-          // Moved on, so that the connection is released on its own I/O thread.
+          // Written at once when answered while the server serves (the usual
+          // case: in the same turn as the request was read); otherwise, from
+          // another thread say, in the serving loop's next turn.
+          if (executor.running_in_this_thread()) return self->answer(std::move(text), "application/json", true);
+          ConnectionShared& shared = self->shared_;
           asio::post(executor, [self = std::move(self), text = std::move(text)]() mutable {
             self->answer(std::move(text), "application/json", true);
           });
+          shared.wakeServer();
         });
     shared_.dispatch(std::move(request.body()), std::move(channel));
   }
