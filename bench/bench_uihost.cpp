@@ -1,7 +1,7 @@
 // The host's serving cost. The built uihost runs offscreen as a child
 // process; side by side, the same requests go to a minimal loopback
 // cpp-httplib server that answers "null" and does nothing else, so the
-// difference is what the host adds (hand-over to the GUI thread, decoding,
+// difference is what the host adds (reading on the GUI thread's loop, decoding,
 // the Qt call, the answer).
 //   BM_SetTextOnHost / BM_SetTextOnNullServer: "SetText" on a label, from 1
 //     and from 8 client threads, each with its own kept-alive connection;

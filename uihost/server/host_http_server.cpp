@@ -1,6 +1,5 @@
 #include "uihost/server/host_http_server.h"
 
-#include <boost/asio/post.hpp>
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,9 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
-#include <thread>
 
 #include "vorn/console.h"
 
