@@ -7,7 +7,10 @@
 //   CPU %       utime + stime (/proc/<pid>/stat) over wall time
 //   threads, RSS (/proc/<pid>/status)
 // Rows: a plain Qt program showing one window (idle_qt_window, the floor),
-// the host with its client and 50 idle connections, and with 2,000.
+// the host with its client and 50 idle connections, and with as many as it
+// keeps (up to 2,000 asked for). An idle connection made one request with
+// the token and keeps alive, as a client's pool does: the host closes one
+// that shows no token within a second.
 // Another host can be measured beside it: VORN_BASELINE_UIHOST=<path>.
 //   bench_uihost_idle [SECONDS]      (needs port 8000 free)
 #include <httplib.h>
@@ -69,6 +72,19 @@ int connectToHost() {
     return -1;
   }
   return fd;
+}
+
+/// Sends `request` on `fd` and reads its bodiless answer; true for a 200.
+bool answeredOk(int fd, const std::string& request) {
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+  std::string answer;
+  char buffer[1024];
+  while (answer.find("\r\n\r\n") == std::string::npos) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return answer.rfind("HTTP/1.1 200 ", 0) == 0;
 }
 
 bool waitUntilListening(vorn::test::ChildProcess& child) {
@@ -166,11 +182,18 @@ void measureHost(const std::string& label, const std::string& program, int secon
   std::vector<int> idle;
   // Within 30 s: a host with a short listen backlog takes its connections
   // only as fast as SYN retries come.
+  const std::string keptAlive = "POST /asyncCallIntoRemoteResponse HTTP/1.1\r\nHost: 127.0.0.1:8000\r\n"
+                                "Authorization: Bearer " + vorn::test::testHostToken() +
+                                "\r\nContent-Length: 0\r\n\r\n";
   auto openIdle = [&](std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (idle.size() < count && std::chrono::steady_clock::now() < deadline) {
       const int fd = connectToHost();
       if (fd < 0) break;
+      if (!answeredOk(fd, keptAlive)) {  // every slot is taken
+        ::close(fd);
+        break;
+      }
       idle.push_back(fd);
     }
   };

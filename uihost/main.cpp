@@ -3,13 +3,13 @@
 // its program is gone.
 #include <QApplication>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "vorn/console.h"
-#include "uihost/routing/call_inbox.h"
 #include "uihost/routing/call_router.h"
 #include "uihost/routing/call_trace.h"
 #include "uihost/server/host_http_server.h"
@@ -42,12 +42,14 @@ int main(int argc, char** argv) {
 
   // The port is taken before Qt starts, so that a host that cannot serve
   // ends at once with nothing of Qt to tear down. Connections wait in the
-  // listen backlog until the I/O threads run, after the QApplication exists.
-  std::unique_ptr<CallInbox> inbox;
+  // listen backlog until the GUI thread's loop serves them. Each call is
+  // performed where its request was read: on the GUI thread, in the same
+  // turn of its loop.
+  std::unique_ptr<CallRouter> router;
   const bool hasToken = launch.token.has_value();
   HostHttpServer server(RequestGate{std::move(launch.token), kPort},
-                        [&inbox](std::string body, ReplyChannelPtr channel) {
-                          inbox->push(std::move(body), std::move(channel));
+                        [&router](std::string body, ReplyChannelPtr channel) {
+                          router->serve(body, std::move(channel));
                         });
   if (const std::string failure = server.bind(kPort); !failure.empty()) {
     vorn::printErr("uihost: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": " + failure);
@@ -60,19 +62,15 @@ int main(int argc, char** argv) {
   // From here on, what the GUI thread opens is checked: Qt's start-up has
   // loaded its plugins and fonts; every later file comes from a message.
   guardFileOpensOnThisThread();
-  CallRouter router(CallTrace::fromEnvironment());
-  // Every Qt and object-table step happens on the GUI thread.
-  inbox = std::make_unique<CallInbox>([&router](const std::string& body, ReplyChannelPtr channel) {
-    router.serve(body, std::move(channel));
-  });
-  if (!inbox->valid()) {
-    vorn::printErr("uihost: cannot make the call queue's wake-up descriptor");
-    return 1;
-  }
+  router = std::make_unique<CallRouter>(CallTrace::fromEnvironment());
   if (const std::string failure = server.start(); !failure.empty()) {
-    reportError("cannot start the server thread: " + failure);
+    reportError("cannot start the server: " + failure);
     return 1;
   }
+  // Nested loops (a modal dialog, a call waiting for its return) activate
+  // it too, so connections are served from inside them.
+  QSocketNotifier serving(server.readinessDescriptor(), QSocketNotifier::Read);
+  QObject::connect(&serving, &QSocketNotifier::activated, [&server] { server.serveReady(); });
   const std::string unwatched = watchStderrHangUp([&app] {
     QMetaObject::invokeMethod(&app, [] {
       QApplication::closeAllWindows();

@@ -1,19 +1,27 @@
-// The host's HTTP server with a stand-in for the GUI thread: answers given
-// later and from another thread reach their connections, a pending answer
+// The host's HTTP server, served by a loop thread as the host's GUI thread
+// serves it, with a stand-in for the GUI work: answers given at once, later
+// or from another thread reach their connections, a pending answer
 // blocks nobody else, answers already given are written out at the end, and
-// an answer that nobody gives is null rather than a hang.
+// an answer that nobody gives is null rather than a hang; connections that
+// do not show the token give way to the program's, never the reverse.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/connection_crowd.h"
+#include "support/loopback.h"
 #include "uihost/server/host_http_server.h"
 
 namespace vorn::uihost {
@@ -44,11 +52,41 @@ class StandInGui {
   std::deque<std::pair<std::string, ReplyChannelPtr>> calls_;
 };
 
+/// Sends `request` on `fd` and reads one answer without a body: its status
+/// line and header; empty when the connection ended first.
+std::string exchangeOn(int fd, const std::string& request) {
+  if (!test::sendAll(fd, request)) return {};
+  std::string answer;
+  char buffer[1024];
+  while (answer.find("\r\n\r\n") == std::string::npos) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return {};
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return answer;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
 class HostHttpServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(server.bind(0), "");
     ASSERT_EQ(server.start(), "");
+    ASSERT_GE(server.readinessDescriptor(), 0);
+    serving = std::thread([this] {
+      // As the host's event loop does: wait for the descriptor, then serve.
+      pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+      while (!stopServing) {
+        if (::poll(&ready, 1, 20) > 0) server.serveReady();
+      }
+    });
+  }
+
+  /// Ends the loop thread; the test's thread serves from then on.
+  void stopLoop() {
+    stopServing = true;
+    if (serving.joinable()) serving.join();
   }
 
   std::unique_ptr<httplib::Client> client() {
@@ -60,10 +98,43 @@ class HostHttpServerTest : public ::testing::Test {
     return c;
   }
 
+  /// A kept-alive request that the server answers without the GUI thread.
+  std::string tokenedRequest() const {
+    return "POST /asyncCallIntoRemoteResponse HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+           "\r\nAuthorization: Bearer " + kToken + "\r\nContent-Length: 0\r\n\r\n";
+  }
+
+  /// Answers every call with its body in brackets until the test ends.
+  void answerCallsInBackground() {
+    answering = std::thread([this] {
+      while (!stopAnswering) {
+        auto [body, channel] = gui.next();
+        if (channel) channel->answer("[" + body + "]");
+      }
+    });
+  }
+
+  void TearDown() override {
+    stopAnswering = true;
+    if (answering.joinable()) {
+      client()->Post("/syncCallIntoLocal", "last", "text");  // wakes the answering thread
+      answering.join();
+    }
+    stopLoop();
+  }
+
   const std::string kToken = std::string(64, 'c');
+  std::atomic<bool> stopAnswering{false};
+  std::thread answering;
+  std::atomic<bool> stopServing{false};
+  std::thread serving;
   StandInGui gui;
-  HostHttpServer server{RequestGate{kToken, 0},
-                        [this](std::string body, ReplyChannelPtr channel) { gui.take(std::move(body), std::move(channel)); }};
+  /// When set, serves calls on the loop thread itself, as the host does.
+  std::function<void(std::string body, ReplyChannelPtr channel)> serveOnLoop;
+  HostHttpServer server{RequestGate{kToken, 0}, [this](std::string body, ReplyChannelPtr channel) {
+                          if (serveOnLoop) return serveOnLoop(std::move(body), std::move(channel));
+                          gui.take(std::move(body), std::move(channel));
+                        }};
 };
 
 TEST_F(HostHttpServerTest, APendingAnswerHoldsOnlyItsOwnConnection) {
@@ -117,6 +188,42 @@ TEST_F(HostHttpServerTest, ManyClientsAtOnceEachGetTheirOwnAnswer) {
   answering.join();
 }
 
+TEST_F(HostHttpServerTest, ACallServedOnTheLoopIsAnsweredInTheSameTurn) {
+  serveOnLoop = [](std::string body, ReplyChannelPtr channel) { channel->answer("<" + body + ">"); };
+  auto c = client();
+  for (int i = 0; i < 50; ++i) {
+    auto reply = c->Post("/syncCallIntoLocal", std::to_string(i), "text");
+    ASSERT_TRUE(reply) << i;
+    EXPECT_EQ(reply->body, "<" + std::to_string(i) + ">");
+  }
+}
+
+TEST_F(HostHttpServerTest, ANestedLoopServesOtherConnectionsWhileACallWaits) {
+  // The first call waits, in a loop of its own on the serving thread, for a
+  // later request that carries its result (as a call waits for its return).
+  std::string result;
+  serveOnLoop = [&](std::string body, ReplyChannelPtr channel) {
+    if (body != "wait") {
+      result = body;
+      return channel->answer("taken");
+    }
+    pollfd ready{server.readinessDescriptor(), POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (result.empty() && std::chrono::steady_clock::now() < deadline) {
+      if (::poll(&ready, 1, 20) > 0) server.serveReady();
+    }
+    channel->answer("waited for " + result);
+  };
+  auto waiting = std::async(std::launch::async, [&] { return client()->Post("/syncCallIntoLocal", "wait", "text"); });
+  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
+  auto other = client()->Post("/syncCallIntoLocal", "the result", "text");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->body, "taken");
+  auto reply = waiting.get();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "waited for the result");
+}
+
 TEST_F(HostHttpServerTest, ADroppedChannelAnswersNull) {
   auto waiting = std::async(std::launch::async, [&] { return client()->Post("/syncCallIntoLocal", "x", "text"); });
   {
@@ -144,10 +251,89 @@ TEST_F(HostHttpServerTest, FinishWritesOutAnswersAlreadyGiven) {
   auto [body, channel] = gui.next();
   ASSERT_TRUE(channel);
   channel->answer("last");
+  stopLoop();
   server.finish(2000);
   auto reply = waiting.get();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "last");
+}
+
+TEST_F(HostHttpServerTest, AConnectionThatShowsNoTokenWithinASecondIsClosedUnanswered) {
+  // Silent, or a header begun and never finished: the first header's limit
+  // is short either way.
+  for (const std::string greeting : {"", "POST /syncCallIntoLocal HTTP/1.1\r\nHo"}) {
+    const int fd = test::connectToLoopback(server.port(), 10s);
+    ASSERT_GE(fd, 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::sendAll(fd, greeting));
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, 0);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ::close(fd);
+    EXPECT_EQ(got, 0) << "closed without an answer, greeting \"" << greeting << "\"";
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 5s);
+  }
+}
+
+TEST_F(HostHttpServerTest, ACrowdWithoutTheTokenCannotKeepTheProgramOut) {
+  answerCallsInBackground();
+  for (const std::string greeting : {"", "POST /syncCallIntoLocal HTTP/1.1\r\nHo"}) {
+    test::ConnectionCrowd crowd(server.port(), 300, greeting);
+    ASSERT_EQ(crowd.openedAtStart(), 300u);
+    // New connections of the program, each made while the crowd holds or
+    // retakes every slot, over longer than the crowd's connections may live.
+    for (int i = 0; i < 15; ++i) {
+      auto c = client();
+      c->set_keep_alive(false);
+      const std::string body = "call " + std::to_string(i);
+      auto reply = c->Post("/syncCallIntoLocal", body, "text");
+      ASSERT_TRUE(reply) << i;
+      EXPECT_EQ(reply->status, 200) << i;
+      EXPECT_EQ(reply->body, "[" + body + "]") << i;
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GE(crowd.closedByServer(), 300u - HostHttpServer::kMaxConnections + 15u)
+        << "the crowd's connections gave way";
+  }
+}
+
+TEST_F(HostHttpServerTest, ConnectionsThatShowedTheTokenAreNeverTurnedAwayAndTheRestGet503) {
+  std::vector<int> program;
+  for (std::size_t i = 0; i < HostHttpServer::kMaxConnections; ++i) {
+    const int fd = test::connectToLoopback(server.port(), 10s);
+    ASSERT_GE(fd, 0);
+    program.push_back(fd);
+    ASSERT_TRUE(startsWith(exchangeOn(fd, tokenedRequest()), "HTTP/1.1 200 ")) << i;
+  }
+
+  {
+    // Every slot is held firmly: newcomers are answered 503 and closed, with
+    // the token or without.
+    test::ConnectionCrowd crowd(server.port(), 50);
+    const int newcomer = test::connectToLoopback(server.port(), 10s);
+    ASSERT_GE(newcomer, 0);
+    EXPECT_TRUE(startsWith(exchangeOn(newcomer, tokenedRequest()), "HTTP/1.1 503 "));
+    ::close(newcomer);
+    std::this_thread::sleep_for(1500ms);  // past the crowd's first-header limit
+    EXPECT_GE(crowd.closedByServer(), 50u);
+  }
+  for (std::size_t i = 0; i < program.size(); ++i) {
+    EXPECT_TRUE(startsWith(exchangeOn(program[i], tokenedRequest()), "HTTP/1.1 200 ")) << "kept connection " << i;
+  }
+
+  // Once one closes, a newcomer has its slot.
+  ::close(program.back());
+  program.pop_back();
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  do {
+    const int fd = test::connectToLoopback(server.port(), 10s);
+    answer = exchangeOn(fd, tokenedRequest());
+    ::close(fd);
+  } while (!startsWith(answer, "HTTP/1.1 200 ") && std::chrono::steady_clock::now() < deadline);
+  EXPECT_TRUE(startsWith(answer, "HTTP/1.1 200 "));
+  for (int fd : program) ::close(fd);
 }
 
 }  // namespace

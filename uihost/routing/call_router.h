@@ -3,7 +3,7 @@
 // call's channel. A call that cannot be served (malformed body, unknown
 // class, handle or method, wrong argument count or kinds, a restricted
 // class) is answered null and reported as one line on standard error.
-// GUI thread only; the server thread hands bodies over with serve().
+// GUI thread only; the server, served on the same thread, calls serve().
 #pragma once
 
 #include <string>

@@ -1,13 +1,17 @@
 #include "uihost/server/host_http_server.h"
 
-#include <boost/asio/post.hpp>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <system_error>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
 
 #include "vorn/console.h"
 
@@ -24,25 +28,58 @@ constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 /// should keep its port or its clients' connections.
 void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
+/// The process's open epoll descriptors.
+std::set<int> epollDescriptors() {
+  std::set<int> found;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    char target[64] = {};
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == "anon_inode:[eventpoll]") {
+      found.insert(std::atoi(entry->d_name));
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 }  // namespace
 
-HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch) {
+HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch) : shared_(kMaxConnections) {
   shared_.gate = std::move(gate);
   shared_.dispatch = std::move(dispatch);
-  for (std::size_t i = 0; i < kIoThreads; ++i) contexts_.push_back(std::make_unique<asio::io_context>(1));
-  acceptor_ = std::make_unique<tcp::acceptor>(*contexts_[0]);
-  acceptRetry_ = std::make_unique<asio::steady_timer>(*contexts_[0]);
-}
-
-HostHttpServer::~HostHttpServer() { stopThreads(); }
-
-void HostHttpServer::stopThreads() {
-  for (auto& context : contexts_) context->stop();
-  for (auto& thread : threads_) {
-    if (thread.joinable()) thread.join();
+  // Asio gives no access to its reactor's epoll descriptor, which the
+  // serving loop must watch: it is the one that appears when the context's
+  // first socket is made (the reactor is made with it).
+  const std::set<int> before = epollDescriptors();
+  context_ = std::make_unique<asio::io_context>(1);
+  acceptor_ = std::make_unique<tcp::acceptor>(*context_);
+  acceptRetry_ = std::make_unique<asio::steady_timer>(*context_);
+  std::set<int> made = epollDescriptors();
+  for (int fd : before) made.erase(fd);
+  if (made.size() == 1) reactorFd_ = *made.begin();
+  if (const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); fd >= 0) {
+    wake_ = std::make_unique<asio::posix::stream_descriptor>(*context_, fd);
+    shared_.wakeServer = [fd] {
+      const std::uint64_t one = 1;
+      (void)!::write(fd, &one, sizeof one);
+    };
   }
-  threads_.clear();
 }
+
+void HostHttpServer::awaitWake() {
+  wake_->async_wait(asio::posix::stream_descriptor::wait_read, [this](boost::system::error_code ec) {
+    if (ec) return;
+    std::uint64_t count = 0;
+    (void)!::read(wake_->native_handle(), &count, sizeof count);
+    awaitWake();
+  });
+}
+
+HostHttpServer::~HostHttpServer() = default;
 
 std::string HostHttpServer::bind(int port) {
   shared_.gate.port = port;
@@ -63,22 +100,24 @@ std::string HostHttpServer::bind(int port) {
 }
 
 std::string HostHttpServer::start() {
+  if (reactorFd_ < 0) return "the I/O reactor's descriptor was not found";
+  if (!wake_) return "cannot make the wake-up descriptor";
+  closeOnExec(reactorFd_);
+  awaitWake();
   acceptNext();
-  // Each context runs until stopped, also while it has nothing to do.
-  for (auto& context : contexts_) {
-    try {
-      threads_.emplace_back([&context, work = asio::make_work_guard(*context)] { context->run(); });
-    } catch (const std::system_error& failure) {
-      stopThreads();
-      return failure.what();
-    }
-  }
   return {};
 }
 
+void HostHttpServer::serveReady() {
+  // Nested calls (from a dispatch that runs a nested event loop) are what
+  // Asio's poll allows. A context that ran out of work stops, and is only
+  // restarted then (never under a poll that is still running).
+  if (context_->stopped()) context_->restart();
+  context_->poll();
+}
+
 void HostHttpServer::acceptNext() {
-  asio::io_context& lane = *contexts_[nextContext_];
-  acceptor_->async_accept(lane, [this](boost::system::error_code ec, tcp::socket socket) {
+  acceptor_->async_accept([this](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;  // finish() closed the acceptor
     if (ec) {
       // Out of descriptors, say: the connection stays in the backlog, so an
@@ -95,27 +134,22 @@ void HostHttpServer::acceptNext() {
     closeOnExec(socket.native_handle());
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    nextContext_ = (nextContext_ + 1) % contexts_.size();
-    if (shared_.openConnections.load() >= kMaxConnections) {
-      refuseAndClose(std::move(socket), closingResponse(503));
-    } else {
-      startConnection(std::move(socket), shared_);
-    }
+    startConnection(std::move(socket), shared_);
     acceptNext();
   });
 }
 
 void HostHttpServer::finish(int millis) {
-  asio::post(*contexts_[0], [this] {
-    boost::system::error_code ignored;
-    acceptor_->close(ignored);
-    acceptRetry_->cancel();
-  });
+  boost::system::error_code ignored;
+  acceptor_->close(ignored);
+  acceptRetry_->cancel();
+  if (wake_) wake_->cancel(ignored);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  serveReady();
   while (shared_.answersInFlight.load() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (context_->stopped()) context_->restart();
+    context_->run_for(std::chrono::milliseconds(2));
   }
-  stopThreads();
 }
 
 }  // namespace vorn::uihost

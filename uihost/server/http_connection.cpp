@@ -65,8 +65,15 @@ bool iequals(std::string_view a, std::string_view b) {
 class ClosingConnection : public std::enable_shared_from_this<ClosingConnection> {
  public:
   /// `peerStillSending`: the peer is known to send more (a body to come).
-  ClosingConnection(tcp::socket socket, std::string response, bool peerStillSending)
-      : stream_(std::move(socket)), response_(std::move(response)), peerStillSending_(peerStillSending) {}
+  ClosingConnection(tcp::socket socket, std::string response, bool peerStillSending, ConnectionShared& shared)
+      : stream_(std::move(socket)),
+        response_(std::move(response)),
+        peerStillSending_(peerStillSending),
+        shared_(shared),
+        mayLinger_(++shared.closingConnections <= kMaxClosingConnections) {}
+  ~ClosingConnection() { --shared_.closingConnections; }
+  ClosingConnection(const ClosingConnection&) = delete;
+  ClosingConnection& operator=(const ClosingConnection&) = delete;
 
   void start() {
     stream_.expires_after(kLingerLimit);
@@ -79,6 +86,7 @@ class ClosingConnection : public std::enable_shared_from_this<ClosingConnection>
     if (ec) return;
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    if (!mayLinger_) return;
     // Nothing unread: closing now sends a plain FIN, never a reset.
     if (!peerStillSending_ && stream_.socket().available(ignored) == 0 && !ignored) return;
     drain();
@@ -95,6 +103,8 @@ class ClosingConnection : public std::enable_shared_from_this<ClosingConnection>
   beast::tcp_stream stream_;
   std::string response_;
   const bool peerStillSending_;
+  ConnectionShared& shared_;
+  const bool mayLinger_;  // few enough others linger: drain the peer before closing
   std::array<char, 16384> scratch_{};
   std::size_t dropped_ = 0;
 };
@@ -102,12 +112,23 @@ class ClosingConnection : public std::enable_shared_from_this<ClosingConnection>
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   HttpConnection(tcp::socket socket, ConnectionShared& shared)
-      : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared) {
-    ++shared_.openConnections;
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), shared_(shared) {}
+  ~HttpConnection() {
+    if (ticket_) shared_.connectionSlots.release(*ticket_);
   }
-  ~HttpConnection() { --shared_.openConnections; }
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
+
+  /// Takes a slot and serves, or answers 503 when no slot can be had.
+  void start() {
+    ticket_ = shared_.connectionSlots.take([weak = weak_from_this(), executor = socket_.get_executor()] {
+      asio::post(executor, [weak] {
+        if (const auto self = weak.lock()) self->giveWay();
+      });
+    });
+    if (!ticket_) return refuseAndClose(std::move(socket_), closingResponse(503), shared_);
+    awaitRequest();
+  }
 
   void awaitRequest() {
     parser_.emplace();
@@ -116,7 +137,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     gatePassed_ = false;
     headerTimed_ = false;
-    setDeadline(Clock::now() + kIdleLimit);
+    // Until it has shown the token, a connection has kFirstHeaderLimit from
+    // its start: this is its first request.
+    setDeadline(Clock::now() + (vouched_ ? kIdleLimit : kFirstHeaderLimit));
     parseBuffered();  // the next request may have come with the last one
   }
 
@@ -146,10 +169,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   /// Reads on; a header that has begun but did not come whole in one read
-  /// must be complete within kHeaderLimit. (Most requests come whole, and
-  /// so cost no timer update.)
+  /// must be complete within kHeaderLimit (a first one within its shorter
+  /// limit already). Most requests come whole, and so cost no timer update.
   void awaitMore() {
-    if (!headerTimed_ && !parser_->is_header_done() && (parser_->got_some() || buffer_.size() > 0)) {
+    if (vouched_ && !headerTimed_ && !parser_->is_header_done() && (parser_->got_some() || buffer_.size() > 0)) {
       headerTimed_ = true;
       setDeadline(Clock::now() + kHeaderLimit);
     }
@@ -167,6 +190,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     if (const int status = refusalStatus(shared_.gate, credentials); status != 0) {
       refuse(status, status == 403 ? "forbidden\n" : "");
       return false;
+    }
+    const bool firstPass = !vouched_;
+    if (firstPass) {
+      vouched_ = true;
+      shared_.connectionSlots.vouch(*ticket_);
     }
     const std::string_view path = pathOf(header);
     if (isEndpoint(path, protocol::kCallEndpoint)) {
@@ -189,6 +217,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     parser_->body_limit(kMaxBodyBytes);  // for a chunked body
     parser_->eager(true);
     setDeadline(Clock::now() + kTransferLimit);
+    // The first header's short limit no longer applies: moved once, so that
+    // a kept connection is not woken a second after it came.
+    if (firstPass) arm(deadline_);
     const auto expect = field(header, http::field::expect);
     if (expect && iequals(*expect, "100-continue") && !parser_->is_done() && buffer_.size() == 0) {
       asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
@@ -213,12 +244,19 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // No limit while the GUI thread works on the answer: it may come much later.
     deadline_ = Clock::time_point::max();
     auto channel = std::make_shared<ReplyChannel>(
-        [self = shared_from_this(), executor = socket_.get_executor()](std::string text) mutable {
+        [self = shared_from_this(),
+         executor = static_cast<asio::io_context&>(asio::query(socket_.get_executor(), asio::execution::context))
+                        .get_executor()](std::string text) mutable {
           ++self->shared_.answersInFlight;
-          // Moved on, so that the connection is released on its own I/O thread.
+          // Written at once when answered while the server serves (the usual
+          // case: in the same turn as the request was read); otherwise, from
+          // another thread say, in the serving loop's next turn.
+          if (executor.running_in_this_thread()) return self->answer(std::move(text), "application/json", true);
+          ConnectionShared& shared = self->shared_;
           asio::post(executor, [self = std::move(self), text = std::move(text)]() mutable {
             self->answer(std::move(text), "application/json", true);
           });
+          shared.wakeServer();
         });
     shared_.dispatch(std::move(request.body()), std::move(channel));
   }
@@ -252,8 +290,15 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   void refuse(int status, const std::string& body = {}) {
     timer_.cancel();
-    std::make_shared<ClosingConnection>(std::move(socket_), closingResponse(status, body), !parser_->is_done())
+    std::make_shared<ClosingConnection>(std::move(socket_), closingResponse(status, body), !parser_->is_done(),
+                                        shared_)
         ->start();
+  }
+
+  /// A newer connection takes this one's slot: it closes, unless it has
+  /// shown the token since it was chosen.
+  void giveWay() {
+    if (!vouched_) closeNow();
   }
 
   void closeNow() {
@@ -296,6 +341,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   bool headerTimed_ = false;     // the current header runs against kHeaderLimit
   bool gatePassed_ = false;      // the current request's header was checked
   Target target_ = Target::Call;
+  std::optional<ConnectionSlots::Ticket> ticket_;  // its slot; none when refused for want of one
+  bool vouched_ = false;         // a request of this connection has passed the gate
   bool keepAlive_ = true;
   unsigned version_ = 11;
 };
@@ -303,11 +350,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 }  // namespace
 
 void startConnection(tcp::socket socket, ConnectionShared& shared) {
-  std::make_shared<HttpConnection>(std::move(socket), shared)->awaitRequest();
+  std::make_shared<HttpConnection>(std::move(socket), shared)->start();
 }
 
-void refuseAndClose(tcp::socket socket, std::string response) {
-  std::make_shared<ClosingConnection>(std::move(socket), std::move(response), false)->start();
+void refuseAndClose(tcp::socket socket, std::string response, ConnectionShared& shared) {
+  std::make_shared<ClosingConnection>(std::move(socket), std::move(response), false, shared)->start();
 }
 
 std::string closingResponse(int status, const std::string& body) {
