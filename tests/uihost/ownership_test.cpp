@@ -219,6 +219,31 @@ TEST_F(OwnershipTest, ReleasingWhatAModalMessageBoxUsesWaitsUntilItCloses) {
   expectNoSanitizerReports(*host);
 }
 
+TEST_F(OwnershipTest, DestroyingAValueThatAModalDialogReadsWaitsUntilItCloses) {
+  const Handle window = make("widgets.NewQMainWindow", {nullptr, 0});
+  ASSERT_EQ(callOn(window, "Show"), nullptr);
+  const Handle color = make("gui.NewQColor3", {10, 20, 30, 255});
+  auto dialog = std::async(std::launch::async, [&] {
+    return call(staticCall("widgets.QColorDialog_GetColor",
+                           {reference(color.id, color.className), reference(window.id, window.className), "Pick", 0}));
+  });
+  Handle modal;
+  for (int i = 0; i < 200 && modal.id == 0; ++i) {
+    const json answer = call(staticCall("widgets.QApplication_ActiveModalWidget"));
+    if (answer.is_object()) modal = {handleOf(answer).id, "widgets.QColorDialog"};
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(modal.id, 0u) << "no modal dialog appeared";
+  expectQuietNull(methodCall(color.id, color.className, "DestroyQColor"));
+  EXPECT_EQ(callOn(color, "Name"), "#0a141e") << "kept while the dialog that reads it is open";
+  EXPECT_EQ(callOn(modal, "Done", {0}), nullptr);
+  ASSERT_EQ(dialog.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(dialog.get().is_object()) << "the dialog's call answers its color";
+  expectRefused(methodCall(color.id, color.className, "Name"), "no longer exists");
+  expectServesOn();
+  expectNoSanitizerReports(*host);
+}
+
 TEST_F(OwnershipTest, ReleasingTheSenderOfASignalBeingDeliveredWaitsForTheDelivery) {
   struct Row {
     std::string what;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QSize>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -53,6 +54,21 @@ TEST(PendingUsesTest, NestedCallsAreHeldBackFromWhatOuterCallsUseAndItsAncestors
   EXPECT_EQ(released, std::vector<std::uint64_t>{window});
   uses.runFreed(f.table);
   EXPECT_EQ(released.size(), 1u) << "each held release runs once";
+}
+
+TEST(PendingUsesTest, AValueObjectIsHeldOnlyByItsOwnUse) {
+  Fixture f;
+  const auto used = *f.table.addValue(std::make_shared<HostValueOf<QSize>>(QSize(1, 2)), "core.QSize");
+  const auto other = *f.table.addValue(std::make_shared<HostValueOf<QSize>>(QSize(3, 4)), "core.QSize");
+  PendingUses& uses = f.table.pendingUses();
+  const auto outer = uses.beginCall();
+  uses.use(used);
+  const auto nested = uses.beginCall();
+  EXPECT_TRUE(uses.holds(f.table, used));
+  EXPECT_FALSE(uses.holds(f.table, other));
+  uses.endCall(nested);
+  uses.endCall(outer);
+  EXPECT_FALSE(uses.holds(f.table, used)) << "nothing is held between calls";
 }
 
 TEST(PendingUsesTest, AReleaseThatThrowsIsReportedAndTheOthersStillRun) {

@@ -2,7 +2,8 @@
 //
 // Handles count up from 1, are never reused and stay at most 2^53 so that
 // they survive a JSON number on the program's side. The same QObject always
-// gets the same handle while it lives. Nothing here destroys an object. An
+// gets the same handle while it lives. The table destroys no object itself
+// (pendingUses() keeps the releases that wait for calls under way). An
 // entry whose QObject Qt deleted stays, empty, until forgetReleased drops it
 // (between calls, when no caller holds an entry); its handle is refused from
 // then on too (wasIssued), never given to a newcomer at the same address. So
