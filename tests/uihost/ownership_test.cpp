@@ -129,6 +129,15 @@ TEST_F(OwnershipTest, ObjectsQtMadeAreRefusedAndStayUsable) {
          return widget;
        },
        "the viewport of a scroll area"},
+      {"the program's header set on a tree view",
+       [&] {
+         const Handle tree = make("widgets.NewQTreeView", {nullptr});
+         const Handle header = make("widgets.NewQHeaderView", {1, nullptr});
+         EXPECT_EQ(callOn(tree, "SetHeader", {reference(header.id, header.className)}), nullptr);
+         EXPECT_EQ(callOn(tree, "Show"), nullptr);
+         return header;
+       },
+       "the header of a tree view"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -4,10 +4,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
+#include <QTreeView>
 #include <string>
 #include <utility>
 
@@ -30,6 +33,13 @@ const char* partOfAncestor(const QObject* object) {
         return "a scroll bar of a scroll area";
       }
       if (object == area->cornerWidget()) return "the corner widget of a scroll area";
+    }
+    if (auto* tree = qobject_cast<const QTreeView*>(ancestor); tree && object == tree->header()) {
+      return "the header of a tree view";
+    }
+    if (auto* table = qobject_cast<const QTableView*>(ancestor);
+        table && (object == table->horizontalHeader() || object == table->verticalHeader())) {
+      return "a header of a table view";
     }
     if (auto* combo = qobject_cast<const QComboBox*>(ancestor)) {
       if (object == combo->lineEdit()) return "the line edit of a combo box";

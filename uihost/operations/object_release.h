@@ -10,8 +10,9 @@
 //   window's menu bar) are refused with one line: Qt keeps pointers to them
 //   and would use them after they went.
 // - Objects of the program's that Qt took as a part of another (a scroll
-//   area's viewport or scroll bar, a combo box's line edit or view, the
-//   application's style) are refused too, for the same reason.
+//   area's viewport or scroll bar, a combo box's line edit or view, a tree
+//   or table view's header, the application's style) are refused too, for
+//   the same reason.
 // - A release of something that a call under way still uses (see
 //   pending_uses.h) waits until no call uses it, and is then done; the
 //   release is answered null at once either way.
