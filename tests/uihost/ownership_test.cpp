@@ -4,7 +4,8 @@
 // the host serves on. A release of something that a call under way still
 // uses (a modal message box's parent or its ancestor, the button whose click
 // is being delivered, the group whose signal is) waits until that call has
-// returned, and is then done.
+// returned, and is then done; so does a deletion that Qt itself was asked
+// for meanwhile (a close with WA_DeleteOnClose).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -190,9 +191,18 @@ TEST_F(OwnershipTest, TheProgramsOwnObjectsAreReleased) {
 }
 
 TEST_F(OwnershipTest, ReleasingWhatAModalMessageBoxUsesWaitsUntilItCloses) {
-  // Released: the box's parent itself, or the window above it.
-  for (const bool releaseAncestor : {false, true}) {
-    SCOPED_TRACE(releaseAncestor ? "the parent's window" : "the parent");
+  // Released: the box's parent itself, or the window above it; with
+  // DeleteLater, or by closing it with WA_DeleteOnClose set, where Qt asks
+  // for the deletion itself.
+  struct Row {
+    std::string what;
+    bool releaseAncestor;
+    bool byClose;
+  };
+  for (const Row& row : {Row{"the parent", false, false}, Row{"the parent's window", true, false},
+                         Row{"the parent, closed with WA_DeleteOnClose", false, true}}) {
+    SCOPED_TRACE(row.what);
+    const bool releaseAncestor = row.releaseAncestor;
     const Handle window = make("widgets.NewQMainWindow", {nullptr, 0});
     const Handle parent = make("widgets.NewQWidget", {reference(window.id, window.className), 0});
     ASSERT_EQ(callOn(window, "Show"), nullptr);
@@ -211,7 +221,12 @@ TEST_F(OwnershipTest, ReleasingWhatAModalMessageBoxUsesWaitsUntilItCloses) {
     ASSERT_EQ(box.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
 
     const Handle released = releaseAncestor ? window : parent;
-    expectQuietNull(methodCall(released.id, released.className, "DeleteLater"));
+    if (row.byClose) {
+      expectQuietNull(methodCall(released.id, released.className, "SetAttribute", {55 /* WA_DeleteOnClose */, true}));
+      EXPECT_EQ(callOn(released, "Close"), true);
+    } else {
+      expectQuietNull(methodCall(released.id, released.className, "DeleteLater"));
+    }
     // Still there while the box is open, after several turns of its loop.
     for (int i = 0; i < 5; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -85,18 +85,23 @@ bool visitHolders(const HostObject& entry, Visit visit) {
   return false;
 }
 
-/// The identities under which releasing `entry` deletes it (at most two).
-std::vector<const void*> identitiesOf(const HostObject& entry) {
-  std::vector<const void*> identities;
-  if (entry.isItem()) {
-    if (entry.item != nullptr) identities.push_back(entry.item);
-  } else if (QObject* object = entry.object.data()) {
-    identities.push_back(static_cast<const void*>(object));
-    if (auto* graphics = qobject_cast<QGraphicsObject*>(object)) {
-      identities.push_back(static_cast<const void*>(static_cast<const QGraphicsItem*>(graphics)));
-    }
+/// The identities under which deleting `object` deletes it (at most two).
+std::vector<const void*> identitiesOfObject(QObject* object) {
+  std::vector<const void*> identities{static_cast<const void*>(object)};
+  if (auto* graphics = qobject_cast<QGraphicsObject*>(object)) {
+    identities.push_back(static_cast<const void*>(static_cast<const QGraphicsItem*>(graphics)));
   }
   return identities;
+}
+
+/// The identities under which releasing `entry` deletes it.
+std::vector<const void*> identitiesOf(const HostObject& entry) {
+  if (entry.isItem()) {
+    if (entry.item != nullptr) return {entry.item};
+    return {};
+  }
+  if (QObject* object = entry.object.data()) return identitiesOfObject(object);
+  return {};
 }
 
 }  // namespace
@@ -111,9 +116,14 @@ bool PendingUses::usedBy(const ObjectTable& table, std::uint64_t target, std::si
   const auto end = handles_.begin() + static_cast<std::ptrdiff_t>(std::min(count, handles_.size()));
   if (std::find(begin, end, target) != end) return true;
   const HostObject* targetEntry = table.find(target);
-  if (targetEntry == nullptr) return false;
-  const std::vector<const void*> identities = identitiesOf(*targetEntry);
-  if (identities.empty()) return false;
+  return targetEntry != nullptr && usedBy(table, identitiesOf(*targetEntry), count);
+}
+
+bool PendingUses::usedBy(const ObjectTable& table, const std::vector<const void*>& identities,
+                         std::size_t count) const {
+  if (count == 0 || identities.empty()) return false;
+  const auto begin = handles_.begin();
+  const auto end = handles_.begin() + static_cast<std::ptrdiff_t>(std::min(count, handles_.size()));
   auto isTarget = [&identities](const void* identity) {
     return std::find(identities.begin(), identities.end(), identity) != identities.end();
   };
@@ -123,11 +133,27 @@ bool PendingUses::usedBy(const ObjectTable& table, std::uint64_t target, std::si
   });
 }
 
+bool PendingUses::holdsObject(const ObjectTable& table, const QObject* object) const {
+  if (handles_.empty() || object == nullptr) return false;
+  return usedBy(table, identitiesOfObject(const_cast<QObject*>(object)), handles_.size());
+}
+
 void PendingUses::defer(std::uint64_t target, std::function<void()> release) {
   deferred_.push_back(Deferred{target, std::move(release)});
 }
 
 void PendingUses::runFreed(const ObjectTable& table) {
+  if (!postponed_.empty()) {
+    std::vector<QPointer<QObject>> due;
+    auto held = std::stable_partition(postponed_.begin(), postponed_.end(), [&](const QPointer<QObject>& o) {
+      return o && holdsObject(table, o.data());
+    });
+    std::move(held, postponed_.end(), std::back_inserter(due));
+    postponed_.erase(held, postponed_.end());
+    for (const QPointer<QObject>& object : due) {
+      if (object) object->deleteLater();
+    }
+  }
   if (deferred_.empty()) return;
   std::vector<Deferred> freed;
   auto stillHeld = std::stable_partition(deferred_.begin(), deferred_.end(),

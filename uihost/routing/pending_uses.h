@@ -7,6 +7,8 @@
 // call uses the object any more. GUI thread only.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +51,14 @@ class PendingUses {
   /// QObject or an item) something it holds, its children first.
   bool holds(const ObjectTable& table, std::uint64_t target) const;
 
+  /// True when deleting `object` now would delete something that any call
+  /// under way uses (the object itself, or one of them below it).
+  bool holdsObject(const ObjectTable& table, const QObject* object) const;
+  /// Keeps a deletion that Qt was about to do (a DeferredDelete of `object`,
+  /// from deleteLater or a close with WA_DeleteOnClose) and asks for it again
+  /// with deleteLater once no use holds the object.
+  void postponeDeletion(QObject* object) { postponed_.emplace_back(object); }
+
   /// Keeps `release` for the entry `target` until no use holds it.
   void defer(std::uint64_t target, std::function<void()> release);
   /// Runs the kept releases that no use at all (the calls still under way,
@@ -64,9 +74,12 @@ class PendingUses {
   };
   /// Whether the first `count` uses hold `target`.
   bool usedBy(const ObjectTable& table, std::uint64_t target, std::size_t count) const;
+  /// Whether the first `count` uses hold what has these identities.
+  bool usedBy(const ObjectTable& table, const std::vector<const void*>& identities, std::size_t count) const;
   std::vector<std::uint64_t> handles_;  ///< in use, innermost last
   std::size_t outerEnd_ = 0;            ///< handles_[0, outerEnd_) belong to calls around the innermost
   std::vector<Deferred> deferred_;      ///< in the order they were asked
+  std::vector<QPointer<QObject>> postponed_;  ///< deletions Qt was about to do
 };
 
 /// Records uses in a PendingUses for as long as it lives (a signal's sender
