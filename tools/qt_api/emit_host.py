@@ -130,9 +130,10 @@ def function_body(info, m, enums, classes):
     receiver_is_object = info.is_qobject
     if m.role == "destroy" and info.is_item:
         lines.append(f"  auto* self = static_cast<{info.name}*>(c.self);")
-        lines.append(f"  refuseDestroy(static_cast<{info.item_root}*>(self));")
-        lines.append("  delete self;")
-        lines.append("  return nullptr;")
+        lines.append("  return destroyItem(c, [self] {")
+        lines.append(f"    refuseDestroy(static_cast<{info.item_root}*>(self));")
+        lines.append("    delete self;")
+        lines.append("  });")
         lines.append("}")
         return lines
     if m.role == "destroy":
@@ -183,11 +184,11 @@ def function_body(info, m, enums, classes):
         if info.is_qobject and info.name in policy.AFTER_CONSTRUCTION:
             lines.append(f"  auto* object = new {info.name}({arglist});")
             lines.append("  " + policy.AFTER_CONSTRUCTION[info.name])
-            lines.append(f'  return answerObject(object, c.table, "{info.wire}");')
+            lines.append(f'  return answerNewObject(object, c.table, "{info.wire}");')
         elif info.is_qobject:
-            lines.append(f'  return answerObject(new {info.name}({arglist}), c.table, "{info.wire}");')
+            lines.append(f'  return answerNewObject(new {info.name}({arglist}), c.table, "{info.wire}");')
         elif info.is_item:
-            lines.append(f'  return answerItem<{info.item_root}>(new Tracked{info.name}({arglist}), '
+            lines.append(f'  return answerNewItem<{info.item_root}>(new Tracked{info.name}({arglist}), '
                          f'c.table, "{info.wire}");')
         else:
             lines.append(f'  return answerValue<{info.name}>({info.name}({arglist}), c.table, "{info.wire}");')
@@ -196,10 +197,19 @@ def function_body(info, m, enums, classes):
         if m.result.tag == "void":
             lines.append(f"  {call};")
             lines.append("  return nullptr;")
+        elif makes_new_object(m):
+            lines.append(f"  return {answer_expr(m.result, call).replace('answerObject(', 'answerNewObject(', 1)};")
         else:
             lines.append(f"  return {answer_expr(m.result, call)};")
     lines.append("}")
     return _mark_unused(lines)
+
+
+def makes_new_object(m):
+    """A member that makes a new QObject for the program and answers it; the
+    overloads that take an object answer an existing one."""
+    return ((m.qt_class, m.cpp_name) in policy.MAKES_NEW_OBJECT and m.result.tag == "object"
+            and not any(p.kind.tag == "object" for p in m.params))
 
 
 def item_argument_checks(info, m, p, name, classes):
@@ -257,9 +267,9 @@ def signal_body(info, m):
     return [
         "  ObjectTable* table = &c.table;",
         "  return connectSignal(c, [self, table](SignalForwarder deliver) {",
-        f"    return QObject::connect(self, {pointer}, self, [deliver, table]({params}) {{",
+        f"    return QObject::connect(self, {pointer}, self, [deliver, table, self]({params}) {{",
         "      [[maybe_unused]] auto& t = *table;",
-        f"      deliverSignal(deliver, [&] {{ return nlohmann::json::array({{{values}}}); }});",
+        f"      deliverSignal(deliver, t, self, [&] {{ return nlohmann::json::array({{{values}}}); }});",
         "    });",
         "  });",
     ]

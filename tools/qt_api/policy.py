@@ -47,6 +47,20 @@ ITEM_CLONES = {"QListWidgetItem", "QTableWidgetItem", "QTreeWidgetItem"}
 # make items the host cannot follow: (class, member, declaration type) -> (statements,
 # result expression). The statements see the receiver as `self` and the
 # arguments as a0, a1, ...; `Tracked<Class>` is the host's subclass of Class.
+# Members that make a new QObject at the program's request and answer it:
+# the answer counts as made by the program, which may release it (Qt's own
+# handling of a deleted menu, action, tool bar or text item is sound).
+# Overloads that take an object (QMenuBar::addMenu(QMenu*), which answers the
+# menu's own action) answer an existing object and do not count.
+MAKES_NEW_OBJECT = {
+    ("QActionGroup", "addAction"),
+    ("QGraphicsScene", "addText"),
+    ("QMainWindow", "addToolBar"),
+    ("QMenu", "addAction"), ("QMenu", "addMenu"), ("QMenu", "addSection"), ("QMenu", "addSeparator"),
+    ("QMenuBar", "addAction"), ("QMenuBar", "addMenu"), ("QMenuBar", "addSeparator"),
+    ("QToolBar", "addAction"), ("QToolBar", "addSeparator"),
+}
+
 SUBSTITUTED_MEMBERS = {
     ("QListWidget", "addItem", "void (const QString &)"): ("self->addItem(new TrackedQListWidgetItem(a0));", None),
     ("QListWidget", "addItems", "void (const QStringList &)"): (

@@ -47,7 +47,7 @@ void* as_QBoxLayout(void* receiver) {
 nlohmann::json new_QBoxLayout(GeneratedCall& c) {
   const auto a0 = readEnum<QBoxLayout::Direction>(c.arg(0), "a0", kEnum0, 4);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
+  return answerNewObject(new QBoxLayout(a0, a1), c.table, "widgets.QBoxLayout");
 }
 nlohmann::json QBoxLayout_Direction(GeneratedCall& c) {
   auto* self = static_cast<QBoxLayout*>(c.self);
@@ -499,7 +499,7 @@ void* as_QCalendarWidget(void* receiver) {
 }
 nlohmann::json new_QCalendarWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
+  return answerNewObject(new QCalendarWidget(a0), c.table, "widgets.QCalendarWidget");
 }
 nlohmann::json QCalendarWidget_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
@@ -719,9 +719,9 @@ nlohmann::json QCalendarWidget_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QCalendarWidget::selectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -729,9 +729,9 @@ nlohmann::json QCalendarWidget_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table](QDate s0) {
+    return QObject::connect(self, &QCalendarWidget::clicked, self, [deliver, table, self](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -739,9 +739,9 @@ nlohmann::json QCalendarWidget_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table](QDate s0) {
+    return QObject::connect(self, &QCalendarWidget::activated, self, [deliver, table, self](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -749,9 +749,9 @@ nlohmann::json QCalendarWidget_ConnectCurrentPageChanged(GeneratedCall& c) {
   auto* self = static_cast<QCalendarWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QCalendarWidget::currentPageChanged, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -1080,7 +1080,7 @@ void* as_QCommonStyle(void* receiver) {
   return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QCommonStyle(GeneratedCall& c) {
-  return answerObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
+  return answerNewObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
 }
 nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
   auto* self = static_cast<QCommonStyle*>(c.self);
@@ -1488,7 +1488,7 @@ void* as_QFontComboBox(void* receiver) {
 }
 nlohmann::json new_QFontComboBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
+  return answerNewObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
 }
 nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
@@ -1528,9 +1528,9 @@ nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
   auto* self = static_cast<QFontComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
@@ -1905,7 +1905,7 @@ extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMe
 // ---- QGraphicsSceneHelpEvent
 nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
 }
 nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
@@ -1929,9 +1929,10 @@ nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -1962,7 +1963,7 @@ extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphics
 // ---- QGraphicsSceneHoverEvent
 nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum12, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
 nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
@@ -2036,9 +2037,10 @@ nlohmann::json QGraphicsSceneHoverEvent_SetModifiers(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneHoverEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -2079,12 +2081,12 @@ extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphic
 // ---- QGraphicsSimpleTextItem
 nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
 }
 nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
 }
 nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
@@ -2134,9 +2136,10 @@ nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
   return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
@@ -2347,11 +2350,11 @@ void* as_QHBoxLayout(void* receiver) {
   return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
-  return answerObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
+  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
 }
 nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
+  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
 }
 void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
   return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
@@ -2447,7 +2450,7 @@ void* as_QMdiSubWindow(void* receiver) {
 nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
+  return answerNewObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
 }
 nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
@@ -2531,9 +2534,9 @@ nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
+    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table, self](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0), answerFlags(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0), answerFlags(s1)}); });
     });
   });
 }
@@ -2541,9 +2544,9 @@ nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
   auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table]() {
+    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2855,12 +2858,12 @@ void* as_QMenuBar(void* receiver) {
 }
 nlohmann::json new_QMenuBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
+  return answerNewObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
 }
 nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
@@ -2871,17 +2874,17 @@ nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
 nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readText(c.arg(0), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
 }
 nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
 }
 nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
 }
 nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
@@ -2979,9 +2982,9 @@ nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -2989,9 +2992,9 @@ nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QMenuBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -3295,7 +3298,7 @@ void* as_QOpenGLWidget(void* receiver) {
 nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
+  return answerNewObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
 }
 nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
@@ -3357,9 +3360,9 @@ nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table]() {
+    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3367,9 +3370,9 @@ nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table]() {
+    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3377,9 +3380,9 @@ nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table]() {
+    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3387,9 +3390,9 @@ nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table]() {
+    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3927,12 +3930,12 @@ void* as_QScrollBar(void* receiver) {
 }
 nlohmann::json new_QScrollBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
+  return answerNewObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
 }
 nlohmann::json new_QScrollBar2(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum9, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
+  return answerNewObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
 }
 nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QScrollBar*>(c.self);
@@ -4252,12 +4255,12 @@ void* as_QSlider(void* receiver) {
 }
 nlohmann::json new_QSlider(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSlider(a0), c.table, "widgets.QSlider");
+  return answerNewObject(new QSlider(a0), c.table, "widgets.QSlider");
 }
 nlohmann::json new_QSlider2(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum9, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
+  return answerNewObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
 }
 nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSlider*>(c.self);
@@ -4606,19 +4609,19 @@ void* as_QSplashScreen(void* receiver) {
 nlohmann::json new_QSplashScreen(GeneratedCall& c) {
   const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
+  return answerNewObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
 }
 nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
   const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
 }
 nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
   const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
 }
 nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
   auto* self = static_cast<QSplashScreen*>(c.self);
@@ -4663,9 +4666,9 @@ nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
   auto* self = static_cast<QSplashScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4953,7 +4956,7 @@ void* as_QSplitterHandle(void* receiver) {
 nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum9, 2);
   const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
-  return answerObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
+  return answerNewObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
 }
 nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QSplitterHandle*>(c.self);
@@ -5258,15 +5261,15 @@ void* as_QStackedLayout(void* receiver) {
   return static_cast<QStackedLayout*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QStackedLayout(GeneratedCall& c) {
-  return answerObject(new QStackedLayout(), c.table, "widgets.QStackedLayout");
+  return answerNewObject(new QStackedLayout(), c.table, "widgets.QStackedLayout");
 }
 nlohmann::json new_QStackedLayout2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
+  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
 }
 nlohmann::json new_QStackedLayout3(GeneratedCall& c) {
   const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "parentLayout");
-  return answerObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
+  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
 }
 nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
@@ -5352,9 +5355,9 @@ nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5362,9 +5365,9 @@ nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QStackedLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5806,11 +5809,11 @@ void* as_QToolBar(void* receiver) {
 nlohmann::json new_QToolBar(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QToolBar(a0, a1), c.table, "widgets.QToolBar");
+  return answerNewObject(new QToolBar(a0, a1), c.table, "widgets.QToolBar");
 }
 nlohmann::json new_QToolBar2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QToolBar(a0), c.table, "widgets.QToolBar");
+  return answerNewObject(new QToolBar(a0), c.table, "widgets.QToolBar");
 }
 nlohmann::json QToolBar_SetMovable(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
@@ -5855,17 +5858,17 @@ nlohmann::json QToolBar_Clear(GeneratedCall& c) {
 nlohmann::json QToolBar_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QToolBar_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QToolBar_AddSeparator(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
 }
 nlohmann::json QToolBar_InsertSeparator(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
@@ -5950,9 +5953,9 @@ nlohmann::json QToolBar_ConnectActionTriggered(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QToolBar::actionTriggered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -5960,9 +5963,9 @@ nlohmann::json QToolBar_ConnectMovableChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QToolBar::movableChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5970,9 +5973,9 @@ nlohmann::json QToolBar_ConnectAllowedAreasChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table](QFlags<Qt::ToolBarArea> s0) {
+    return QObject::connect(self, &QToolBar::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::ToolBarArea> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -5980,9 +5983,9 @@ nlohmann::json QToolBar_ConnectOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table](Qt::Orientation s0) {
+    return QObject::connect(self, &QToolBar::orientationChanged, self, [deliver, table, self](Qt::Orientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5990,9 +5993,9 @@ nlohmann::json QToolBar_ConnectIconSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table](QSize s0) {
+    return QObject::connect(self, &QToolBar::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
     });
   });
 }
@@ -6000,9 +6003,9 @@ nlohmann::json QToolBar_ConnectToolButtonStyleChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table](Qt::ToolButtonStyle s0) {
+    return QObject::connect(self, &QToolBar::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -6010,9 +6013,9 @@ nlohmann::json QToolBar_ConnectTopLevelChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QToolBar::topLevelChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6020,9 +6023,9 @@ nlohmann::json QToolBar_ConnectVisibilityChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QToolBar::visibilityChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6347,7 +6350,7 @@ nlohmann::json new_QTreeWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   auto* object = new QTreeWidget(a0);
   object->setHeaderItem(new TrackedQTreeWidgetItem(*object->headerItem()));
-  return answerObject(object, c.table, "widgets.QTreeWidget");
+  return answerNewObject(object, c.table, "widgets.QTreeWidget");
 }
 nlohmann::json QTreeWidget_ColumnCount(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
@@ -6642,9 +6645,9 @@ nlohmann::json QTreeWidget_ConnectItemPressed(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemPressed, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
+    return QObject::connect(self, &QTreeWidget::itemPressed, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6652,9 +6655,9 @@ nlohmann::json QTreeWidget_ConnectItemClicked(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemClicked, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
+    return QObject::connect(self, &QTreeWidget::itemClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6662,9 +6665,9 @@ nlohmann::json QTreeWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemDoubleClicked, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
+    return QObject::connect(self, &QTreeWidget::itemDoubleClicked, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6672,9 +6675,9 @@ nlohmann::json QTreeWidget_ConnectItemActivated(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemActivated, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
+    return QObject::connect(self, &QTreeWidget::itemActivated, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6682,9 +6685,9 @@ nlohmann::json QTreeWidget_ConnectItemEntered(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemEntered, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
+    return QObject::connect(self, &QTreeWidget::itemEntered, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6692,9 +6695,9 @@ nlohmann::json QTreeWidget_ConnectItemChanged(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemChanged, self, [deliver, table](QTreeWidgetItem* s0, int s1) {
+    return QObject::connect(self, &QTreeWidget::itemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6702,9 +6705,9 @@ nlohmann::json QTreeWidget_ConnectItemExpanded(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemExpanded, self, [deliver, table](QTreeWidgetItem* s0) {
+    return QObject::connect(self, &QTreeWidget::itemExpanded, self, [deliver, table, self](QTreeWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
     });
   });
 }
@@ -6712,9 +6715,9 @@ nlohmann::json QTreeWidget_ConnectItemCollapsed(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemCollapsed, self, [deliver, table](QTreeWidgetItem* s0) {
+    return QObject::connect(self, &QTreeWidget::itemCollapsed, self, [deliver, table, self](QTreeWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem")}); });
     });
   });
 }
@@ -6722,9 +6725,9 @@ nlohmann::json QTreeWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::currentItemChanged, self, [deliver, table](QTreeWidgetItem* s0, QTreeWidgetItem* s1) {
+    return QObject::connect(self, &QTreeWidget::currentItemChanged, self, [deliver, table, self](QTreeWidgetItem* s0, QTreeWidgetItem* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTreeWidgetItem>(s0, t, "widgets.QTreeWidgetItem"), answerItem<QTreeWidgetItem>(s1, t, "widgets.QTreeWidgetItem")}); });
     });
   });
 }
@@ -6732,9 +6735,9 @@ nlohmann::json QTreeWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTreeWidget::itemSelectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7246,46 +7249,46 @@ extern const GeneratedClass kClass_QTreeWidget = {"widgets.QTreeWidget", kMember
 // ---- QTreeWidgetItem
 nlohmann::json new_QTreeWidgetItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem2(GeneratedCall& c) {
   const auto a0 = readTextList(c.arg(0), "strings");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem3(GeneratedCall& c) {
   const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem4(GeneratedCall& c) {
   const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
   const auto a1 = readTextList(c.arg(1), "strings");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem5(GeneratedCall& c) {
   const auto a0 = readObject<QTreeWidget>(c.arg(0), c, "QTreeWidget", false, "treeview");
   const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem6(GeneratedCall& c) {
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem7(GeneratedCall& c) {
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
   const auto a1 = readTextList(c.arg(1), "strings");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json new_QTreeWidgetItem8(GeneratedCall& c) {
   const auto a0 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(0), c, false, "parent");
   const auto a1 = readItem<QTreeWidgetItem, QTreeWidgetItem>(c.arg(1), c, false, "after");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
+  return answerNewItem<QTreeWidgetItem>(new TrackedQTreeWidgetItem(a0, a1, a2), c.table, "widgets.QTreeWidgetItem");
 }
 nlohmann::json QTreeWidgetItem_Clone(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
@@ -7617,9 +7620,10 @@ nlohmann::json QTreeWidgetItem_SortChildren(GeneratedCall& c) {
 }
 nlohmann::json QTreeWidgetItem_DestroyQTreeWidgetItem(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
-  refuseDestroy(static_cast<QTreeWidgetItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QTreeWidgetItem*>(self));
+    delete self;
+  });
 }
 void* as_QTreeWidgetItem_to_QTreeWidgetItem(void* receiver) {
   return static_cast<QTreeWidgetItem*>(static_cast<QTreeWidgetItem*>(receiver));
@@ -7690,12 +7694,12 @@ extern const GeneratedClass kClass_QTreeWidgetItem = {"widgets.QTreeWidgetItem",
 // ---- QUndoCommand
 nlohmann::json new_QUndoCommand(GeneratedCall& c) {
   const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
-  return answerItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
 }
 nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
-  return answerItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
 }
 nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
   auto* self = static_cast<QUndoCommand*>(c.self);
@@ -7774,7 +7778,7 @@ void* as_QWidget(void* receiver) {
 nlohmann::json new_QWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QWidget(a0, a1), c.table, "widgets.QWidget");
+  return answerNewObject(new QWidget(a0, a1), c.table, "widgets.QWidget");
 }
 nlohmann::json QWidget_DevType(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
@@ -8958,9 +8962,9 @@ nlohmann::json QWidget_ConnectWindowTitleChanged(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWidget::windowTitleChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QWidget::windowTitleChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -8968,9 +8972,9 @@ nlohmann::json QWidget_ConnectWindowIconChanged(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWidget::windowIconChanged, self, [deliver, table](QIcon s0) {
+    return QObject::connect(self, &QWidget::windowIconChanged, self, [deliver, table, self](QIcon s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QIcon>(s0, t, "gui.QIcon")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QIcon>(s0, t, "gui.QIcon")}); });
     });
   });
 }
@@ -8978,9 +8982,9 @@ nlohmann::json QWidget_ConnectWindowIconTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWidget::windowIconTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QWidget::windowIconTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -8988,9 +8992,9 @@ nlohmann::json QWidget_ConnectCustomContextMenuRequested(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWidget::customContextMenuRequested, self, [deliver, table](QPoint s0) {
+    return QObject::connect(self, &QWidget::customContextMenuRequested, self, [deliver, table, self](QPoint s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPoint>(s0, t, "core.QPoint")}); });
     });
   });
 }
@@ -9287,7 +9291,7 @@ void* as_QWizardPage(void* receiver) {
 }
 nlohmann::json new_QWizardPage(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
+  return answerNewObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
 }
 nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
@@ -9379,9 +9383,9 @@ nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
   auto* self = static_cast<QWizardPage*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }

@@ -93,9 +93,9 @@ nlohmann::json QAbstractTransition_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTransition*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractTransition::triggered, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -103,9 +103,9 @@ nlohmann::json QAbstractTransition_ConnectTargetStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTransition*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractTransition::targetStateChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -113,9 +113,9 @@ nlohmann::json QAbstractTransition_ConnectTargetStatesChanged(GeneratedCall& c) 
   auto* self = static_cast<QAbstractTransition*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractTransition::targetStatesChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -202,7 +202,7 @@ void* as_QActionGroup(void* receiver) {
 }
 nlohmann::json new_QActionGroup(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
+  return answerNewObject(new QActionGroup(a0), c.table, "widgets.QActionGroup");
 }
 nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
@@ -213,13 +213,13 @@ nlohmann::json QActionGroup_AddAction(GeneratedCall& c) {
 nlohmann::json QActionGroup_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QActionGroup_AddAction3(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QActionGroup_RemoveAction(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
@@ -286,9 +286,9 @@ nlohmann::json QActionGroup_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QActionGroup::triggered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -296,9 +296,9 @@ nlohmann::json QActionGroup_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QActionGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QActionGroup::hovered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -348,18 +348,18 @@ void* as_QCommandLinkButton(void* receiver) {
 }
 nlohmann::json new_QCommandLinkButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
+  return answerNewObject(new QCommandLinkButton(a0), c.table, "widgets.QCommandLinkButton");
 }
 nlohmann::json new_QCommandLinkButton2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
+  return answerNewObject(new QCommandLinkButton(a0, a1), c.table, "widgets.QCommandLinkButton");
 }
 nlohmann::json new_QCommandLinkButton3(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readText(c.arg(1), "description");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
+  return answerNewObject(new QCommandLinkButton(a0, a1, a2), c.table, "widgets.QCommandLinkButton");
 }
 nlohmann::json QCommandLinkButton_Description(GeneratedCall& c) {
   auto* self = static_cast<QCommandLinkButton*>(c.self);
@@ -774,9 +774,9 @@ nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table]() {
+    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -784,9 +784,9 @@ nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c)
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -794,9 +794,9 @@ nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& 
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -804,9 +804,9 @@ nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) 
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -814,9 +814,9 @@ nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& 
   auto* self = static_cast<QCoreApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -857,22 +857,22 @@ void* as_QDateTimeEdit(void* receiver) {
 }
 nlohmann::json new_QDateTimeEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDateTimeEdit(a0), c.table, "widgets.QDateTimeEdit");
+  return answerNewObject(new QDateTimeEdit(a0), c.table, "widgets.QDateTimeEdit");
 }
 nlohmann::json new_QDateTimeEdit2(GeneratedCall& c) {
   const auto& a0 = readValue<QDateTime>(c.arg(0), c, "core.QDateTime", "dt");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDateTimeEdit(a0, a1), c.table, "widgets.QDateTimeEdit");
+  return answerNewObject(new QDateTimeEdit(a0, a1), c.table, "widgets.QDateTimeEdit");
 }
 nlohmann::json new_QDateTimeEdit3(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "d");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDateTimeEdit(a0, a1), c.table, "widgets.QDateTimeEdit");
+  return answerNewObject(new QDateTimeEdit(a0, a1), c.table, "widgets.QDateTimeEdit");
 }
 nlohmann::json new_QDateTimeEdit4(GeneratedCall& c) {
   const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "t");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDateTimeEdit(a0, a1), c.table, "widgets.QDateTimeEdit");
+  return answerNewObject(new QDateTimeEdit(a0, a1), c.table, "widgets.QDateTimeEdit");
 }
 nlohmann::json QDateTimeEdit_DateTime(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
@@ -1111,9 +1111,9 @@ nlohmann::json QDateTimeEdit_ConnectDateTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateTimeEdit::dateTimeChanged, self, [deliver, table](QDateTime s0) {
+    return QObject::connect(self, &QDateTimeEdit::dateTimeChanged, self, [deliver, table, self](QDateTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDateTime>(s0, t, "core.QDateTime")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDateTime>(s0, t, "core.QDateTime")}); });
     });
   });
 }
@@ -1121,9 +1121,9 @@ nlohmann::json QDateTimeEdit_ConnectTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateTimeEdit::timeChanged, self, [deliver, table](QTime s0) {
+    return QObject::connect(self, &QDateTimeEdit::timeChanged, self, [deliver, table, self](QTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
     });
   });
 }
@@ -1131,9 +1131,9 @@ nlohmann::json QDateTimeEdit_ConnectDateChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateTimeEdit::dateChanged, self, [deliver, table](QDate s0) {
+    return QObject::connect(self, &QDateTimeEdit::dateChanged, self, [deliver, table, self](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -1515,7 +1515,7 @@ void* as_QDial(void* receiver) {
 }
 nlohmann::json new_QDial(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDial(a0), c.table, "widgets.QDial");
+  return answerNewObject(new QDial(a0), c.table, "widgets.QDial");
 }
 nlohmann::json QDial_Wrapping(GeneratedCall& c) {
   auto* self = static_cast<QDial*>(c.self);
@@ -1880,7 +1880,7 @@ void* as_QGesture(void* receiver) {
 }
 nlohmann::json new_QGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGesture(a0), c.table, "widgets.QGesture");
+  return answerNewObject(new QGesture(a0), c.table, "widgets.QGesture");
 }
 nlohmann::json QGesture_GestureType(GeneratedCall& c) {
   auto* self = static_cast<QGesture*>(c.self);
@@ -1954,7 +1954,7 @@ void* as_QGraphicsColorizeEffect(void* receiver) {
 }
 nlohmann::json new_QGraphicsColorizeEffect(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
+  return answerNewObject(new QGraphicsColorizeEffect(a0), c.table, "widgets.QGraphicsColorizeEffect");
 }
 nlohmann::json QGraphicsColorizeEffect_Color(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
@@ -1980,9 +1980,9 @@ nlohmann::json QGraphicsColorizeEffect_ConnectColorChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::colorChanged, self, [deliver, table, self](QColor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
@@ -1990,9 +1990,9 @@ nlohmann::json QGraphicsColorizeEffect_ConnectStrengthChanged(GeneratedCall& c) 
   auto* self = static_cast<QGraphicsColorizeEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QGraphicsColorizeEffect::strengthChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -3205,7 +3205,7 @@ extern const GeneratedClass kClass_QGraphicsItem = {"widgets.QGraphicsItem", kMe
 // ---- QGraphicsSceneWheelEvent
 nlohmann::json new_QGraphicsSceneWheelEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum7, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneWheelEvent(a0), c.table, "widgets.QGraphicsSceneWheelEvent");
 }
 nlohmann::json QGraphicsSceneWheelEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
@@ -3279,9 +3279,10 @@ nlohmann::json QGraphicsSceneWheelEvent_SetOrientation(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneWheelEvent_DestroyQGraphicsSceneWheelEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneWheelEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneWheelEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneWheelEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -3633,9 +3634,9 @@ nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3643,9 +3644,9 @@ nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3653,9 +3654,9 @@ nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3663,9 +3664,9 @@ nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& 
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3673,9 +3674,9 @@ nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3683,9 +3684,9 @@ nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3693,9 +3694,9 @@ nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3703,9 +3704,9 @@ nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
+    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -3771,12 +3772,12 @@ void* as_QKeySequenceEdit(void* receiver) {
 }
 nlohmann::json new_QKeySequenceEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
+  return answerNewObject(new QKeySequenceEdit(a0), c.table, "widgets.QKeySequenceEdit");
 }
 nlohmann::json new_QKeySequenceEdit2(GeneratedCall& c) {
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "keySequence");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
+  return answerNewObject(new QKeySequenceEdit(a0, a1), c.table, "widgets.QKeySequenceEdit");
 }
 nlohmann::json QKeySequenceEdit_KeySequence(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
@@ -3797,9 +3798,9 @@ nlohmann::json QKeySequenceEdit_ConnectEditingFinished(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table]() {
+    return QObject::connect(self, &QKeySequenceEdit::editingFinished, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3807,9 +3808,9 @@ nlohmann::json QKeySequenceEdit_ConnectKeySequenceChanged(GeneratedCall& c) {
   auto* self = static_cast<QKeySequenceEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table](QKeySequence s0) {
+    return QObject::connect(self, &QKeySequenceEdit::keySequenceChanged, self, [deliver, table, self](QKeySequence s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QKeySequence>(s0, t, "gui.QKeySequence")}); });
     });
   });
 }
@@ -4473,7 +4474,7 @@ void* as_QMimeData(void* receiver) {
   return static_cast<QMimeData*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QMimeData(GeneratedCall& c) {
-  return answerObject(new QMimeData(), c.table, "core.QMimeData");
+  return answerNewObject(new QMimeData(), c.table, "core.QMimeData");
 }
 nlohmann::json QMimeData_Urls(GeneratedCall& c) {
   auto* self = static_cast<QMimeData*>(c.self);
@@ -4874,7 +4875,7 @@ void* as_QScrollArea(void* receiver) {
 }
 nlohmann::json new_QScrollArea(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
+  return answerNewObject(new QScrollArea(a0), c.table, "widgets.QScrollArea");
 }
 nlohmann::json QScrollArea_Widget(GeneratedCall& c) {
   auto* self = static_cast<QScrollArea*>(c.self);
@@ -5257,7 +5258,7 @@ void* as_QSizeGrip(void* receiver) {
 }
 nlohmann::json new_QSizeGrip(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QSizeGrip(a0), c.table, "widgets.QSizeGrip");
+  return answerNewObject(new QSizeGrip(a0), c.table, "widgets.QSizeGrip");
 }
 nlohmann::json QSizeGrip_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QSizeGrip*>(c.self);
@@ -5719,9 +5720,9 @@ nlohmann::json QStyleHints_ConnectCursorFlashTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::cursorFlashTimeChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5729,9 +5730,9 @@ nlohmann::json QStyleHints_ConnectKeyboardInputIntervalChanged(GeneratedCall& c)
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::keyboardInputIntervalChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5739,9 +5740,9 @@ nlohmann::json QStyleHints_ConnectMouseDoubleClickIntervalChanged(GeneratedCall&
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::mouseDoubleClickIntervalChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5749,9 +5750,9 @@ nlohmann::json QStyleHints_ConnectMousePressAndHoldIntervalChanged(GeneratedCall
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::mousePressAndHoldIntervalChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5759,9 +5760,9 @@ nlohmann::json QStyleHints_ConnectStartDragDistanceChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::startDragDistanceChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5769,9 +5770,9 @@ nlohmann::json QStyleHints_ConnectStartDragTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::startDragTimeChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5779,9 +5780,9 @@ nlohmann::json QStyleHints_ConnectTabFocusBehaviorChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table](Qt::TabFocusBehavior s0) {
+    return QObject::connect(self, &QStyleHints::tabFocusBehaviorChanged, self, [deliver, table, self](Qt::TabFocusBehavior s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5789,9 +5790,9 @@ nlohmann::json QStyleHints_ConnectUseHoverEffectsChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QStyleHints::useHoverEffectsChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5799,9 +5800,9 @@ nlohmann::json QStyleHints_ConnectShowShortcutsInContextMenusChanged(GeneratedCa
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QStyleHints::showShortcutsInContextMenusChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5809,9 +5810,9 @@ nlohmann::json QStyleHints_ConnectWheelScrollLinesChanged(GeneratedCall& c) {
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::wheelScrollLinesChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5819,9 +5820,9 @@ nlohmann::json QStyleHints_ConnectMouseQuickSelectionThresholdChanged(GeneratedC
   auto* self = static_cast<QStyleHints*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStyleHints::mouseQuickSelectionThresholdChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5959,7 +5960,7 @@ void* as_QSwipeGesture(void* receiver) {
 }
 nlohmann::json new_QSwipeGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
+  return answerNewObject(new QSwipeGesture(a0), c.table, "widgets.QSwipeGesture");
 }
 nlohmann::json QSwipeGesture_HorizontalDirection(GeneratedCall& c) {
   auto* self = static_cast<QSwipeGesture*>(c.self);
@@ -6018,7 +6019,7 @@ void* as_QTabBar(void* receiver) {
 }
 nlohmann::json new_QTabBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTabBar(a0), c.table, "widgets.QTabBar");
+  return answerNewObject(new QTabBar(a0), c.table, "widgets.QTabBar");
 }
 nlohmann::json QTabBar_Shape(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
@@ -6336,9 +6337,9 @@ nlohmann::json QTabBar_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabBar::currentChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6346,9 +6347,9 @@ nlohmann::json QTabBar_ConnectTabCloseRequested(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabBar::tabCloseRequested, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6356,9 +6357,9 @@ nlohmann::json QTabBar_ConnectTabMoved(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QTabBar::tabMoved, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6366,9 +6367,9 @@ nlohmann::json QTabBar_ConnectTabBarClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabBar::tabBarClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6376,9 +6377,9 @@ nlohmann::json QTabBar_ConnectTabBarDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabBar::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7144,7 +7145,7 @@ void* as_QTimeLine(void* receiver) {
 nlohmann::json new_QTimeLine(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "duration");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
+  return answerNewObject(new QTimeLine(a0, a1), c.table, "core.QTimeLine");
 }
 nlohmann::json QTimeLine_State(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
@@ -7295,9 +7296,9 @@ nlohmann::json QTimeLine_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QTimeLine::valueChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -7305,9 +7306,9 @@ nlohmann::json QTimeLine_ConnectFrameChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTimeLine::frameChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7315,9 +7316,9 @@ nlohmann::json QTimeLine_ConnectStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table](QTimeLine::State s0) {
+    return QObject::connect(self, &QTimeLine::stateChanged, self, [deliver, table, self](QTimeLine::State s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -7325,9 +7326,9 @@ nlohmann::json QTimeLine_ConnectFinished(GeneratedCall& c) {
   auto* self = static_cast<QTimeLine*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table]() {
+    return QObject::connect(self, &QTimeLine::finished, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7396,7 +7397,7 @@ void* as_QToolBox(void* receiver) {
 nlohmann::json new_QToolBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
+  return answerNewObject(new QToolBox(a0, a1), c.table, "widgets.QToolBox");
 }
 nlohmann::json QToolBox_AddItem(GeneratedCall& c) {
   auto* self = static_cast<QToolBox*>(c.self);
@@ -7523,9 +7524,9 @@ nlohmann::json QToolBox_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QToolBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QToolBox::currentChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }

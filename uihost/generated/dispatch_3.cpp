@@ -176,9 +176,9 @@ nlohmann::json QAbstractButton_ConnectPressed(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractButton::pressed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -186,9 +186,9 @@ nlohmann::json QAbstractButton_ConnectReleased(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::released, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractButton::released, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -196,9 +196,9 @@ nlohmann::json QAbstractButton_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QAbstractButton::clicked, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -206,9 +206,9 @@ nlohmann::json QAbstractButton_ConnectToggled(GeneratedCall& c) {
   auto* self = static_cast<QAbstractButton*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QAbstractButton::toggled, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -895,9 +895,9 @@ nlohmann::json QAbstractItemView_ConnectPressed(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::pressed, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemView::pressed, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -905,9 +905,9 @@ nlohmann::json QAbstractItemView_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::clicked, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemView::clicked, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -915,9 +915,9 @@ nlohmann::json QAbstractItemView_ConnectDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::doubleClicked, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemView::doubleClicked, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -925,9 +925,9 @@ nlohmann::json QAbstractItemView_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::activated, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemView::activated, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -935,9 +935,9 @@ nlohmann::json QAbstractItemView_ConnectEntered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::entered, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemView::entered, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -945,9 +945,9 @@ nlohmann::json QAbstractItemView_ConnectViewportEntered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::viewportEntered, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractItemView::viewportEntered, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -955,9 +955,9 @@ nlohmann::json QAbstractItemView_ConnectIconSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table](QSize s0) {
+    return QObject::connect(self, &QAbstractItemView::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
     });
   });
 }
@@ -1489,23 +1489,23 @@ void* as_QDialogButtonBox(void* receiver) {
 }
 nlohmann::json new_QDialogButtonBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
+  return answerNewObject(new QDialogButtonBox(a0), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json new_QDialogButtonBox2(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json new_QDialogButtonBox3(GeneratedCall& c) {
   const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
+  return answerNewObject(new QDialogButtonBox(a0, a1), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json new_QDialogButtonBox4(GeneratedCall& c) {
   const auto a0 = readFlags<QFlags<QDialogButtonBox::StandardButton>>(c.arg(0), "buttons", 268434432LL);
   const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orientation", kEnum8, 2);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
+  return answerNewObject(new QDialogButtonBox(a0, a1, a2), c.table, "widgets.QDialogButtonBox");
 }
 nlohmann::json QDialogButtonBox_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
@@ -1591,9 +1591,9 @@ nlohmann::json QDialogButtonBox_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table](QAbstractButton* s0) {
+    return QObject::connect(self, &QDialogButtonBox::clicked, self, [deliver, table, self](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
     });
   });
 }
@@ -1601,9 +1601,9 @@ nlohmann::json QDialogButtonBox_ConnectAccepted(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table]() {
+    return QObject::connect(self, &QDialogButtonBox::accepted, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1611,9 +1611,9 @@ nlohmann::json QDialogButtonBox_ConnectHelpRequested(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table]() {
+    return QObject::connect(self, &QDialogButtonBox::helpRequested, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1621,9 +1621,9 @@ nlohmann::json QDialogButtonBox_ConnectRejected(GeneratedCall& c) {
   auto* self = static_cast<QDialogButtonBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table]() {
+    return QObject::connect(self, &QDialogButtonBox::rejected, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1928,12 +1928,12 @@ void* as_QFontDialog(void* receiver) {
 }
 nlohmann::json new_QFontDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
+  return answerNewObject(new QFontDialog(a0), c.table, "widgets.QFontDialog");
 }
 nlohmann::json new_QFontDialog2(GeneratedCall& c) {
   const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "initial");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
+  return answerNewObject(new QFontDialog(a0, a1), c.table, "widgets.QFontDialog");
 }
 nlohmann::json QFontDialog_SetCurrentFont(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
@@ -1981,9 +1981,9 @@ nlohmann::json QFontDialog_ConnectCurrentFontChanged(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QFontDialog::currentFontChanged, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
@@ -1991,9 +1991,9 @@ nlohmann::json QFontDialog_ConnectFontSelected(GeneratedCall& c) {
   auto* self = static_cast<QFontDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QFontDialog::fontSelected, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
@@ -2305,7 +2305,7 @@ void* as_QFrame(void* receiver) {
 nlohmann::json new_QFrame(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
+  return answerNewObject(new QFrame(a0, a1), c.table, "widgets.QFrame");
 }
 nlohmann::json QFrame_FrameStyle(GeneratedCall& c) {
   auto* self = static_cast<QFrame*>(c.self);
@@ -2839,9 +2839,9 @@ nlohmann::json QGraphicsObject_ConnectParentChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::parentChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2849,9 +2849,9 @@ nlohmann::json QGraphicsObject_ConnectOpacityChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::opacityChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2859,9 +2859,9 @@ nlohmann::json QGraphicsObject_ConnectVisibleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::visibleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2869,9 +2869,9 @@ nlohmann::json QGraphicsObject_ConnectEnabledChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::enabledChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2879,9 +2879,9 @@ nlohmann::json QGraphicsObject_ConnectXChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::xChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2889,9 +2889,9 @@ nlohmann::json QGraphicsObject_ConnectYChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::yChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2899,9 +2899,9 @@ nlohmann::json QGraphicsObject_ConnectZChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::zChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2909,9 +2909,9 @@ nlohmann::json QGraphicsObject_ConnectRotationChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::rotationChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2919,9 +2919,9 @@ nlohmann::json QGraphicsObject_ConnectScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::scaleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2929,9 +2929,9 @@ nlohmann::json QGraphicsObject_ConnectChildrenChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::childrenChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2939,9 +2939,9 @@ nlohmann::json QGraphicsObject_ConnectWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::widthChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2949,9 +2949,9 @@ nlohmann::json QGraphicsObject_ConnectHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsObject::heightChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3193,7 +3193,7 @@ void* as_QGraphicsOpacityEffect(void* receiver) {
 }
 nlohmann::json new_QGraphicsOpacityEffect(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
+  return answerNewObject(new QGraphicsOpacityEffect(a0), c.table, "widgets.QGraphicsOpacityEffect");
 }
 nlohmann::json QGraphicsOpacityEffect_Opacity(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
@@ -3219,9 +3219,9 @@ nlohmann::json QGraphicsOpacityEffect_ConnectOpacityChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QGraphicsOpacityEffect::opacityChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -3229,9 +3229,9 @@ nlohmann::json QGraphicsOpacityEffect_ConnectOpacityMaskChanged(GeneratedCall& c
   auto* self = static_cast<QGraphicsOpacityEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table](QBrush s0) {
+    return QObject::connect(self, &QGraphicsOpacityEffect::opacityMaskChanged, self, [deliver, table, self](QBrush s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QBrush>(s0, t, "gui.QBrush")}); });
     });
   });
 }
@@ -3274,12 +3274,12 @@ extern const GeneratedClass kClass_QGraphicsOpacityEffect = {"widgets.QGraphicsO
 // ---- QGraphicsPixmapItem
 nlohmann::json new_QGraphicsPixmapItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0), c.table, "widgets.QGraphicsPixmapItem");
 }
 nlohmann::json new_QGraphicsPixmapItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPixmapItem(a0, a1), c.table, "widgets.QGraphicsPixmapItem");
 }
 nlohmann::json QGraphicsPixmapItem_Pixmap(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
@@ -3356,9 +3356,10 @@ nlohmann::json QGraphicsPixmapItem_SetShapeMode(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPixmapItem_DestroyQGraphicsPixmapItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPixmapItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsPixmapItem_to_QGraphicsItem(void* receiver) {
   return static_cast<QGraphicsItem*>(static_cast<QGraphicsPixmapItem*>(static_cast<QGraphicsItem*>(receiver)));
@@ -3572,13 +3573,13 @@ void* as_QLabel(void* receiver) {
 nlohmann::json new_QLabel(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
+  return answerNewObject(new QLabel(a0, a1), c.table, "widgets.QLabel");
 }
 nlohmann::json new_QLabel2(GeneratedCall& c) {
   const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   const auto a2 = readWindowFlags(c.arg(2), "f");
-  return answerObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
+  return answerNewObject(new QLabel(a0, a1, a2), c.table, "widgets.QLabel");
 }
 nlohmann::json QLabel_Text(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
@@ -3745,9 +3746,9 @@ nlohmann::json QLabel_ConnectLinkActivated(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QLabel::linkActivated, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3755,9 +3756,9 @@ nlohmann::json QLabel_ConnectLinkHovered(GeneratedCall& c) {
   auto* self = static_cast<QLabel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QLabel::linkHovered, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4085,7 +4086,7 @@ void* as_QMessageBox(void* receiver) {
 }
 nlohmann::json new_QMessageBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
+  return answerNewObject(new QMessageBox(a0), c.table, "widgets.QMessageBox");
 }
 nlohmann::json new_QMessageBox2(GeneratedCall& c) {
   const auto a0 = readEnum<QMessageBox::Icon>(c.arg(0), "icon", kEnum0, 5);
@@ -4094,7 +4095,7 @@ nlohmann::json new_QMessageBox2(GeneratedCall& c) {
   const auto a3 = readFlags<QFlags<QMessageBox::StandardButton>>(c.arg(3), "buttons", 4294967295LL);
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
   const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerObject(new QMessageBox(a0, a1, a2, a3, a4, a5), c.table, "widgets.QMessageBox");
+  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5), c.table, "widgets.QMessageBox");
 }
 nlohmann::json QMessageBox_AddButton(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
@@ -4304,7 +4305,7 @@ nlohmann::json new_QMessageBox3(GeneratedCall& c) {
   const auto a5 = readInt<int>(c.arg(5), "button2");
   const auto a6 = readObject<QWidget>(c.arg(6), c, "QWidget", true, "parent");
   const auto a7 = readWindowFlags(c.arg(7), "f");
-  return answerObject(new QMessageBox(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "widgets.QMessageBox");
+  return answerNewObject(new QMessageBox(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "widgets.QMessageBox");
 }
 nlohmann::json static_QMessageBox_Information2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
@@ -4470,9 +4471,9 @@ nlohmann::json QMessageBox_ConnectButtonClicked(GeneratedCall& c) {
   auto* self = static_cast<QMessageBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table](QAbstractButton* s0) {
+    return QObject::connect(self, &QMessageBox::buttonClicked, self, [deliver, table, self](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
     });
   });
 }
@@ -5049,9 +5050,9 @@ nlohmann::json QScreen_ConnectGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table](QRect s0) {
+    return QObject::connect(self, &QScreen::geometryChanged, self, [deliver, table, self](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
     });
   });
 }
@@ -5059,9 +5060,9 @@ nlohmann::json QScreen_ConnectAvailableGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table](QRect s0) {
+    return QObject::connect(self, &QScreen::availableGeometryChanged, self, [deliver, table, self](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
     });
   });
 }
@@ -5069,9 +5070,9 @@ nlohmann::json QScreen_ConnectPhysicalSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table](QSizeF s0) {
+    return QObject::connect(self, &QScreen::physicalSizeChanged, self, [deliver, table, self](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
     });
   });
 }
@@ -5079,9 +5080,9 @@ nlohmann::json QScreen_ConnectPhysicalDotsPerInchChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QScreen::physicalDotsPerInchChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -5089,9 +5090,9 @@ nlohmann::json QScreen_ConnectLogicalDotsPerInchChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QScreen::logicalDotsPerInchChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -5099,9 +5100,9 @@ nlohmann::json QScreen_ConnectVirtualGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table](QRect s0) {
+    return QObject::connect(self, &QScreen::virtualGeometryChanged, self, [deliver, table, self](QRect s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect")}); });
     });
   });
 }
@@ -5109,9 +5110,9 @@ nlohmann::json QScreen_ConnectPrimaryOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
+    return QObject::connect(self, &QScreen::primaryOrientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5119,9 +5120,9 @@ nlohmann::json QScreen_ConnectOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
+    return QObject::connect(self, &QScreen::orientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5129,9 +5130,9 @@ nlohmann::json QScreen_ConnectRefreshRateChanged(GeneratedCall& c) {
   auto* self = static_cast<QScreen*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QScreen::refreshRateChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -5348,7 +5349,7 @@ void* as_QStatusBar(void* receiver) {
 }
 nlohmann::json new_QStatusBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
+  return answerNewObject(new QStatusBar(a0), c.table, "widgets.QStatusBar");
 }
 nlohmann::json QStatusBar_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QStatusBar*>(c.self);
@@ -5419,9 +5420,9 @@ nlohmann::json QStatusBar_ConnectMessageChanged(GeneratedCall& c) {
   auto* self = static_cast<QStatusBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QStatusBar::messageChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5977,7 +5978,7 @@ void* as_QStyledItemDelegate(void* receiver) {
 }
 nlohmann::json new_QStyledItemDelegate(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
+  return answerNewObject(new QStyledItemDelegate(a0), c.table, "widgets.QStyledItemDelegate");
 }
 nlohmann::json QStyledItemDelegate_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QStyledItemDelegate*>(c.self);
@@ -6062,7 +6063,7 @@ void* as_QTabWidget(void* receiver) {
 }
 nlohmann::json new_QTabWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTabWidget(a0), c.table, "widgets.QTabWidget");
+  return answerNewObject(new QTabWidget(a0), c.table, "widgets.QTabWidget");
 }
 nlohmann::json QTabWidget_AddTab(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
@@ -6342,9 +6343,9 @@ nlohmann::json QTabWidget_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabWidget::currentChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6352,9 +6353,9 @@ nlohmann::json QTabWidget_ConnectTabCloseRequested(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabWidget::tabCloseRequested, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6362,9 +6363,9 @@ nlohmann::json QTabWidget_ConnectTabBarClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabWidget::tabBarClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6372,9 +6373,9 @@ nlohmann::json QTabWidget_ConnectTabBarDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTabWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTabWidget::tabBarDoubleClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6712,7 +6713,7 @@ nlohmann::json new_QTableWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   auto* object = new QTableWidget(a0);
   object->setItemPrototype(new TrackedQTableWidgetItem());
-  return answerObject(object, c.table, "widgets.QTableWidget");
+  return answerNewObject(object, c.table, "widgets.QTableWidget");
 }
 nlohmann::json new_QTableWidget2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "rows");
@@ -6720,7 +6721,7 @@ nlohmann::json new_QTableWidget2(GeneratedCall& c) {
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
   auto* object = new QTableWidget(a0, a1, a2);
   object->setItemPrototype(new TrackedQTableWidgetItem());
-  return answerObject(object, c.table, "widgets.QTableWidget");
+  return answerNewObject(object, c.table, "widgets.QTableWidget");
 }
 nlohmann::json QTableWidget_SetRowCount(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
@@ -7026,9 +7027,9 @@ nlohmann::json QTableWidget_ConnectItemPressed(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemPressed, self, [deliver, table](QTableWidgetItem* s0) {
+    return QObject::connect(self, &QTableWidget::itemPressed, self, [deliver, table, self](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7036,9 +7037,9 @@ nlohmann::json QTableWidget_ConnectItemClicked(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemClicked, self, [deliver, table](QTableWidgetItem* s0) {
+    return QObject::connect(self, &QTableWidget::itemClicked, self, [deliver, table, self](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7046,9 +7047,9 @@ nlohmann::json QTableWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemDoubleClicked, self, [deliver, table](QTableWidgetItem* s0) {
+    return QObject::connect(self, &QTableWidget::itemDoubleClicked, self, [deliver, table, self](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7056,9 +7057,9 @@ nlohmann::json QTableWidget_ConnectItemActivated(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemActivated, self, [deliver, table](QTableWidgetItem* s0) {
+    return QObject::connect(self, &QTableWidget::itemActivated, self, [deliver, table, self](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7066,9 +7067,9 @@ nlohmann::json QTableWidget_ConnectItemEntered(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemEntered, self, [deliver, table](QTableWidgetItem* s0) {
+    return QObject::connect(self, &QTableWidget::itemEntered, self, [deliver, table, self](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7076,9 +7077,9 @@ nlohmann::json QTableWidget_ConnectItemChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemChanged, self, [deliver, table](QTableWidgetItem* s0) {
+    return QObject::connect(self, &QTableWidget::itemChanged, self, [deliver, table, self](QTableWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7086,9 +7087,9 @@ nlohmann::json QTableWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::currentItemChanged, self, [deliver, table](QTableWidgetItem* s0, QTableWidgetItem* s1) {
+    return QObject::connect(self, &QTableWidget::currentItemChanged, self, [deliver, table, self](QTableWidgetItem* s0, QTableWidgetItem* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem"), answerItem<QTableWidgetItem>(s1, t, "widgets.QTableWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QTableWidgetItem>(s0, t, "widgets.QTableWidgetItem"), answerItem<QTableWidgetItem>(s1, t, "widgets.QTableWidgetItem")}); });
     });
   });
 }
@@ -7096,9 +7097,9 @@ nlohmann::json QTableWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::itemSelectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTableWidget::itemSelectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7106,9 +7107,9 @@ nlohmann::json QTableWidget_ConnectCellPressed(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellPressed, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QTableWidget::cellPressed, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7116,9 +7117,9 @@ nlohmann::json QTableWidget_ConnectCellClicked(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellClicked, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QTableWidget::cellClicked, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7126,9 +7127,9 @@ nlohmann::json QTableWidget_ConnectCellDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellDoubleClicked, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QTableWidget::cellDoubleClicked, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7136,9 +7137,9 @@ nlohmann::json QTableWidget_ConnectCellActivated(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellActivated, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QTableWidget::cellActivated, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7146,9 +7147,9 @@ nlohmann::json QTableWidget_ConnectCellEntered(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellEntered, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QTableWidget::cellEntered, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7156,9 +7157,9 @@ nlohmann::json QTableWidget_ConnectCellChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::cellChanged, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QTableWidget::cellChanged, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -7166,9 +7167,9 @@ nlohmann::json QTableWidget_ConnectCurrentCellChanged(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTableWidget::currentCellChanged, self, [deliver, table](int s0, int s1, int s2, int s3) {
+    return QObject::connect(self, &QTableWidget::currentCellChanged, self, [deliver, table, self](int s0, int s1, int s2, int s3) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2), nlohmann::json(s3)}); });
     });
   });
 }
@@ -7728,7 +7729,7 @@ void* as_QTapAndHoldGesture(void* receiver) {
 }
 nlohmann::json new_QTapAndHoldGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
+  return answerNewObject(new QTapAndHoldGesture(a0), c.table, "widgets.QTapAndHoldGesture");
 }
 nlohmann::json QTapAndHoldGesture_Position(GeneratedCall& c) {
   auto* self = static_cast<QTapAndHoldGesture*>(c.self);
@@ -8211,7 +8212,7 @@ void* as_QToolButton(void* receiver) {
 }
 nlohmann::json new_QToolButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QToolButton(a0), c.table, "widgets.QToolButton");
+  return answerNewObject(new QToolButton(a0), c.table, "widgets.QToolButton");
 }
 nlohmann::json QToolButton_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
@@ -8292,9 +8293,9 @@ nlohmann::json QToolButton_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QToolButton*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QToolButton::triggered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -8815,11 +8816,11 @@ void* as_QWindow(void* receiver) {
 }
 nlohmann::json new_QWindow(GeneratedCall& c) {
   const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", true, "screen");
-  return answerObject(new QWindow(a0), c.table, "gui.QWindow");
+  return answerNewObject(new QWindow(a0), c.table, "gui.QWindow");
 }
 nlohmann::json new_QWindow2(GeneratedCall& c) {
   const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "parent");
-  return answerObject(new QWindow(a0), c.table, "gui.QWindow");
+  return answerNewObject(new QWindow(a0), c.table, "gui.QWindow");
 }
 nlohmann::json QWindow_SetSurfaceType(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
@@ -9357,9 +9358,9 @@ nlohmann::json QWindow_ConnectScreenChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::screenChanged, self, [deliver, table](QScreen* s0) {
+    return QObject::connect(self, &QWindow::screenChanged, self, [deliver, table, self](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
     });
   });
 }
@@ -9367,9 +9368,9 @@ nlohmann::json QWindow_ConnectModalityChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::modalityChanged, self, [deliver, table](Qt::WindowModality s0) {
+    return QObject::connect(self, &QWindow::modalityChanged, self, [deliver, table, self](Qt::WindowModality s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9377,9 +9378,9 @@ nlohmann::json QWindow_ConnectWindowStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::windowStateChanged, self, [deliver, table](Qt::WindowState s0) {
+    return QObject::connect(self, &QWindow::windowStateChanged, self, [deliver, table, self](Qt::WindowState s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9387,9 +9388,9 @@ nlohmann::json QWindow_ConnectWindowTitleChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::windowTitleChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QWindow::windowTitleChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -9397,9 +9398,9 @@ nlohmann::json QWindow_ConnectXChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::xChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::xChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9407,9 +9408,9 @@ nlohmann::json QWindow_ConnectYChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::yChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::yChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9417,9 +9418,9 @@ nlohmann::json QWindow_ConnectWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::widthChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::widthChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9427,9 +9428,9 @@ nlohmann::json QWindow_ConnectHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::heightChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::heightChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9437,9 +9438,9 @@ nlohmann::json QWindow_ConnectMinimumWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::minimumWidthChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::minimumWidthChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9447,9 +9448,9 @@ nlohmann::json QWindow_ConnectMinimumHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::minimumHeightChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::minimumHeightChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9457,9 +9458,9 @@ nlohmann::json QWindow_ConnectMaximumWidthChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::maximumWidthChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::maximumWidthChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9467,9 +9468,9 @@ nlohmann::json QWindow_ConnectMaximumHeightChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::maximumHeightChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWindow::maximumHeightChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9477,9 +9478,9 @@ nlohmann::json QWindow_ConnectVisibleChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::visibleChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QWindow::visibleChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9487,9 +9488,9 @@ nlohmann::json QWindow_ConnectVisibilityChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::visibilityChanged, self, [deliver, table](QWindow::Visibility s0) {
+    return QObject::connect(self, &QWindow::visibilityChanged, self, [deliver, table, self](QWindow::Visibility s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9497,9 +9498,9 @@ nlohmann::json QWindow_ConnectActiveChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::activeChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QWindow::activeChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -9507,9 +9508,9 @@ nlohmann::json QWindow_ConnectContentOrientationChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::contentOrientationChanged, self, [deliver, table](Qt::ScreenOrientation s0) {
+    return QObject::connect(self, &QWindow::contentOrientationChanged, self, [deliver, table, self](Qt::ScreenOrientation s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -9517,9 +9518,9 @@ nlohmann::json QWindow_ConnectFocusObjectChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::focusObjectChanged, self, [deliver, table](QObject* s0) {
+    return QObject::connect(self, &QWindow::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
     });
   });
 }
@@ -9527,9 +9528,9 @@ nlohmann::json QWindow_ConnectOpacityChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::opacityChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QWindow::opacityChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -9537,9 +9538,9 @@ nlohmann::json QWindow_ConnectTransientParentChanged(GeneratedCall& c) {
   auto* self = static_cast<QWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWindow::transientParentChanged, self, [deliver, table](QWindow* s0) {
+    return QObject::connect(self, &QWindow::transientParentChanged, self, [deliver, table, self](QWindow* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
     });
   });
 }

@@ -188,9 +188,9 @@ nlohmann::json QAbstractProxyModel_ConnectSourceModelChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractProxyModel::sourceModelChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractProxyModel::sourceModelChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -303,7 +303,7 @@ void* as_QAbstractSpinBox(void* receiver) {
 }
 nlohmann::json new_QAbstractSpinBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
+  return answerNewObject(new QAbstractSpinBox(a0), c.table, "widgets.QAbstractSpinBox");
 }
 nlohmann::json QAbstractSpinBox_ButtonSymbols(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
@@ -461,9 +461,9 @@ nlohmann::json QAbstractSpinBox_ConnectEditingFinished(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSpinBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractSpinBox::editingFinished, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -775,12 +775,12 @@ void* as_QColorDialog(void* receiver) {
 }
 nlohmann::json new_QColorDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
+  return answerNewObject(new QColorDialog(a0), c.table, "widgets.QColorDialog");
 }
 nlohmann::json new_QColorDialog2(GeneratedCall& c) {
   const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "initial");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
+  return answerNewObject(new QColorDialog(a0, a1), c.table, "widgets.QColorDialog");
 }
 nlohmann::json QColorDialog_SetCurrentColor(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);
@@ -864,9 +864,9 @@ nlohmann::json QColorDialog_ConnectCurrentColorChanged(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QColorDialog::currentColorChanged, self, [deliver, table, self](QColor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
@@ -874,9 +874,9 @@ nlohmann::json QColorDialog_ConnectColorSelected(GeneratedCall& c) {
   auto* self = static_cast<QColorDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QColorDialog::colorSelected, self, [deliver, table, self](QColor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
@@ -1620,7 +1620,7 @@ void* as_QFormLayout(void* receiver) {
 }
 nlohmann::json new_QFormLayout(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
+  return answerNewObject(new QFormLayout(a0), c.table, "widgets.QFormLayout");
 }
 nlohmann::json QFormLayout_SetFieldGrowthPolicy(GeneratedCall& c) {
   auto* self = static_cast<QFormLayout*>(c.self);
@@ -2034,7 +2034,7 @@ void* as_QGraphicsItemAnimation(void* receiver) {
 }
 nlohmann::json new_QGraphicsItemAnimation(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
+  return answerNewObject(new QGraphicsItemAnimation(a0), c.table, "widgets.QGraphicsItemAnimation");
 }
 nlohmann::json QGraphicsItemAnimation_Item(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemAnimation*>(c.self);
@@ -2207,12 +2207,12 @@ extern const GeneratedClass kClass_QGraphicsItemAnimation = {"widgets.QGraphicsI
 // ---- QGraphicsLinearLayout
 nlohmann::json new_QGraphicsLinearLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0), c.table, "widgets.QGraphicsLinearLayout");
 }
 nlohmann::json new_QGraphicsLinearLayout2(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum0, 2);
   const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsLinearLayout(a0, a1), c.table, "widgets.QGraphicsLinearLayout");
 }
 nlohmann::json QGraphicsLinearLayout_SetOrientation(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
@@ -2344,9 +2344,10 @@ nlohmann::json QGraphicsLinearLayout_Dump(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLinearLayout_DestroyQGraphicsLinearLayout(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
-  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsLinearLayout_to_QGraphicsLayout(void* receiver) {
   return static_cast<QGraphicsLayout*>(static_cast<QGraphicsLinearLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
@@ -2427,7 +2428,7 @@ void* as_QGraphicsProxyWidget(void* receiver) {
 nlohmann::json new_QGraphicsProxyWidget(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
+  return answerNewObject(new QGraphicsProxyWidget(a0, a1), c.table, "widgets.QGraphicsProxyWidget");
 }
 nlohmann::json QGraphicsProxyWidget_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsProxyWidget*>(c.self);
@@ -2790,7 +2791,7 @@ void* as_QGraphicsScale(void* receiver) {
 }
 nlohmann::json new_QGraphicsScale(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
+  return answerNewObject(new QGraphicsScale(a0), c.table, "widgets.QGraphicsScale");
 }
 nlohmann::json QGraphicsScale_Origin(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
@@ -2836,9 +2837,9 @@ nlohmann::json QGraphicsScale_ConnectOriginChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsScale::originChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2846,9 +2847,9 @@ nlohmann::json QGraphicsScale_ConnectXScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsScale::xScaleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2856,9 +2857,9 @@ nlohmann::json QGraphicsScale_ConnectYScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsScale::yScaleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2866,9 +2867,9 @@ nlohmann::json QGraphicsScale_ConnectZScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsScale::zScaleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2876,9 +2877,9 @@ nlohmann::json QGraphicsScale_ConnectScaleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScale*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsScale::scaleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2924,7 +2925,7 @@ extern const GeneratedClass kClass_QGraphicsScale = {"widgets.QGraphicsScale", k
 // ---- QGraphicsSceneContextMenuEvent
 nlohmann::json new_QGraphicsSceneContextMenuEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum8, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneContextMenuEvent(a0), c.table, "widgets.QGraphicsSceneContextMenuEvent");
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
@@ -2978,9 +2979,10 @@ nlohmann::json QGraphicsSceneContextMenuEvent_SetReason(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneContextMenuEvent_DestroyQGraphicsSceneContextMenuEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneContextMenuEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneContextMenuEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneContextMenuEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -3017,7 +3019,7 @@ extern const GeneratedClass kClass_QGraphicsSceneContextMenuEvent = {"widgets.QG
 // ---- QGraphicsSceneMouseEvent
 nlohmann::json new_QGraphicsSceneMouseEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum8, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMouseEvent(a0), c.table, "widgets.QGraphicsSceneMouseEvent");
 }
 nlohmann::json QGraphicsSceneMouseEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
@@ -3167,9 +3169,10 @@ nlohmann::json QGraphicsSceneMouseEvent_SetFlags(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMouseEvent_DestroyQGraphicsSceneMouseEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMouseEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneMouseEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneMouseEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -3227,7 +3230,7 @@ void* as_QListView(void* receiver) {
 }
 nlohmann::json new_QListView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QListView(a0), c.table, "widgets.QListView");
+  return answerNewObject(new QListView(a0), c.table, "widgets.QListView");
 }
 nlohmann::json QListView_SetMovement(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
@@ -3423,9 +3426,9 @@ nlohmann::json QListView_ConnectIndexesMoved(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table](QList<QModelIndex> s0) {
+    return QObject::connect(self, &QListView::indexesMoved, self, [deliver, table, self](QList<QModelIndex> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QModelIndex>(e, t, "core.QModelIndex"); })}); });
     });
   });
 }
@@ -4651,7 +4654,7 @@ void* as_QMainWindow(void* receiver) {
 nlohmann::json new_QMainWindow(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QMainWindow(a0, a1), c.table, "widgets.QMainWindow");
+  return answerNewObject(new QMainWindow(a0, a1), c.table, "widgets.QMainWindow");
 }
 nlohmann::json QMainWindow_IconSize(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
@@ -4812,7 +4815,7 @@ nlohmann::json QMainWindow_AddToolBar2(GeneratedCall& c) {
 nlohmann::json QMainWindow_AddToolBar3(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   const auto a0 = readText(c.arg(0), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addToolBar(a0))), c.table, "widgets.QToolBar");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addToolBar(a0))), c.table, "widgets.QToolBar");
 }
 nlohmann::json QMainWindow_InsertToolBar(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
@@ -4955,9 +4958,9 @@ nlohmann::json QMainWindow_ConnectIconSizeChanged(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table](QSize s0) {
+    return QObject::connect(self, &QMainWindow::iconSizeChanged, self, [deliver, table, self](QSize s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSize>(s0, t, "core.QSize")}); });
     });
   });
 }
@@ -4965,9 +4968,9 @@ nlohmann::json QMainWindow_ConnectToolButtonStyleChanged(GeneratedCall& c) {
   auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::toolButtonStyleChanged, self, [deliver, table](Qt::ToolButtonStyle s0) {
+    return QObject::connect(self, &QMainWindow::toolButtonStyleChanged, self, [deliver, table, self](Qt::ToolButtonStyle s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -4975,9 +4978,9 @@ nlohmann::json QMainWindow_ConnectTabifiedDockWidgetActivated(GeneratedCall& c) 
   auto* self = static_cast<QMainWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMainWindow::tabifiedDockWidgetActivated, self, [deliver, table](QDockWidget* s0) {
+    return QObject::connect(self, &QMainWindow::tabifiedDockWidgetActivated, self, [deliver, table, self](QDockWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QDockWidget")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QDockWidget")}); });
     });
   });
 }
@@ -5316,23 +5319,23 @@ void* as_QMenu(void* receiver) {
 }
 nlohmann::json new_QMenu(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMenu(a0), c.table, "widgets.QMenu");
+  return answerNewObject(new QMenu(a0), c.table, "widgets.QMenu");
 }
 nlohmann::json new_QMenu2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
+  return answerNewObject(new QMenu(a0, a1), c.table, "widgets.QMenu");
 }
 nlohmann::json QMenu_AddAction(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QMenu_AddAction2(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
@@ -5343,28 +5346,28 @@ nlohmann::json QMenu_AddMenu(GeneratedCall& c) {
 nlohmann::json QMenu_AddMenu2(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   const auto a0 = readText(c.arg(0), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
 }
 nlohmann::json QMenu_AddMenu3(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "title");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
 }
 nlohmann::json QMenu_AddSeparator(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
 }
 nlohmann::json QMenu_AddSection(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0))), c.table, "widgets.QAction");
 }
 nlohmann::json QMenu_AddSection2(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSection(a0, a1))), c.table, "widgets.QAction");
 }
 nlohmann::json QMenu_InsertMenu(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
@@ -5533,9 +5536,9 @@ nlohmann::json QMenu_ConnectAboutToShow(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table]() {
+    return QObject::connect(self, &QMenu::aboutToShow, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5543,9 +5546,9 @@ nlohmann::json QMenu_ConnectAboutToHide(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table]() {
+    return QObject::connect(self, &QMenu::aboutToHide, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5553,9 +5556,9 @@ nlohmann::json QMenu_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::triggered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QMenu::triggered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -5563,9 +5566,9 @@ nlohmann::json QMenu_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QMenu*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMenu::hovered, self, [deliver, table](QAction* s0) {
+    return QObject::connect(self, &QMenu::hovered, self, [deliver, table, self](QAction* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
     });
   });
 }
@@ -5894,7 +5897,7 @@ void* as_QPlainTextDocumentLayout(void* receiver) {
 }
 nlohmann::json new_QPlainTextDocumentLayout(GeneratedCall& c) {
   const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  return answerObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
+  return answerNewObject(new QPlainTextDocumentLayout(a0), c.table, "widgets.QPlainTextDocumentLayout");
 }
 nlohmann::json QPlainTextDocumentLayout_HitTest(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
@@ -5992,12 +5995,12 @@ void* as_QPlainTextEdit(void* receiver) {
 }
 nlohmann::json new_QPlainTextEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QPlainTextEdit(a0), c.table, "widgets.QPlainTextEdit");
+  return answerNewObject(new QPlainTextEdit(a0), c.table, "widgets.QPlainTextEdit");
 }
 nlohmann::json new_QPlainTextEdit2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QPlainTextEdit(a0, a1), c.table, "widgets.QPlainTextEdit");
+  return answerNewObject(new QPlainTextEdit(a0, a1), c.table, "widgets.QPlainTextEdit");
 }
 nlohmann::json QPlainTextEdit_SetDocument(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
@@ -6353,9 +6356,9 @@ nlohmann::json QPlainTextEdit_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::textChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QPlainTextEdit::textChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6363,9 +6366,9 @@ nlohmann::json QPlainTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::undoAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QPlainTextEdit::undoAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6373,9 +6376,9 @@ nlohmann::json QPlainTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::redoAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QPlainTextEdit::redoAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6383,9 +6386,9 @@ nlohmann::json QPlainTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::copyAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QPlainTextEdit::copyAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6393,9 +6396,9 @@ nlohmann::json QPlainTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::selectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QPlainTextEdit::selectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6403,9 +6406,9 @@ nlohmann::json QPlainTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::cursorPositionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QPlainTextEdit::cursorPositionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6413,9 +6416,9 @@ nlohmann::json QPlainTextEdit_ConnectUpdateRequest(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table](QRect s0, int s1) {
+    return QObject::connect(self, &QPlainTextEdit::updateRequest, self, [deliver, table, self](QRect s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -6423,9 +6426,9 @@ nlohmann::json QPlainTextEdit_ConnectBlockCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::blockCountChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QPlainTextEdit::blockCountChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6433,9 +6436,9 @@ nlohmann::json QPlainTextEdit_ConnectModificationChanged(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QPlainTextEdit::modificationChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QPlainTextEdit::modificationChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6833,18 +6836,18 @@ void* as_QPushButton(void* receiver) {
 }
 nlohmann::json new_QPushButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0), c.table, "widgets.QPushButton");
+  return answerNewObject(new QPushButton(a0), c.table, "widgets.QPushButton");
 }
 nlohmann::json new_QPushButton2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
+  return answerNewObject(new QPushButton(a0, a1), c.table, "widgets.QPushButton");
 }
 nlohmann::json new_QPushButton3(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
-  return answerObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
+  return answerNewObject(new QPushButton(a0, a1, a2), c.table, "widgets.QPushButton");
 }
 nlohmann::json QPushButton_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QPushButton*>(c.self);
@@ -7644,7 +7647,7 @@ void* as_QShortcut(void* receiver) {
 }
 nlohmann::json new_QShortcut(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QShortcut(a0), c.table, "widgets.QShortcut");
+  return answerNewObject(new QShortcut(a0), c.table, "widgets.QShortcut");
 }
 nlohmann::json new_QShortcut2(GeneratedCall& c) {
   const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "key");
@@ -7652,7 +7655,7 @@ nlohmann::json new_QShortcut2(GeneratedCall& c) {
   const auto a2 = readAbsent<const char *>(c.arg(2), "member");
   const auto a3 = readAbsent<const char *>(c.arg(3), "ambiguousMember");
   const auto a4 = readEnum<Qt::ShortcutContext>(c.arg(4), "shortcutContext", kEnum6, 4);
-  return answerObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
+  return answerNewObject(new QShortcut(a0, a1, a2, a3, a4), c.table, "widgets.QShortcut");
 }
 nlohmann::json QShortcut_SetKey(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
@@ -7716,9 +7719,9 @@ nlohmann::json QShortcut_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activated, self, [deliver, table]() {
+    return QObject::connect(self, &QShortcut::activated, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7726,9 +7729,9 @@ nlohmann::json QShortcut_ConnectActivatedAmbiguously(GeneratedCall& c) {
   auto* self = static_cast<QShortcut*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table]() {
+    return QObject::connect(self, &QShortcut::activatedAmbiguously, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7905,12 +7908,12 @@ void* as_QState(void* receiver) {
 }
 nlohmann::json new_QState(GeneratedCall& c) {
   const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "parent");
-  return answerObject(new QState(a0), c.table, "core.QState");
+  return answerNewObject(new QState(a0), c.table, "core.QState");
 }
 nlohmann::json new_QState2(GeneratedCall& c) {
   const auto a0 = readEnum<QState::ChildMode>(c.arg(0), "childMode", kEnum1, 2);
   const auto a1 = readObject<QState>(c.arg(1), c, "QState", true, "parent");
-  return answerObject(new QState(a0, a1), c.table, "core.QState");
+  return answerNewObject(new QState(a0, a1), c.table, "core.QState");
 }
 nlohmann::json QState_ErrorState(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
@@ -7972,9 +7975,9 @@ nlohmann::json QState_ConnectFinished(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::finished, self, [deliver, table]() {
+    return QObject::connect(self, &QState::finished, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7982,9 +7985,9 @@ nlohmann::json QState_ConnectPropertiesAssigned(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table]() {
+    return QObject::connect(self, &QState::propertiesAssigned, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7992,9 +7995,9 @@ nlohmann::json QState_ConnectChildModeChanged(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QState::childModeChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8002,9 +8005,9 @@ nlohmann::json QState_ConnectInitialStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QState::initialStateChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8012,9 +8015,9 @@ nlohmann::json QState_ConnectErrorStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QState::errorStateChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8175,7 +8178,7 @@ void* as_QTapGesture(void* receiver) {
 }
 nlohmann::json new_QTapGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
+  return answerNewObject(new QTapGesture(a0), c.table, "widgets.QTapGesture");
 }
 nlohmann::json QTapGesture_Position(GeneratedCall& c) {
   auto* self = static_cast<QTapGesture*>(c.self);
@@ -8224,7 +8227,7 @@ void* as_QTextFrame(void* receiver) {
 }
 nlohmann::json new_QTextFrame(GeneratedCall& c) {
   const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "doc");
-  return answerObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
+  return answerNewObject(new QTextFrame(a0), c.table, "gui.QTextFrame");
 }
 nlohmann::json QTextFrame_SetFrameFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextFrame*>(c.self);
@@ -8334,7 +8337,7 @@ void* as_QWidgetAction(void* receiver) {
 }
 nlohmann::json new_QWidgetAction(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "parent");
-  return answerObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
+  return answerNewObject(new QWidgetAction(a0), c.table, "widgets.QWidgetAction");
 }
 nlohmann::json QWidgetAction_SetDefaultWidget(GeneratedCall& c) {
   auto* self = static_cast<QWidgetAction*>(c.self);
@@ -8452,7 +8455,7 @@ extern const GeneratedClass kClass_QWidgetAction = {"widgets.QWidgetAction", kMe
 // ---- QWidgetItem
 nlohmann::json new_QWidgetItem(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  return answerItem<QLayoutItem>(new TrackedQWidgetItem(a0), c.table, "widgets.QWidgetItem");
+  return answerNewItem<QLayoutItem>(new TrackedQWidgetItem(a0), c.table, "widgets.QWidgetItem");
 }
 nlohmann::json QWidgetItem_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItem*>(c.self);

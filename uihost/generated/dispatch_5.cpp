@@ -316,9 +316,9 @@ nlohmann::json QAbstractItemDelegate_ConnectCommitData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table](QWidget* s0) {
+    return QObject::connect(self, &QAbstractItemDelegate::commitData, self, [deliver, table, self](QWidget* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget")}); });
     });
   });
 }
@@ -326,9 +326,9 @@ nlohmann::json QAbstractItemDelegate_ConnectCloseEditor(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
+    return QObject::connect(self, &QAbstractItemDelegate::closeEditor, self, [deliver, table, self](QWidget* s0, QAbstractItemDelegate::EndEditHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerEnum(s1)}); });
     });
   });
 }
@@ -336,9 +336,9 @@ nlohmann::json QAbstractItemDelegate_ConnectSizeHintChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemDelegate*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QAbstractItemDelegate::sizeHintChanged, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -448,9 +448,9 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectUpdate(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table](QRectF s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::update, self, [deliver, table, self](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
     });
   });
 }
@@ -458,9 +458,9 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectUpdateBlock(GeneratedCall& c) 
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table](QTextBlock s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::updateBlock, self, [deliver, table, self](QTextBlock s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextBlock>(s0, t, "gui.QTextBlock")}); });
     });
   });
 }
@@ -468,9 +468,9 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectDocumentSizeChanged(GeneratedC
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table](QSizeF s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::documentSizeChanged, self, [deliver, table, self](QSizeF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QSizeF>(s0, t, "core.QSizeF")}); });
     });
   });
 }
@@ -478,9 +478,9 @@ nlohmann::json QAbstractTextDocumentLayout_ConnectPageCountChanged(GeneratedCall
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QAbstractTextDocumentLayout::pageCountChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -531,17 +531,17 @@ void* as_QCompleter(void* receiver) {
 }
 nlohmann::json new_QCompleter(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QCompleter(a0), c.table, "widgets.QCompleter");
+  return answerNewObject(new QCompleter(a0), c.table, "widgets.QCompleter");
 }
 nlohmann::json new_QCompleter2(GeneratedCall& c) {
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
 }
 nlohmann::json new_QCompleter3(GeneratedCall& c) {
   const auto a0 = readTextList(c.arg(0), "completions");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
 }
 nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
@@ -711,9 +711,9 @@ nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table](QString s0) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -721,9 +721,9 @@ nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -731,9 +731,9 @@ nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table](QString s0) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -741,9 +741,9 @@ nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -814,7 +814,7 @@ void* as_QDesktopWidget(void* receiver) {
   return static_cast<QDesktopWidget*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QDesktopWidget(GeneratedCall& c) {
-  return answerObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
+  return answerNewObject(new QDesktopWidget(), c.table, "widgets.QDesktopWidget");
 }
 nlohmann::json QDesktopWidget_ScreenNumber(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
@@ -881,9 +881,9 @@ nlohmann::json QDesktopWidget_ConnectResized(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QDesktopWidget::resized, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -891,9 +891,9 @@ nlohmann::json QDesktopWidget_ConnectWorkAreaResized(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QDesktopWidget::workAreaResized, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -901,9 +901,9 @@ nlohmann::json QDesktopWidget_ConnectScreenCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QDesktopWidget::screenCountChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -911,9 +911,9 @@ nlohmann::json QDesktopWidget_ConnectPrimaryScreenChanged(GeneratedCall& c) {
   auto* self = static_cast<QDesktopWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QDesktopWidget::primaryScreenChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1846,7 +1846,7 @@ void* as_QGraphicsBlurEffect(void* receiver) {
 }
 nlohmann::json new_QGraphicsBlurEffect(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
+  return answerNewObject(new QGraphicsBlurEffect(a0), c.table, "widgets.QGraphicsBlurEffect");
 }
 nlohmann::json QGraphicsBlurEffect_BoundingRectFor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
@@ -1877,9 +1877,9 @@ nlohmann::json QGraphicsBlurEffect_ConnectBlurRadiusChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -1887,9 +1887,9 @@ nlohmann::json QGraphicsBlurEffect_ConnectBlurHintsChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsBlurEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
+    return QObject::connect(self, &QGraphicsBlurEffect::blurHintsChanged, self, [deliver, table, self](QFlags<QGraphicsBlurEffect::BlurHint> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -1935,7 +1935,7 @@ void* as_QGraphicsDropShadowEffect(void* receiver) {
 }
 nlohmann::json new_QGraphicsDropShadowEffect(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
+  return answerNewObject(new QGraphicsDropShadowEffect(a0), c.table, "widgets.QGraphicsDropShadowEffect");
 }
 nlohmann::json QGraphicsDropShadowEffect_BoundingRectFor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
@@ -2009,9 +2009,9 @@ nlohmann::json QGraphicsDropShadowEffect_ConnectOffsetChanged(GeneratedCall& c) 
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table](QPointF s0) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::offsetChanged, self, [deliver, table, self](QPointF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPointF>(s0, t, "core.QPointF")}); });
     });
   });
 }
@@ -2019,9 +2019,9 @@ nlohmann::json QGraphicsDropShadowEffect_ConnectBlurRadiusChanged(GeneratedCall&
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::blurRadiusChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -2029,9 +2029,9 @@ nlohmann::json QGraphicsDropShadowEffect_ConnectColorChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsDropShadowEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table](QColor s0) {
+    return QObject::connect(self, &QGraphicsDropShadowEffect::colorChanged, self, [deliver, table, self](QColor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QColor>(s0, t, "gui.QColor")}); });
     });
   });
 }
@@ -2084,12 +2084,12 @@ extern const GeneratedClass kClass_QGraphicsDropShadowEffect = {"widgets.QGraphi
 // ---- QGraphicsLineItem
 nlohmann::json new_QGraphicsLineItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0), c.table, "widgets.QGraphicsLineItem");
 }
 nlohmann::json new_QGraphicsLineItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1), c.table, "widgets.QGraphicsLineItem");
 }
 nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
@@ -2097,7 +2097,7 @@ nlohmann::json new_QGraphicsLineItem3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsLineItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsLineItem");
 }
 nlohmann::json QGraphicsLineItem_Pen(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
@@ -2156,9 +2156,10 @@ nlohmann::json QGraphicsLineItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsLineItem_DestroyQGraphicsLineItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLineItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsLineItem_to_QGraphicsItem(void* receiver) {
   return static_cast<QGraphicsItem*>(static_cast<QGraphicsLineItem*>(static_cast<QGraphicsItem*>(receiver)));
@@ -2360,7 +2361,7 @@ extern const GeneratedClass kClass_QGraphicsLineItem = {"widgets.QGraphicsLineIt
 
 // ---- QGraphicsSceneMoveEvent
 nlohmann::json new_QGraphicsSceneMoveEvent(GeneratedCall& c) {
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneMoveEvent(), c.table, "widgets.QGraphicsSceneMoveEvent");
 }
 nlohmann::json QGraphicsSceneMoveEvent_OldPos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
@@ -2384,9 +2385,10 @@ nlohmann::json QGraphicsSceneMoveEvent_SetNewPos(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneMoveEvent_DestroyQGraphicsSceneMoveEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneMoveEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneMoveEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneMoveEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -2421,7 +2423,7 @@ void* as_QGraphicsWidget(void* receiver) {
 nlohmann::json new_QGraphicsWidget(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
+  return answerNewObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
 }
 nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
@@ -2716,9 +2718,9 @@ nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2726,9 +2728,9 @@ nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3063,7 +3065,7 @@ void* as_QHeaderView(void* receiver) {
 nlohmann::json new_QHeaderView(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum8, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
+  return answerNewObject(new QHeaderView(a0, a1), c.table, "widgets.QHeaderView");
 }
 nlohmann::json QHeaderView_SetModel(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
@@ -3422,9 +3424,9 @@ nlohmann::json QHeaderView_ConnectSectionMoved(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table](int s0, int s1, int s2) {
+    return QObject::connect(self, &QHeaderView::sectionMoved, self, [deliver, table, self](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -3432,9 +3434,9 @@ nlohmann::json QHeaderView_ConnectSectionResized(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table](int s0, int s1, int s2) {
+    return QObject::connect(self, &QHeaderView::sectionResized, self, [deliver, table, self](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -3442,9 +3444,9 @@ nlohmann::json QHeaderView_ConnectSectionPressed(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QHeaderView::sectionPressed, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3452,9 +3454,9 @@ nlohmann::json QHeaderView_ConnectSectionClicked(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QHeaderView::sectionClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3462,9 +3464,9 @@ nlohmann::json QHeaderView_ConnectSectionEntered(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QHeaderView::sectionEntered, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3472,9 +3474,9 @@ nlohmann::json QHeaderView_ConnectSectionDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QHeaderView::sectionDoubleClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3482,9 +3484,9 @@ nlohmann::json QHeaderView_ConnectSectionCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QHeaderView::sectionCountChanged, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -3492,9 +3494,9 @@ nlohmann::json QHeaderView_ConnectSectionHandleDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QHeaderView::sectionHandleDoubleClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3502,9 +3504,9 @@ nlohmann::json QHeaderView_ConnectGeometriesChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QHeaderView::geometriesChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3512,9 +3514,9 @@ nlohmann::json QHeaderView_ConnectSortIndicatorChanged(GeneratedCall& c) {
   auto* self = static_cast<QHeaderView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table](int s0, Qt::SortOrder s1) {
+    return QObject::connect(self, &QHeaderView::sortIndicatorChanged, self, [deliver, table, self](int s0, Qt::SortOrder s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), answerEnum(s1)}); });
     });
   });
 }
@@ -3989,7 +3991,7 @@ void* as_QItemDelegate(void* receiver) {
 }
 nlohmann::json new_QItemDelegate(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
+  return answerNewObject(new QItemDelegate(a0), c.table, "widgets.QItemDelegate");
 }
 nlohmann::json QItemDelegate_HasClipping(GeneratedCall& c) {
   auto* self = static_cast<QItemDelegate*>(c.self);
@@ -4079,12 +4081,12 @@ void* as_QItemSelectionModel(void* receiver) {
 }
 nlohmann::json new_QItemSelectionModel(GeneratedCall& c) {
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", true, "model");
-  return answerObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
+  return answerNewObject(new QItemSelectionModel(a0), c.table, "core.QItemSelectionModel");
 }
 nlohmann::json new_QItemSelectionModel2(GeneratedCall& c) {
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", false, "parent");
-  return answerObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
+  return answerNewObject(new QItemSelectionModel(a0, a1), c.table, "core.QItemSelectionModel");
 }
 nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
@@ -4201,9 +4203,9 @@ nlohmann::json QItemSelectionModel_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table](QItemSelection s0, QItemSelection s1) {
+    return QObject::connect(self, &QItemSelectionModel::selectionChanged, self, [deliver, table, self](QItemSelection s0, QItemSelection s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QItemSelection>(s0, t, "core.QItemSelection"), answerValue<QItemSelection>(s1, t, "core.QItemSelection")}); });
     });
   });
 }
@@ -4211,9 +4213,9 @@ nlohmann::json QItemSelectionModel_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
+    return QObject::connect(self, &QItemSelectionModel::currentChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -4221,9 +4223,9 @@ nlohmann::json QItemSelectionModel_ConnectCurrentRowChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
+    return QObject::connect(self, &QItemSelectionModel::currentRowChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -4231,9 +4233,9 @@ nlohmann::json QItemSelectionModel_ConnectCurrentColumnChanged(GeneratedCall& c)
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1) {
+    return QObject::connect(self, &QItemSelectionModel::currentColumnChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -4241,9 +4243,9 @@ nlohmann::json QItemSelectionModel_ConnectModelChanged(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table](QAbstractItemModel* s0) {
+    return QObject::connect(self, &QItemSelectionModel::modelChanged, self, [deliver, table, self](QAbstractItemModel* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QAbstractItemModel")}); });
     });
   });
 }
@@ -4305,7 +4307,7 @@ void* as_QListWidget(void* receiver) {
 }
 nlohmann::json new_QListWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QListWidget(a0), c.table, "widgets.QListWidget");
+  return answerNewObject(new QListWidget(a0), c.table, "widgets.QListWidget");
 }
 nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
@@ -4531,9 +4533,9 @@ nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table](QListWidgetItem* s0) {
+    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table, self](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -4541,9 +4543,9 @@ nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table](QListWidgetItem* s0) {
+    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table, self](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -4551,9 +4553,9 @@ nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table](QListWidgetItem* s0) {
+    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table, self](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -4561,9 +4563,9 @@ nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table](QListWidgetItem* s0) {
+    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table, self](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -4571,9 +4573,9 @@ nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table](QListWidgetItem* s0) {
+    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table, self](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -4581,9 +4583,9 @@ nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table](QListWidgetItem* s0) {
+    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table, self](QListWidgetItem* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -4591,9 +4593,9 @@ nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table](QListWidgetItem* s0, QListWidgetItem* s1) {
+    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table, self](QListWidgetItem* s0, QListWidgetItem* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
     });
   });
 }
@@ -4601,9 +4603,9 @@ nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4611,9 +4613,9 @@ nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -4621,9 +4623,9 @@ nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QListWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5363,7 +5365,7 @@ void* as_QOpenGLContext(void* receiver) {
 }
 nlohmann::json new_QOpenGLContext(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QOpenGLContext(a0), c.table, "gui.QOpenGLContext");
+  return answerNewObject(new QOpenGLContext(a0), c.table, "gui.QOpenGLContext");
 }
 nlohmann::json QOpenGLContext_SetFormat(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLContext*>(c.self);
@@ -5458,9 +5460,9 @@ nlohmann::json QOpenGLContext_ConnectAboutToBeDestroyed(GeneratedCall& c) {
   auto* self = static_cast<QOpenGLContext*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table]() {
+    return QObject::connect(self, &QOpenGLContext::aboutToBeDestroyed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5796,7 +5798,7 @@ void* as_QProgressBar(void* receiver) {
 }
 nlohmann::json new_QProgressBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
+  return answerNewObject(new QProgressBar(a0), c.table, "widgets.QProgressBar");
 }
 nlohmann::json QProgressBar_Minimum(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
@@ -5921,9 +5923,9 @@ nlohmann::json QProgressBar_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QProgressBar*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QProgressBar::valueChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6852,12 +6854,12 @@ void* as_QTextEdit(void* receiver) {
 }
 nlohmann::json new_QTextEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTextEdit(a0), c.table, "widgets.QTextEdit");
+  return answerNewObject(new QTextEdit(a0), c.table, "widgets.QTextEdit");
 }
 nlohmann::json new_QTextEdit2(GeneratedCall& c) {
   const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QTextEdit(a0, a1), c.table, "widgets.QTextEdit");
+  return answerNewObject(new QTextEdit(a0, a1), c.table, "widgets.QTextEdit");
 }
 nlohmann::json QTextEdit_SetDocument(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
@@ -7327,9 +7329,9 @@ nlohmann::json QTextEdit_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTextEdit::textChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7337,9 +7339,9 @@ nlohmann::json QTextEdit_ConnectUndoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QTextEdit::undoAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7347,9 +7349,9 @@ nlohmann::json QTextEdit_ConnectRedoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QTextEdit::redoAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7357,9 +7359,9 @@ nlohmann::json QTextEdit_ConnectCurrentCharFormatChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table](QTextCharFormat s0) {
+    return QObject::connect(self, &QTextEdit::currentCharFormatChanged, self, [deliver, table, self](QTextCharFormat s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextCharFormat>(s0, t, "gui.QTextCharFormat")}); });
     });
   });
 }
@@ -7367,9 +7369,9 @@ nlohmann::json QTextEdit_ConnectCopyAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QTextEdit::copyAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7377,9 +7379,9 @@ nlohmann::json QTextEdit_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTextEdit::selectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7387,9 +7389,9 @@ nlohmann::json QTextEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTextEdit::cursorPositionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7823,7 +7825,7 @@ void* as_QTimer(void* receiver) {
 }
 nlohmann::json new_QTimer(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTimer(a0), c.table, "core.QTimer");
+  return answerNewObject(new QTimer(a0), c.table, "core.QTimer");
 }
 nlohmann::json QTimer_IsActive(GeneratedCall& c) {
   auto* self = static_cast<QTimer*>(c.self);
@@ -7887,9 +7889,9 @@ nlohmann::json QTimer_ConnectTimeout(GeneratedCall& c) {
   auto* self = static_cast<QTimer*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimer::timeout, self, [deliver, table]() {
+    return QObject::connect(self, &QTimer::timeout, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7991,7 +7993,7 @@ void* as_QUndoGroup(void* receiver) {
 }
 nlohmann::json new_QUndoGroup(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
+  return answerNewObject(new QUndoGroup(a0), c.table, "widgets.QUndoGroup");
 }
 nlohmann::json QUndoGroup_AddStack(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
@@ -8068,9 +8070,9 @@ nlohmann::json QUndoGroup_ConnectActiveStackChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table](QUndoStack* s0) {
+    return QObject::connect(self, &QUndoGroup::activeStackChanged, self, [deliver, table, self](QUndoStack* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QUndoStack")}); });
     });
   });
 }
@@ -8078,9 +8080,9 @@ nlohmann::json QUndoGroup_ConnectIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QUndoGroup::indexChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8088,9 +8090,9 @@ nlohmann::json QUndoGroup_ConnectCleanChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoGroup::cleanChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8098,9 +8100,9 @@ nlohmann::json QUndoGroup_ConnectCanUndoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoGroup::canUndoChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8108,9 +8110,9 @@ nlohmann::json QUndoGroup_ConnectCanRedoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoGroup::canRedoChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8118,9 +8120,9 @@ nlohmann::json QUndoGroup_ConnectUndoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoGroup::undoTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -8128,9 +8130,9 @@ nlohmann::json QUndoGroup_ConnectRedoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoGroup::redoTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -8188,11 +8190,11 @@ void* as_QVBoxLayout(void* receiver) {
   return static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver));
 }
 nlohmann::json new_QVBoxLayout(GeneratedCall& c) {
-  return answerObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
+  return answerNewObject(new QVBoxLayout(), c.table, "widgets.QVBoxLayout");
 }
 nlohmann::json new_QVBoxLayout2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
+  return answerNewObject(new QVBoxLayout(a0), c.table, "widgets.QVBoxLayout");
 }
 void* as_QVBoxLayout_to_QLayoutItem(void* receiver) {
   return static_cast<QLayoutItem*>(static_cast<QVBoxLayout*>(static_cast<QObject*>(receiver)));
@@ -8284,7 +8286,7 @@ extern const GeneratedClass kClass_QVBoxLayout = {"widgets.QVBoxLayout", kMember
 // ---- QWidgetItemV2
 nlohmann::json new_QWidgetItemV2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerItem<QLayoutItem>(new TrackedQWidgetItemV2(a0), c.table, "widgets.QWidgetItemV2");
+  return answerNewItem<QLayoutItem>(new TrackedQWidgetItemV2(a0), c.table, "widgets.QWidgetItemV2");
 }
 nlohmann::json QWidgetItemV2_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QWidgetItemV2*>(c.self);

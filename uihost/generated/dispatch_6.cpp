@@ -280,9 +280,9 @@ nlohmann::json QAbstractItemModel_ConnectDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
+    return QObject::connect(self, &QAbstractItemModel::dataChanged, self, [deliver, table, self](QModelIndex s0, QModelIndex s1, QVector<int> s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), answerValue<QModelIndex>(s1, t, "core.QModelIndex"), answerList(s2, [&](const auto& e) { return nlohmann::json(e); })}); });
     });
   });
 }
@@ -290,9 +290,9 @@ nlohmann::json QAbstractItemModel_ConnectHeaderDataChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table](Qt::Orientation s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::headerDataChanged, self, [deliver, table, self](Qt::Orientation s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -300,9 +300,9 @@ nlohmann::json QAbstractItemModel_ConnectLayoutChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
+    return QObject::connect(self, &QAbstractItemModel::layoutChanged, self, [deliver, table, self](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
     });
   });
 }
@@ -310,9 +310,9 @@ nlohmann::json QAbstractItemModel_ConnectLayoutAboutToBeChanged(GeneratedCall& c
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
+    return QObject::connect(self, &QAbstractItemModel::layoutAboutToBeChanged, self, [deliver, table, self](QList<QPersistentModelIndex> s0, QAbstractItemModel::LayoutChangeHint s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QPersistentModelIndex>(e, t, "core.QPersistentModelIndex"); }), answerEnum(s1)}); });
     });
   });
 }
@@ -320,9 +320,9 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeInserted(GeneratedCall& c)
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -330,9 +330,9 @@ nlohmann::json QAbstractItemModel_ConnectRowsInserted(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::rowsInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -340,9 +340,9 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeRemoved(GeneratedCall& c) 
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -350,9 +350,9 @@ nlohmann::json QAbstractItemModel_ConnectRowsRemoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::rowsRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -360,9 +360,9 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeInserted(GeneratedCall&
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -370,9 +370,9 @@ nlohmann::json QAbstractItemModel_ConnectColumnsInserted(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::columnsInserted, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -380,9 +380,9 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeRemoved(GeneratedCall& 
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -390,9 +390,9 @@ nlohmann::json QAbstractItemModel_ConnectColumnsRemoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table](QModelIndex s0, int s1, int s2) {
+    return QObject::connect(self, &QAbstractItemModel::columnsRemoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -400,9 +400,9 @@ nlohmann::json QAbstractItemModel_ConnectModelAboutToBeReset(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractItemModel::modelAboutToBeReset, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -410,9 +410,9 @@ nlohmann::json QAbstractItemModel_ConnectModelReset(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractItemModel::modelReset, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -420,9 +420,9 @@ nlohmann::json QAbstractItemModel_ConnectRowsAboutToBeMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+    return QObject::connect(self, &QAbstractItemModel::rowsAboutToBeMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -430,9 +430,9 @@ nlohmann::json QAbstractItemModel_ConnectRowsMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+    return QObject::connect(self, &QAbstractItemModel::rowsMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -440,9 +440,9 @@ nlohmann::json QAbstractItemModel_ConnectColumnsAboutToBeMoved(GeneratedCall& c)
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+    return QObject::connect(self, &QAbstractItemModel::columnsAboutToBeMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -450,9 +450,9 @@ nlohmann::json QAbstractItemModel_ConnectColumnsMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
+    return QObject::connect(self, &QAbstractItemModel::columnsMoved, self, [deliver, table, self](QModelIndex s0, int s1, int s2, QModelIndex s3, int s4) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex"), nlohmann::json(s1), nlohmann::json(s2), answerValue<QModelIndex>(s3, t, "core.QModelIndex"), nlohmann::json(s4)}); });
     });
   });
 }
@@ -566,7 +566,7 @@ void* as_QAbstractScrollArea(void* receiver) {
 }
 nlohmann::json new_QAbstractScrollArea(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
+  return answerNewObject(new QAbstractScrollArea(a0), c.table, "widgets.QAbstractScrollArea");
 }
 nlohmann::json QAbstractScrollArea_VerticalScrollBarPolicy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractScrollArea*>(c.self);
@@ -997,9 +997,9 @@ nlohmann::json QAbstractState_ConnectEntered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractState::entered, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1007,9 +1007,9 @@ nlohmann::json QAbstractState_ConnectExited(GeneratedCall& c) {
   auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractState::exited, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1017,9 +1017,9 @@ nlohmann::json QAbstractState_ConnectActiveChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractState*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QAbstractState::activeChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1062,18 +1062,18 @@ void* as_QAction(void* receiver) {
 }
 nlohmann::json new_QAction(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QAction(a0), c.table, "widgets.QAction");
+  return answerNewObject(new QAction(a0), c.table, "widgets.QAction");
 }
 nlohmann::json new_QAction2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QAction(a0, a1), c.table, "widgets.QAction");
+  return answerNewObject(new QAction(a0, a1), c.table, "widgets.QAction");
 }
 nlohmann::json new_QAction3(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
   const auto a2 = readObject<QObject>(c.arg(2), c, "QObject", true, "parent");
-  return answerObject(new QAction(a0, a1, a2), c.table, "widgets.QAction");
+  return answerNewObject(new QAction(a0, a1, a2), c.table, "widgets.QAction");
 }
 nlohmann::json QAction_SetActionGroup(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
@@ -1362,9 +1362,9 @@ nlohmann::json QAction_ConnectChanged(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::changed, self, [deliver, table]() {
+    return QObject::connect(self, &QAction::changed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1372,9 +1372,9 @@ nlohmann::json QAction_ConnectTriggered(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::triggered, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QAction::triggered, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1382,9 +1382,9 @@ nlohmann::json QAction_ConnectHovered(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::hovered, self, [deliver, table]() {
+    return QObject::connect(self, &QAction::hovered, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1392,9 +1392,9 @@ nlohmann::json QAction_ConnectToggled(GeneratedCall& c) {
   auto* self = static_cast<QAction*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAction::toggled, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QAction::toggled, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2070,15 +2070,15 @@ nlohmann::json QColumnView_ConnectUpdatePreviewWidget(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QColumnView::updatePreviewWidget, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
 nlohmann::json new_QColumnView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QColumnView(a0), c.table, "widgets.QColumnView");
+  return answerNewObject(new QColumnView(a0), c.table, "widgets.QColumnView");
 }
 nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
@@ -2556,7 +2556,7 @@ void* as_QComboBox(void* receiver) {
 }
 nlohmann::json new_QComboBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QComboBox(a0), c.table, "widgets.QComboBox");
+  return answerNewObject(new QComboBox(a0), c.table, "widgets.QComboBox");
 }
 nlohmann::json QComboBox_MaxVisibleItems(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
@@ -2950,9 +2950,9 @@ nlohmann::json QComboBox_ConnectEditTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::editTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QComboBox::editTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2960,9 +2960,9 @@ nlohmann::json QComboBox_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::activated), self, [deliver, table](int s0) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::activated), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2970,9 +2970,9 @@ nlohmann::json QComboBox_ConnectTextActivated(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::textActivated, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QComboBox::textActivated, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2980,9 +2980,9 @@ nlohmann::json QComboBox_ConnectHighlighted(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::highlighted), self, [deliver, table](int s0) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::highlighted), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -2990,9 +2990,9 @@ nlohmann::json QComboBox_ConnectTextHighlighted(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::textHighlighted, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QComboBox::textHighlighted, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3000,9 +3000,9 @@ nlohmann::json QComboBox_ConnectCurrentIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), self, [deliver, table](int s0) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3010,9 +3010,9 @@ nlohmann::json QComboBox_ConnectCurrentIndexChanged2(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::currentIndexChanged), self, [deliver, table](QString s0) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::currentIndexChanged), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3020,9 +3020,9 @@ nlohmann::json QComboBox_ConnectCurrentTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QComboBox::currentTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QComboBox::currentTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3030,9 +3030,9 @@ nlohmann::json QComboBox_ConnectActivated2(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::activated), self, [deliver, table](QString s0) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::activated), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3040,9 +3040,9 @@ nlohmann::json QComboBox_ConnectHighlighted2(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::highlighted), self, [deliver, table](QString s0) {
+    return QObject::connect(self, static_cast<void (QComboBox::*)(const QString &)>(&QComboBox::highlighted), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -3484,12 +3484,12 @@ nlohmann::json new_QDockWidget(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
   const auto a2 = readWindowFlags(c.arg(2), "flags");
-  return answerObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
+  return answerNewObject(new QDockWidget(a0, a1, a2), c.table, "widgets.QDockWidget");
 }
 nlohmann::json new_QDockWidget2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
+  return answerNewObject(new QDockWidget(a0, a1), c.table, "widgets.QDockWidget");
 }
 nlohmann::json QDockWidget_Widget(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
@@ -3556,9 +3556,9 @@ nlohmann::json QDockWidget_ConnectFeaturesChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table](QFlags<QDockWidget::DockWidgetFeature> s0) {
+    return QObject::connect(self, &QDockWidget::featuresChanged, self, [deliver, table, self](QFlags<QDockWidget::DockWidgetFeature> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -3566,9 +3566,9 @@ nlohmann::json QDockWidget_ConnectTopLevelChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QDockWidget::topLevelChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3576,9 +3576,9 @@ nlohmann::json QDockWidget_ConnectAllowedAreasChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table](QFlags<Qt::DockWidgetArea> s0) {
+    return QObject::connect(self, &QDockWidget::allowedAreasChanged, self, [deliver, table, self](QFlags<Qt::DockWidgetArea> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerFlags(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0)}); });
     });
   });
 }
@@ -3586,9 +3586,9 @@ nlohmann::json QDockWidget_ConnectVisibilityChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QDockWidget::visibilityChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -3596,9 +3596,9 @@ nlohmann::json QDockWidget_ConnectDockLocationChanged(GeneratedCall& c) {
   auto* self = static_cast<QDockWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table](Qt::DockWidgetArea s0) {
+    return QObject::connect(self, &QDockWidget::dockLocationChanged, self, [deliver, table, self](Qt::DockWidgetArea s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -3902,7 +3902,7 @@ void* as_QDoubleSpinBox(void* receiver) {
 }
 nlohmann::json new_QDoubleSpinBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
+  return answerNewObject(new QDoubleSpinBox(a0), c.table, "widgets.QDoubleSpinBox");
 }
 nlohmann::json QDoubleSpinBox_Value(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
@@ -4009,9 +4009,9 @@ nlohmann::json QDoubleSpinBox_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](double s0) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(double)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -4019,9 +4019,9 @@ nlohmann::json QDoubleSpinBox_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QDoubleSpinBox::textChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4029,9 +4029,9 @@ nlohmann::json QDoubleSpinBox_ConnectValueChanged2(GeneratedCall& c) {
   auto* self = static_cast<QDoubleSpinBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table](QString s0) {
+    return QObject::connect(self, static_cast<void (QDoubleSpinBox::*)(const QString &)>(&QDoubleSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4369,7 +4369,7 @@ void* as_QErrorMessage(void* receiver) {
 }
 nlohmann::json new_QErrorMessage(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
+  return answerNewObject(new QErrorMessage(a0), c.table, "widgets.QErrorMessage");
 }
 nlohmann::json static_QErrorMessage_QtHandler(GeneratedCall& c) {
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QErrorMessage::qtHandler())), c.table, "widgets.QErrorMessage");
@@ -4691,12 +4691,12 @@ extern const GeneratedClass kClass_QGestureRecognizer = {"widgets.QGestureRecogn
 // ---- QGraphicsEllipseItem
 nlohmann::json new_QGraphicsEllipseItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0), c.table, "widgets.QGraphicsEllipseItem");
 }
 nlohmann::json new_QGraphicsEllipseItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1), c.table, "widgets.QGraphicsEllipseItem");
 }
 nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
@@ -4704,7 +4704,7 @@ nlohmann::json new_QGraphicsEllipseItem3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsEllipseItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsEllipseItem");
 }
 nlohmann::json QGraphicsEllipseItem_Rect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
@@ -4773,9 +4773,10 @@ nlohmann::json QGraphicsEllipseItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsEllipseItem_DestroyQGraphicsEllipseItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEllipseItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsEllipseItem_to_QAbstractGraphicsShapeItem(void* receiver) {
   return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsEllipseItem*>(static_cast<QGraphicsItem*>(receiver)));
@@ -4987,7 +4988,7 @@ extern const GeneratedClass kClass_QGraphicsEllipseItem = {"widgets.QGraphicsEll
 // ---- QGraphicsItemGroup
 nlohmann::json new_QGraphicsItemGroup(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsItemGroup(a0), c.table, "widgets.QGraphicsItemGroup");
 }
 nlohmann::json QGraphicsItemGroup_AddToGroup(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemGroup*>(c.self);
@@ -5021,9 +5022,10 @@ nlohmann::json QGraphicsItemGroup_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsItemGroup_DestroyQGraphicsItemGroup(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsItemGroup*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsItemGroup_to_QGraphicsItem(void* receiver) {
   return static_cast<QGraphicsItem*>(static_cast<QGraphicsItemGroup*>(static_cast<QGraphicsItem*>(receiver)));
@@ -5442,12 +5444,12 @@ extern const GeneratedClass kClass_QGraphicsLayoutItem = {"widgets.QGraphicsLayo
 // ---- QGraphicsPathItem
 nlohmann::json new_QGraphicsPathItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0), c.table, "widgets.QGraphicsPathItem");
 }
 nlohmann::json new_QGraphicsPathItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPathItem(a0, a1), c.table, "widgets.QGraphicsPathItem");
 }
 nlohmann::json QGraphicsPathItem_Path(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPathItem*>(c.self);
@@ -5487,9 +5489,10 @@ nlohmann::json QGraphicsPathItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPathItem_DestroyQGraphicsPathItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPathItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsPathItem_to_QAbstractGraphicsShapeItem(void* receiver) {
   return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPathItem*>(static_cast<QGraphicsItem*>(receiver)));
@@ -5695,7 +5698,7 @@ extern const GeneratedClass kClass_QGraphicsPathItem = {"widgets.QGraphicsPathIt
 
 // ---- QGraphicsSceneResizeEvent
 nlohmann::json new_QGraphicsSceneResizeEvent(GeneratedCall& c) {
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneResizeEvent(), c.table, "widgets.QGraphicsSceneResizeEvent");
 }
 nlohmann::json QGraphicsSceneResizeEvent_OldSize(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
@@ -5719,9 +5722,10 @@ nlohmann::json QGraphicsSceneResizeEvent_SetNewSize(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneResizeEvent_DestroyQGraphicsSceneResizeEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneResizeEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneResizeEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneResizeEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -5755,10 +5759,10 @@ void* as_QGridLayout(void* receiver) {
 }
 nlohmann::json new_QGridLayout(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  return answerObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
+  return answerNewObject(new QGridLayout(a0), c.table, "widgets.QGridLayout");
 }
 nlohmann::json new_QGridLayout2(GeneratedCall& c) {
-  return answerObject(new QGridLayout(), c.table, "widgets.QGridLayout");
+  return answerNewObject(new QGridLayout(), c.table, "widgets.QGridLayout");
 }
 nlohmann::json QGridLayout_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
@@ -6096,12 +6100,12 @@ void* as_QGroupBox(void* receiver) {
 }
 nlohmann::json new_QGroupBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
+  return answerNewObject(new QGroupBox(a0), c.table, "widgets.QGroupBox");
 }
 nlohmann::json new_QGroupBox2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "title");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
+  return answerNewObject(new QGroupBox(a0, a1), c.table, "widgets.QGroupBox");
 }
 nlohmann::json QGroupBox_Title(GeneratedCall& c) {
   auto* self = static_cast<QGroupBox*>(c.self);
@@ -6161,9 +6165,9 @@ nlohmann::json QGroupBox_ConnectClicked(GeneratedCall& c) {
   auto* self = static_cast<QGroupBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QGroupBox::clicked, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6171,9 +6175,9 @@ nlohmann::json QGroupBox_ConnectToggled(GeneratedCall& c) {
   auto* self = static_cast<QGroupBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QGroupBox::toggled, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6469,12 +6473,12 @@ void* as_QLCDNumber(void* receiver) {
 }
 nlohmann::json new_QLCDNumber(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
+  return answerNewObject(new QLCDNumber(a0), c.table, "widgets.QLCDNumber");
 }
 nlohmann::json new_QLCDNumber2(GeneratedCall& c) {
   const auto a0 = readInt<unsigned int>(c.arg(0), "numDigits");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
+  return answerNewObject(new QLCDNumber(a0, a1), c.table, "widgets.QLCDNumber");
 }
 nlohmann::json QLCDNumber_SmallDecimalPoint(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
@@ -6580,9 +6584,9 @@ nlohmann::json QLCDNumber_ConnectOverflow(GeneratedCall& c) {
   auto* self = static_cast<QLCDNumber*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table]() {
+    return QObject::connect(self, &QLCDNumber::overflow, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6898,14 +6902,14 @@ void* as_QMouseEventTransition(void* receiver) {
 }
 nlohmann::json new_QMouseEventTransition(GeneratedCall& c) {
   const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
+  return answerNewObject(new QMouseEventTransition(a0), c.table, "widgets.QMouseEventTransition");
 }
 nlohmann::json new_QMouseEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
   const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum17, 170);
   const auto a2 = readEnum<Qt::MouseButton>(c.arg(2), "button", kEnum18, 30);
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
+  return answerNewObject(new QMouseEventTransition(a0, a1, a2, a3), c.table, "widgets.QMouseEventTransition");
 }
 nlohmann::json QMouseEventTransition_Button(GeneratedCall& c) {
   auto* self = static_cast<QMouseEventTransition*>(c.self);
@@ -7871,7 +7875,7 @@ void* as_QProgressDialog(void* receiver) {
 nlohmann::json new_QProgressDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
+  return answerNewObject(new QProgressDialog(a0, a1), c.table, "widgets.QProgressDialog");
 }
 nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
   const auto a0 = readBoundedText(c.arg(0), "labelText", TextBound::RichText);
@@ -7880,7 +7884,7 @@ nlohmann::json new_QProgressDialog2(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "maximum");
   const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "parent");
   const auto a5 = readWindowFlags(c.arg(5), "flags");
-  return answerObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
+  return answerNewObject(new QProgressDialog(a0, a1, a2, a3, a4, a5), c.table, "widgets.QProgressDialog");
 }
 nlohmann::json QProgressDialog_SetLabel(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
@@ -8008,9 +8012,9 @@ nlohmann::json QProgressDialog_ConnectCanceled(GeneratedCall& c) {
   auto* self = static_cast<QProgressDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table]() {
+    return QObject::connect(self, &QProgressDialog::canceled, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8335,12 +8339,12 @@ void* as_QSplitter(void* receiver) {
 }
 nlohmann::json new_QSplitter(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSplitter(a0), c.table, "widgets.QSplitter");
+  return answerNewObject(new QSplitter(a0), c.table, "widgets.QSplitter");
 }
 nlohmann::json new_QSplitter2(GeneratedCall& c) {
   const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum0, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
+  return answerNewObject(new QSplitter(a0, a1), c.table, "widgets.QSplitter");
 }
 nlohmann::json QSplitter_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
@@ -8478,9 +8482,9 @@ nlohmann::json QSplitter_ConnectSplitterMoved(GeneratedCall& c) {
   auto* self = static_cast<QSplitter*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QSplitter::splitterMoved, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -8853,7 +8857,7 @@ void* as_QTableView(void* receiver) {
 }
 nlohmann::json new_QTableView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTableView(a0), c.table, "widgets.QTableView");
+  return answerNewObject(new QTableView(a0), c.table, "widgets.QTableView");
 }
 nlohmann::json QTableView_SetModel(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
@@ -9610,7 +9614,7 @@ void* as_QUndoStack(void* receiver) {
 }
 nlohmann::json new_QUndoStack(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
+  return answerNewObject(new QUndoStack(a0), c.table, "widgets.QUndoStack");
 }
 nlohmann::json QUndoStack_Clear(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
@@ -9738,9 +9742,9 @@ nlohmann::json QUndoStack_ConnectIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QUndoStack::indexChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9748,9 +9752,9 @@ nlohmann::json QUndoStack_ConnectCleanChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoStack::cleanChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9758,9 +9762,9 @@ nlohmann::json QUndoStack_ConnectCanUndoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoStack::canUndoChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9768,9 +9772,9 @@ nlohmann::json QUndoStack_ConnectCanRedoChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QUndoStack::canRedoChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -9778,9 +9782,9 @@ nlohmann::json QUndoStack_ConnectUndoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoStack::undoTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -9788,9 +9792,9 @@ nlohmann::json QUndoStack_ConnectRedoTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QUndoStack*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QUndoStack::redoTextChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -9858,17 +9862,17 @@ void* as_QUndoView(void* receiver) {
 }
 nlohmann::json new_QUndoView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0), c.table, "widgets.QUndoView");
+  return answerNewObject(new QUndoView(a0), c.table, "widgets.QUndoView");
 }
 nlohmann::json new_QUndoView2(GeneratedCall& c) {
   const auto a0 = readObject<QUndoStack>(c.arg(0), c, "QUndoStack", false, "stack");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
 }
 nlohmann::json new_QUndoView3(GeneratedCall& c) {
   const auto a0 = readObject<QUndoGroup>(c.arg(0), c, "QUndoGroup", false, "group");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
+  return answerNewObject(new QUndoView(a0, a1), c.table, "widgets.QUndoView");
 }
 nlohmann::json QUndoView_Stack(GeneratedCall& c) {
   auto* self = static_cast<QUndoView*>(c.self);

@@ -42,7 +42,7 @@ void* as_QAbstractSlider(void* receiver) {
 }
 nlohmann::json new_QAbstractSlider(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QAbstractSlider(a0), c.table, "widgets.QAbstractSlider");
+  return answerNewObject(new QAbstractSlider(a0), c.table, "widgets.QAbstractSlider");
 }
 nlohmann::json QAbstractSlider_Orientation(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
@@ -171,9 +171,9 @@ nlohmann::json QAbstractSlider_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::valueChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QAbstractSlider::valueChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -181,9 +181,9 @@ nlohmann::json QAbstractSlider_ConnectSliderPressed(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderPressed, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractSlider::sliderPressed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -191,9 +191,9 @@ nlohmann::json QAbstractSlider_ConnectSliderMoved(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderMoved, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QAbstractSlider::sliderMoved, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -201,9 +201,9 @@ nlohmann::json QAbstractSlider_ConnectSliderReleased(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderReleased, self, [deliver, table]() {
+    return QObject::connect(self, &QAbstractSlider::sliderReleased, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -211,9 +211,9 @@ nlohmann::json QAbstractSlider_ConnectRangeChanged(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::rangeChanged, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QAbstractSlider::rangeChanged, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -221,9 +221,9 @@ nlohmann::json QAbstractSlider_ConnectActionTriggered(GeneratedCall& c) {
   auto* self = static_cast<QAbstractSlider*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::actionTriggered, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QAbstractSlider::actionTriggered, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -711,9 +711,9 @@ nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
   auto* self = static_cast<QApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table](QWidget* s0, QWidget* s1) {
+    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table, self](QWidget* s0, QWidget* s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}); });
     });
   });
 }
@@ -918,12 +918,12 @@ void* as_QCheckBox(void* receiver) {
 }
 nlohmann::json new_QCheckBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
+  return answerNewObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
 }
 nlohmann::json new_QCheckBox2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
+  return answerNewObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
 }
 nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
@@ -957,9 +957,9 @@ nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QCheckBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1281,20 +1281,20 @@ void* as_QDateEdit(void* receiver) {
 }
 nlohmann::json new_QDateEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
+  return answerNewObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
 }
 nlohmann::json new_QDateEdit2(GeneratedCall& c) {
   const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
+  return answerNewObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
 }
 nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
   auto* self = static_cast<QDateEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table](QDate s0) {
+    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table, self](QDate s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
     });
   });
 }
@@ -1661,7 +1661,7 @@ void* as_QDialog(void* receiver) {
 nlohmann::json new_QDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
+  return answerNewObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
 }
 nlohmann::json QDialog_Result(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
@@ -1728,9 +1728,9 @@ nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::finished, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QDialog::finished, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1738,9 +1738,9 @@ nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::accepted, self, [deliver, table]() {
+    return QObject::connect(self, &QDialog::accepted, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -1748,9 +1748,9 @@ nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
   auto* self = static_cast<QDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::rejected, self, [deliver, table]() {
+    return QObject::connect(self, &QDialog::rejected, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2079,13 +2079,13 @@ void* as_QEventTransition(void* receiver) {
 }
 nlohmann::json new_QEventTransition(GeneratedCall& c) {
   const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QEventTransition(a0), c.table, "core.QEventTransition");
+  return answerNewObject(new QEventTransition(a0), c.table, "core.QEventTransition");
 }
 nlohmann::json new_QEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
   const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
   const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
-  return answerObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
+  return answerNewObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
 }
 nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
   auto* self = static_cast<QEventTransition*>(c.self);
@@ -2262,7 +2262,7 @@ extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMe
 // ---- QGraphicsGridLayout
 nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
 }
 nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
@@ -2536,9 +2536,10 @@ nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
   return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
@@ -2638,12 +2639,12 @@ extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGrid
 // ---- QGraphicsPolygonItem
 nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
 }
 nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
 }
 nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
@@ -2693,9 +2694,10 @@ nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
   return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
@@ -2907,7 +2909,7 @@ void* as_QGraphicsRotation(void* receiver) {
 }
 nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
+  return answerNewObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
 }
 nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
@@ -2949,9 +2951,9 @@ nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2959,9 +2961,9 @@ nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -2969,9 +2971,9 @@ nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRotation*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3015,12 +3017,12 @@ void* as_QGraphicsScene(void* receiver) {
 }
 nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
+  return answerNewObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
 }
 nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
+  return answerNewObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
 }
 nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
@@ -3028,7 +3030,7 @@ nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
   const auto a4 = readObject<QObject>(c.arg(4), c, "QObject", true, "parent");
-  return answerObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
+  return answerNewObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
 }
 nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
@@ -3260,7 +3262,7 @@ nlohmann::json QGraphicsScene_AddText(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
   const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addText(a0, a1))), c.table, "widgets.QGraphicsTextItem");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addText(a0, a1))), c.table, "widgets.QGraphicsTextItem");
 }
 nlohmann::json QGraphicsScene_AddSimpleText(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
@@ -3520,9 +3522,9 @@ nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table](QList<QRectF> s0) {
+    return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table, self](QList<QRectF> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
     });
   });
 }
@@ -3530,9 +3532,9 @@ nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table](QRectF s0) {
+    return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table, self](QRectF s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
     });
   });
 }
@@ -3540,9 +3542,9 @@ nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3550,9 +3552,9 @@ nlohmann::json QGraphicsScene_ConnectFocusItemChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::focusItemChanged, self, [deliver, table](QGraphicsItem* s0, QGraphicsItem* s1, Qt::FocusReason s2) {
+    return QObject::connect(self, &QGraphicsScene::focusItemChanged, self, [deliver, table, self](QGraphicsItem* s0, QGraphicsItem* s1, Qt::FocusReason s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}); });
     });
   });
 }
@@ -3664,7 +3666,7 @@ extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", k
 // ---- QGraphicsSceneEvent
 nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
 }
 nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
@@ -3678,9 +3680,10 @@ nlohmann::json QGraphicsSceneEvent_SetWidget(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -4274,7 +4277,7 @@ void* as_QInputDialog(void* receiver) {
 nlohmann::json new_QInputDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
+  return answerNewObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
 }
 nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
@@ -4557,9 +4560,9 @@ nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4567,9 +4570,9 @@ nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4577,9 +4580,9 @@ nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -4587,9 +4590,9 @@ nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -4597,9 +4600,9 @@ nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -4607,9 +4610,9 @@ nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
   auto* self = static_cast<QInputDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table](double s0) {
+    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table, self](double s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
     });
   });
 }
@@ -4968,14 +4971,14 @@ void* as_QKeyEventTransition(void* receiver) {
 }
 nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
   const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
+  return answerNewObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
 }
 nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
   const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
   const auto a2 = readInt<int>(c.arg(2), "key");
   const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
+  return answerNewObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
 }
 nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
   auto* self = static_cast<QKeyEventTransition*>(c.self);
@@ -5227,12 +5230,12 @@ void* as_QLineEdit(void* receiver) {
 }
 nlohmann::json new_QLineEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
+  return answerNewObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
 }
 nlohmann::json new_QLineEdit2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
+  return answerNewObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
 }
 nlohmann::json QLineEdit_Text(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
@@ -5577,9 +5580,9 @@ nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5587,9 +5590,9 @@ nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5597,9 +5600,9 @@ nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table](int s0, int s1) {
+    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table, self](int s0, int s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -5607,9 +5610,9 @@ nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table]() {
+    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5617,9 +5620,9 @@ nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table]() {
+    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5627,9 +5630,9 @@ nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -5637,9 +5640,9 @@ nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
   auto* self = static_cast<QLineEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table]() {
+    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6208,20 +6211,20 @@ extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29,
 nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
   const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
 }
 nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
 }
 nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
   const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
   const auto a3 = readInt<int>(c.arg(3), "type");
-  return answerItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
+  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
 }
 nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
@@ -6409,9 +6412,10 @@ nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
   auto* self = static_cast<QListWidgetItem*>(c.self);
-  refuseDestroy(static_cast<QListWidgetItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QListWidgetItem*>(self));
+    delete self;
+  });
 }
 void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
   return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
@@ -6464,7 +6468,7 @@ void* as_QPanGesture(void* receiver) {
 }
 nlohmann::json new_QPanGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
+  return answerNewObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
 }
 nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
   auto* self = static_cast<QPanGesture*>(c.self);
@@ -6712,7 +6716,7 @@ void* as_QPinchGesture(void* receiver) {
 }
 nlohmann::json new_QPinchGesture(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QPinchGesture(a0), c.table, "widgets.QPinchGesture");
+  return answerNewObject(new QPinchGesture(a0), c.table, "widgets.QPinchGesture");
 }
 nlohmann::json QPinchGesture_TotalChangeFlags(GeneratedCall& c) {
   auto* self = static_cast<QPinchGesture*>(c.self);
@@ -7454,20 +7458,20 @@ void* as_QTimeEdit(void* receiver) {
 }
 nlohmann::json new_QTimeEdit(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
+  return answerNewObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
 }
 nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
   const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
+  return answerNewObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
 }
 nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
   auto* self = static_cast<QTimeEdit*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table](QTime s0) {
+    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table, self](QTime s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
     });
   });
 }
@@ -7833,7 +7837,7 @@ void* as_QTreeView(void* receiver) {
 }
 nlohmann::json new_QTreeView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QTreeView(a0), c.table, "widgets.QTreeView");
+  return answerNewObject(new QTreeView(a0), c.table, "widgets.QTreeView");
 }
 nlohmann::json QTreeView_SetModel(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
@@ -8125,9 +8129,9 @@ nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeView::expanded, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QTreeView::expanded, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
@@ -8135,9 +8139,9 @@ nlohmann::json QTreeView_ConnectCollapsed(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table](QModelIndex s0) {
+    return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }

@@ -45,7 +45,7 @@ void* as_QButtonGroup(void* receiver) {
 }
 nlohmann::json new_QButtonGroup(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
+  return answerNewObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
 }
 nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
@@ -106,9 +106,9 @@ nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table](QAbstractButton* s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
     });
   });
 }
@@ -116,9 +116,9 @@ nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table](QAbstractButton* s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
     });
   });
 }
@@ -126,9 +126,9 @@ nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table](QAbstractButton* s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](QAbstractButton* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
     });
   });
 }
@@ -136,9 +136,9 @@ nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](QAbstractButton* s0, bool s1) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](QAbstractButton* s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}); });
     });
   });
 }
@@ -146,9 +146,9 @@ nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -156,9 +156,9 @@ nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -166,9 +166,9 @@ nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -176,9 +176,9 @@ nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table](int s0, bool s1) {
+    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table, self](int s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -186,9 +186,9 @@ nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table](int s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -196,9 +196,9 @@ nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table](int s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -206,9 +206,9 @@ nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table](int s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -216,9 +216,9 @@ nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
   auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table](int s0, bool s1) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](int s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
@@ -336,7 +336,7 @@ void* as_QDataWidgetMapper(void* receiver) {
 }
 nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+  return answerNewObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
 }
 nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
@@ -483,9 +483,9 @@ nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -596,14 +596,14 @@ void* as_QFileDialog(void* receiver) {
 nlohmann::json new_QFileDialog(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerObject(new QFileDialog(a0, a1), c.table, "widgets.QFileDialog");
+  return answerNewObject(new QFileDialog(a0, a1), c.table, "widgets.QFileDialog");
 }
 nlohmann::json new_QFileDialog2(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readText(c.arg(1), "caption");
   const auto a2 = readText(c.arg(2), "directory");
   const auto a3 = readText(c.arg(3), "filter");
-  return answerObject(new QFileDialog(a0, a1, a2, a3), c.table, "widgets.QFileDialog");
+  return answerNewObject(new QFileDialog(a0, a1, a2, a3), c.table, "widgets.QFileDialog");
 }
 nlohmann::json QFileDialog_SetDirectory(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
@@ -882,9 +882,9 @@ nlohmann::json QFileDialog_ConnectFileSelected(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::fileSelected, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QFileDialog::fileSelected, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -892,9 +892,9 @@ nlohmann::json QFileDialog_ConnectFilesSelected(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::filesSelected, self, [deliver, table](QStringList s0) {
+    return QObject::connect(self, &QFileDialog::filesSelected, self, [deliver, table, self](QStringList s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerTextList(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerTextList(s0)}); });
     });
   });
 }
@@ -902,9 +902,9 @@ nlohmann::json QFileDialog_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::currentChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QFileDialog::currentChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -912,9 +912,9 @@ nlohmann::json QFileDialog_ConnectDirectoryEntered(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::directoryEntered, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QFileDialog::directoryEntered, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -922,9 +922,9 @@ nlohmann::json QFileDialog_ConnectUrlSelected(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::urlSelected, self, [deliver, table](QUrl s0) {
+    return QObject::connect(self, &QFileDialog::urlSelected, self, [deliver, table, self](QUrl s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
     });
   });
 }
@@ -932,9 +932,9 @@ nlohmann::json QFileDialog_ConnectUrlsSelected(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::urlsSelected, self, [deliver, table](QList<QUrl> s0) {
+    return QObject::connect(self, &QFileDialog::urlsSelected, self, [deliver, table, self](QList<QUrl> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QUrl>(e, t, "core.QUrl"); })}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QUrl>(e, t, "core.QUrl"); })}); });
     });
   });
 }
@@ -942,9 +942,9 @@ nlohmann::json QFileDialog_ConnectCurrentUrlChanged(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::currentUrlChanged, self, [deliver, table](QUrl s0) {
+    return QObject::connect(self, &QFileDialog::currentUrlChanged, self, [deliver, table, self](QUrl s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
     });
   });
 }
@@ -952,9 +952,9 @@ nlohmann::json QFileDialog_ConnectDirectoryUrlEntered(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::directoryUrlEntered, self, [deliver, table](QUrl s0) {
+    return QObject::connect(self, &QFileDialog::directoryUrlEntered, self, [deliver, table, self](QUrl s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
     });
   });
 }
@@ -962,9 +962,9 @@ nlohmann::json QFileDialog_ConnectFilterSelected(GeneratedCall& c) {
   auto* self = static_cast<QFileDialog*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::filterSelected, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QFileDialog::filterSelected, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -1411,7 +1411,7 @@ void* as_QFocusFrame(void* receiver) {
 }
 nlohmann::json new_QFocusFrame(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
 }
 nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
   auto* self = static_cast<QFocusFrame*>(c.self);
@@ -1701,7 +1701,7 @@ extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMember
 // ---- QGraphicsAnchorLayout
 nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
 }
 nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
@@ -1796,9 +1796,10 @@ nlohmann::json QGraphicsAnchorLayout_Invalidate(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout(void* receiver) {
   return static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
@@ -1896,9 +1897,9 @@ nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -1933,12 +1934,12 @@ extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect",
 // ---- QGraphicsRectItem
 nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
 }
 nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
 }
 nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
@@ -1946,7 +1947,7 @@ nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
   const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
   const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
 }
 nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
@@ -1995,9 +1996,10 @@ nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  refuseDestroy(static_cast<QGraphicsItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
   return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
@@ -2205,7 +2207,7 @@ extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectIt
 // ---- QGraphicsSceneDragDropEvent
 nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
   const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum2, 170);
-  return answerItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
 }
 nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
@@ -2314,9 +2316,10 @@ nlohmann::json QGraphicsSceneDragDropEvent_SetMimeData(GeneratedCall& c) {
 }
 nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
 }
 void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
   return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
@@ -2367,12 +2370,12 @@ void* as_QGraphicsTextItem(void* receiver) {
 }
 nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
+  return answerNewObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
 }
 nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
+  return answerNewObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
 }
 nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
@@ -2510,9 +2513,9 @@ nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2520,9 +2523,9 @@ nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -2789,12 +2792,12 @@ void* as_QGraphicsView(void* receiver) {
 }
 nlohmann::json new_QGraphicsView(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QGraphicsView(a0), c.table, "widgets.QGraphicsView");
+  return answerNewObject(new QGraphicsView(a0), c.table, "widgets.QGraphicsView");
 }
 nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
   const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QGraphicsView(a0, a1), c.table, "widgets.QGraphicsView");
+  return answerNewObject(new QGraphicsView(a0, a1), c.table, "widgets.QGraphicsView");
 }
 nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
@@ -3259,9 +3262,9 @@ nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table](QRect s0, QPointF s1, QPointF s2) {
+    return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table, self](QRect s0, QPointF s1, QPointF s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}); });
     });
   });
 }
@@ -3829,9 +3832,9 @@ nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3839,9 +3842,9 @@ nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table](QScreen* s0) {
+    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table, self](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
     });
   });
 }
@@ -3849,9 +3852,9 @@ nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table](QScreen* s0) {
+    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table, self](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
     });
   });
 }
@@ -3859,9 +3862,9 @@ nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table](QScreen* s0) {
+    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table, self](QScreen* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
     });
   });
 }
@@ -3869,9 +3872,9 @@ nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table]() {
+    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3879,9 +3882,9 @@ nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table](QObject* s0) {
+    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
     });
   });
 }
@@ -3889,9 +3892,9 @@ nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table](QWindow* s0) {
+    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table, self](QWindow* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
     });
   });
 }
@@ -3899,9 +3902,9 @@ nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) 
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table](Qt::ApplicationState s0) {
+    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table, self](Qt::ApplicationState s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -3909,9 +3912,9 @@ nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table](Qt::LayoutDirection s0) {
+    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -3919,9 +3922,9 @@ nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table](QPalette s0) {
+    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table, self](QPalette s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
     });
   });
 }
@@ -3929,9 +3932,9 @@ nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCal
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -3939,9 +3942,9 @@ nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
   auto* self = static_cast<QGuiApplication*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table](QFont s0) {
+    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table, self](QFont s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
     });
   });
 }
@@ -4011,7 +4014,7 @@ void* as_QMdiArea(void* receiver) {
 }
 nlohmann::json new_QMdiArea(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
 }
 nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
@@ -4144,9 +4147,9 @@ nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
   auto* self = static_cast<QMdiArea*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table](QMdiSubWindow* s0) {
+    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
     });
   });
 }
@@ -4527,7 +4530,7 @@ void* as_QObject(void* receiver) {
 }
 nlohmann::json new_QObject(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QObject(a0), c.table, "core.QObject");
+  return answerNewObject(new QObject(a0), c.table, "core.QObject");
 }
 nlohmann::json QObject_ObjectName(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
@@ -4593,9 +4596,9 @@ nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::destroyed, self, [deliver, table](QObject* s0) {
+    return QObject::connect(self, &QObject::destroyed, self, [deliver, table, self](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
     });
   });
 }
@@ -4603,9 +4606,9 @@ nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
   auto* self = static_cast<QObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -4725,12 +4728,12 @@ void* as_QRadioButton(void* receiver) {
 }
 nlohmann::json new_QRadioButton(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
+  return answerNewObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
 }
 nlohmann::json new_QRadioButton2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
+  return answerNewObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
 }
 nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
   auto* self = static_cast<QRadioButton*>(c.self);
@@ -5053,7 +5056,7 @@ void* as_QRubberBand(void* receiver) {
 nlohmann::json new_QRubberBand(GeneratedCall& c) {
   const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum1, 2);
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
-  return answerObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
+  return answerNewObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
 }
 nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
   auto* self = static_cast<QRubberBand*>(c.self);
@@ -5513,9 +5516,9 @@ nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table](QScroller::State s0) {
+    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table, self](QScroller::State s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -5523,9 +5526,9 @@ nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
   auto* self = static_cast<QScroller*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table](QScrollerProperties s0) {
+    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table, self](QScrollerProperties s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}); });
     });
   });
 }
@@ -5613,7 +5616,7 @@ nlohmann::json new_QSpacerItem(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "h");
   const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum15, 7);
   const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum15, 7);
-  return answerItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
+  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
 }
 nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
   auto* self = static_cast<QSpacerItem*>(c.self);
@@ -5697,7 +5700,7 @@ void* as_QSpinBox(void* receiver) {
 }
 nlohmann::json new_QSpinBox(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
+  return answerNewObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
 }
 nlohmann::json QSpinBox_Value(GeneratedCall& c) {
   auto* self = static_cast<QSpinBox*>(c.self);
@@ -5794,9 +5797,9 @@ nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
   auto* self = static_cast<QSpinBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table](int s0) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -5804,9 +5807,9 @@ nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
   auto* self = static_cast<QSpinBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table](QString s0) {
+    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -5814,9 +5817,9 @@ nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
   auto* self = static_cast<QSpinBox*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table](QString s0) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
     });
   });
 }
@@ -6152,7 +6155,7 @@ void* as_QStackedWidget(void* receiver) {
 }
 nlohmann::json new_QStackedWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
+  return answerNewObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
 }
 nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
   auto* self = static_cast<QStackedWidget*>(c.self);
@@ -6213,9 +6216,9 @@ nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
   auto* self = static_cast<QStackedWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6223,9 +6226,9 @@ nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
   auto* self = static_cast<QStackedWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -6568,12 +6571,12 @@ void* as_QSystemTrayIcon(void* receiver) {
 }
 nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
+  return answerNewObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
 }
 nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
+  return answerNewObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
 }
 nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
@@ -6658,9 +6661,9 @@ nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table](QSystemTrayIcon::ActivationReason s0) {
+    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table, self](QSystemTrayIcon::ActivationReason s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
     });
   });
 }
@@ -6668,9 +6671,9 @@ nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
   auto* self = static_cast<QSystemTrayIcon*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table]() {
+    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -6715,18 +6718,18 @@ extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon",
 // ---- QTableWidgetItem
 nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
   const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
   const auto a1 = readText(c.arg(1), "text");
   const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
 }
 nlohmann::json QTableWidgetItem_Clone(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
@@ -6912,9 +6915,10 @@ nlohmann::json QTableWidgetItem_Type(GeneratedCall& c) {
 }
 nlohmann::json QTableWidgetItem_DestroyQTableWidgetItem(GeneratedCall& c) {
   auto* self = static_cast<QTableWidgetItem*>(c.self);
-  refuseDestroy(static_cast<QTableWidgetItem*>(self));
-  delete self;
-  return nullptr;
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QTableWidgetItem*>(self));
+    delete self;
+  });
 }
 void* as_QTableWidgetItem_to_QTableWidgetItem(void* receiver) {
   return static_cast<QTableWidgetItem*>(static_cast<QTableWidgetItem*>(receiver));
@@ -7412,12 +7416,12 @@ void* as_QTextDocument(void* receiver) {
 }
 nlohmann::json new_QTextDocument(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerObject(new QTextDocument(a0), c.table, "gui.QTextDocument");
+  return answerNewObject(new QTextDocument(a0), c.table, "gui.QTextDocument");
 }
 nlohmann::json new_QTextDocument2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerObject(new QTextDocument(a0, a1), c.table, "gui.QTextDocument");
+  return answerNewObject(new QTextDocument(a0, a1), c.table, "gui.QTextDocument");
 }
 nlohmann::json QTextDocument_Clone(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
@@ -7798,9 +7802,9 @@ nlohmann::json QTextDocument_ConnectContentsChange(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::contentsChange, self, [deliver, table](int s0, int s1, int s2) {
+    return QObject::connect(self, &QTextDocument::contentsChange, self, [deliver, table, self](int s0, int s1, int s2) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1), nlohmann::json(s2)}); });
     });
   });
 }
@@ -7808,9 +7812,9 @@ nlohmann::json QTextDocument_ConnectContentsChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::contentsChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTextDocument::contentsChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7818,9 +7822,9 @@ nlohmann::json QTextDocument_ConnectUndoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::undoAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QTextDocument::undoAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7828,9 +7832,9 @@ nlohmann::json QTextDocument_ConnectRedoAvailable(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::redoAvailable, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QTextDocument::redoAvailable, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7838,9 +7842,9 @@ nlohmann::json QTextDocument_ConnectUndoCommandAdded(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::undoCommandAdded, self, [deliver, table]() {
+    return QObject::connect(self, &QTextDocument::undoCommandAdded, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -7848,9 +7852,9 @@ nlohmann::json QTextDocument_ConnectModificationChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::modificationChanged, self, [deliver, table](bool s0) {
+    return QObject::connect(self, &QTextDocument::modificationChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7858,9 +7862,9 @@ nlohmann::json QTextDocument_ConnectCursorPositionChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::cursorPositionChanged, self, [deliver, table](QTextCursor s0) {
+    return QObject::connect(self, &QTextDocument::cursorPositionChanged, self, [deliver, table, self](QTextCursor s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QTextCursor>(s0, t, "gui.QTextCursor")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTextCursor>(s0, t, "gui.QTextCursor")}); });
     });
   });
 }
@@ -7868,9 +7872,9 @@ nlohmann::json QTextDocument_ConnectBlockCountChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::blockCountChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QTextDocument::blockCountChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -7878,9 +7882,9 @@ nlohmann::json QTextDocument_ConnectBaseUrlChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::baseUrlChanged, self, [deliver, table](QUrl s0) {
+    return QObject::connect(self, &QTextDocument::baseUrlChanged, self, [deliver, table, self](QUrl s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
     });
   });
 }
@@ -7888,9 +7892,9 @@ nlohmann::json QTextDocument_ConnectDocumentLayoutChanged(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTextDocument::documentLayoutChanged, self, [deliver, table]() {
+    return QObject::connect(self, &QTextDocument::documentLayoutChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8340,9 +8344,9 @@ nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
   auto* self = static_cast<QValidator*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QValidator::changed, self, [deliver, table]() {
+    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8387,7 +8391,7 @@ void* as_QWizard(void* receiver) {
 nlohmann::json new_QWizard(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
+  return answerNewObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
 }
 nlohmann::json QWizard_AddPage(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
@@ -8589,9 +8593,9 @@ nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8599,9 +8603,9 @@ nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table]() {
+    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
@@ -8609,9 +8613,9 @@ nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8619,9 +8623,9 @@ nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
@@ -8629,9 +8633,9 @@ nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
   auto* self = static_cast<QWizard*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table](int s0) {
+    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }

@@ -188,17 +188,6 @@ json answerNewValue(std::shared_ptr<HostValue> value, ObjectTable& table, const 
   return objectReference(*handle, wireClass);
 }
 
-json destroyValue(GeneratedCall& call) {
-  if (!call.table.removeValue(call.message.handle)) throw CallRefused("not a value object");
-  return nullptr;
-}
-
-json releaseObject(GeneratedCall&, QObject* object) {
-  if (object == QCoreApplication::instance()) throw CallRefused("the application is never released");
-  object->deleteLater();
-  return nullptr;
-}
-
 json connectSignal(GeneratedCall& call,
                    const std::function<QMetaObject::Connection(SignalForwarder)>& connect) {
   if (call.message.args.size() != 1) throw CallRefused("expected the callback marker");
@@ -210,7 +199,8 @@ json connectSignal(GeneratedCall& call,
   return nullptr;
 }
 
-void deliverSignal(const SignalForwarder& deliver, const std::function<json()>& arguments) {
+void deliverSignal(const SignalForwarder& deliver, ObjectTable& table, QObject* sender,
+                   const std::function<json()>& arguments) {
   json converted;
   try {
     converted = arguments();
@@ -218,6 +208,8 @@ void deliverSignal(const SignalForwarder& deliver, const std::function<json()>& 
     reportError(std::string("a signal was not delivered: ") + refused.what());
     return;
   }
+  PendingUseScope senderInUse(table.pendingUses());
+  if (auto handle = table.handleOf(sender)) senderInUse.use(*handle);
   deliver(std::move(converted));
 }
 

@@ -27,6 +27,7 @@
 #include "uihost/routing/host_value.h"
 #include "uihost/operations/followed_values.h"
 #include "uihost/operations/text_bounds.h"
+#include "uihost/operations/object_release.h"
 #include "uihost/routing/object_table.h"
 #include "uihost/callbacks/signal_connections.h"
 #include "uihost/operations/value_conversion.h"
@@ -239,6 +240,12 @@ nlohmann::json answerItem(const Root* item, ObjectTable& table, const char* wire
   auto* root = const_cast<Root*>(item);
   return answerLiveItem(root, dynamic_cast<QObject*>(root), table, wireClass);
 }
+/// answerItem() for an item a constructor made for the program.
+template <class Root>
+nlohmann::json answerNewItem(Root* item, ObjectTable& table, const char* wireClass) {
+  if (auto* object = dynamic_cast<QObject*>(item)) return answerNewObject(object, table, "");
+  return answerItem<Root>(item, table, wireClass);
+}
 
 template <class List, class Writer>
 nlohmann::json answerList(const List& list, Writer writeElement) {
@@ -249,11 +256,7 @@ nlohmann::json answerList(const List& list, Writer writeElement) {
 
 // ---- members with their own rules ----------------------------------------
 
-/// "DestroyQSize": drops the receiver's value object from the table.
-nlohmann::json destroyValue(GeneratedCall& call);
-/// "DeleteLater": the object goes at the next turn of the event loop; the
-/// application object itself is never released.
-nlohmann::json releaseObject(GeneratedCall& call, QObject* object);
+// "DeleteLater" and "Destroy<Class>": object_release.h.
 
 /// A signal's Connect: the marker and key of the message, then one
 /// connection per (handle, key); `connect` makes it with a forwarder that
@@ -264,8 +267,10 @@ nlohmann::json connectSignal(GeneratedCall& call,
 /// Delivers a signal's arguments, converted inside Qt's signal emission: an
 /// argument that cannot be sent (an item Qt made itself, an object of a
 /// restricted class) drops this delivery with one line instead of throwing
-/// into Qt.
-void deliverSignal(const SignalForwarder& deliver, const std::function<nlohmann::json()>& arguments);
+/// into Qt. `sender` counts as used by a call under way until the delivery
+/// returns: a handler's nested calls cannot release it in mid-emission.
+void deliverSignal(const SignalForwarder& deliver, ObjectTable& table, QObject* sender,
+                   const std::function<nlohmann::json()>& arguments);
 /// A signal's Disconnect: drops every connection that Connect made for the
 /// receiver and this signal. Answers null.
 nlohmann::json disconnectSignal(GeneratedCall& call);

@@ -63,7 +63,7 @@ Qt::WindowFlags flagsArg(const json& value) {
 
 template <class T>
 json created(T* object, OperationContext& context, const char* wireClass) {
-  return answerObject(object, context.table, wireClass);
+  return answerNewObject(object, context.table, wireClass);
 }
 
 // ---- Table 1: constructors and static functions ------------------------
@@ -249,13 +249,13 @@ const std::vector<MethodOperation>& methodOperations() {
        [](QObject* r, const CallMessage& m, OperationContext& c) -> OperationAnswer {
          expectArgCount(m.args, 1);
          QMenu* menu = static_cast<QMenuBar*>(r)->addMenu(textArg(m.args[0], "title"));
-         return {answerObject(menu, c.table, "widgets.QMenu")};
+         return {answerNewObject(menu, c.table, "widgets.QMenu")};
        }},
       {"AddAction", &QMenu::staticMetaObject,
        [](QObject* r, const CallMessage& m, OperationContext& c) -> OperationAnswer {
          expectArgCount(m.args, 1);
          QAction* action = static_cast<QMenu*>(r)->addAction(textArg(m.args[0], "text"));
-         return {answerObject(action, c.table, "widgets.QAction")};
+         return {answerNewObject(action, c.table, "widgets.QAction")};
        }},
       {"AddWidget", &QBoxLayout::staticMetaObject,
        [](QObject* r, const CallMessage& m, OperationContext& c) {

@@ -38,6 +38,12 @@ nlohmann::json answerObject(QObject* object, ObjectTable& table, const std::stri
   return objectReference(*handle, answered);
 }
 
+nlohmann::json answerNewObject(QObject* object, ObjectTable& table, const std::string& wireClass) {
+  nlohmann::json answer = answerObject(object, table, wireClass);
+  if (auto handle = table.handleOf(object)) table.markMadeByProgram(*handle);
+  return answer;
+}
+
 namespace {
 
 bool isEnumeration(int typeId) {

@@ -20,6 +20,9 @@ nlohmann::json objectReference(std::uint64_t handle, const std::string& wireClas
 /// the object. null for nullptr. Throws CallRefused for restricted or
 /// unregistered classes and when handles are exhausted.
 nlohmann::json answerObject(QObject* object, ObjectTable& table, const std::string& wireClass = {});
+/// answerObject() for an object made for the program (by a constructor, or
+/// a member that makes a new object on request): the program may release it.
+nlohmann::json answerNewObject(QObject* object, ObjectTable& table, const std::string& wireClass = {});
 
 /// True when values of the meta type can be built from JSON by
 /// variantFromJson (decided before anything is called).

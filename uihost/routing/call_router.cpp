@@ -11,6 +11,7 @@
 #include "uihost/routing/host_log.h"
 #include "uihost/operations/table_operations.h"
 #include "uihost/routing/wire_class.h"
+#include "protocol/protocol_constants.h"
 
 namespace vorn::uihost {
 
@@ -22,7 +23,54 @@ CallRouter::CallRouter(CallTrace trace)
       signalConnections_(delivery_),
       dialogs_(trace_) {}
 
+namespace {
+
+/// Records the handles that `value` names (an ObjectReference, or arrays and
+/// objects holding them) as uses of the call being served.
+void recordReferences(const json& value, PendingUses& uses, int depth) {
+  if (value.is_array()) {
+    if (depth > 2) return;
+    for (const json& element : value) recordReferences(element, uses, depth + 1);
+  } else if (value.is_object()) {
+    auto pointer = value.find(protocol::kPointerKey);
+    if (pointer != value.end()) {
+      if (auto handle = handleFromJson(*pointer)) uses.use(*handle);
+    } else if (depth <= 2) {
+      for (const json& element : value) recordReferences(element, uses, depth + 1);
+    }
+  }
+}
+
+/// Marks the receiver and the object arguments of `message` as used until
+/// the call returns, so that a call nested inside it (served from a modal
+/// loop or while a callback's return is awaited) cannot release them under
+/// it; then does the releases that waited for them.
+class CallUses {
+ public:
+  CallUses(ObjectTable& table, const CallMessage& message)
+      : table_(table), started_(table.pendingUses().beginCall()) {
+    PendingUses& uses = table.pendingUses();
+    if (message.kind == CallMessage::Kind::Method) uses.use(message.handle);
+    for (const json& argument : message.args) {
+      if (argument.is_structured()) recordReferences(argument, uses, 0);
+    }
+  }
+  ~CallUses() {
+    table_.pendingUses().endCall(started_);
+    table_.pendingUses().runFreed(table_);
+  }
+  CallUses(const CallUses&) = delete;
+  CallUses& operator=(const CallUses&) = delete;
+
+ private:
+  ObjectTable& table_;
+  const PendingUses::CallMark started_;
+};
+
+}  // namespace
+
 json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& deferred) {
+  const CallUses uses(table_, message);
   OperationContext context{table_, signalConnections_, dialogs_, call};
   auto settle = [&](const OperationAnswer& answer) {
     deferred = answer.deferred;

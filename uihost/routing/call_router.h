@@ -11,6 +11,7 @@
 #include "uihost/routing/call_trace.h"
 #include "uihost/callbacks/callback_delivery.h"
 #include "uihost/operations/dialog_runs.h"
+#include "uihost/routing/deferred_delete_gate.h"
 #include "uihost/routing/object_table.h"
 #include "uihost/server/reply_channel.h"
 #include "uihost/callbacks/signal_connections.h"
@@ -38,6 +39,7 @@ class CallRouter {
 
   CallTrace trace_;
   ObjectTable table_;
+  DeferredDeleteGate deferredDeletes_{table_};
   CallbackDelivery delivery_;
   SignalConnections signalConnections_;
   DialogRuns dialogs_;

@@ -14,6 +14,7 @@ std::optional<std::uint64_t> ObjectTable::addItem(void* root, const LiveItem& it
   entry.item = root;
   entry.itemFamily = item.family;
   entry.wireClass = item.wireClass;
+  entry.madeByProgram = true;  // only items the host made are answered
   entries_.emplace(*handle, std::move(entry));
   handleOfItem_.emplace(root, *handle);
   return handle;
@@ -55,6 +56,16 @@ std::optional<std::uint64_t> ObjectTable::add(QObject* object, std::string wireC
   return handle;
 }
 
+void ObjectTable::markMadeByProgram(std::uint64_t handle) {
+  if (auto it = entries_.find(handle); it != entries_.end()) it->second.madeByProgram = true;
+}
+
+std::optional<std::uint64_t> ObjectTable::handleOf(const QObject* object) const {
+  auto known = handleOf_.find(object);
+  if (known == handleOf_.end()) return std::nullopt;
+  return known->second;
+}
+
 std::optional<std::uint64_t> ObjectTable::addValue(QIcon icon) {
   return addValue(std::make_shared<HostValueOf<QIcon>>(std::move(icon)), "gui.QIcon");
 }
@@ -77,6 +88,7 @@ std::optional<std::uint64_t> ObjectTable::addValue(std::shared_ptr<HostValue> va
   HostObject entry;
   entry.value = std::move(value);
   entry.wireClass = std::move(wireClass);
+  entry.madeByProgram = true;
   entries_.emplace(*handle, std::move(entry));
   return handle;
 }

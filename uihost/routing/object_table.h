@@ -2,7 +2,8 @@
 //
 // Handles count up from 1, are never reused and stay at most 2^53 so that
 // they survive a JSON number on the program's side. The same QObject always
-// gets the same handle while it lives. Nothing here destroys an object. An
+// gets the same handle while it lives. The table destroys no object itself
+// (pendingUses() keeps the releases that wait for calls under way). An
 // entry whose QObject Qt deleted stays, empty, until forgetReleased drops it
 // (between calls, when no caller holds an entry); its handle is refused from
 // then on too (wasIssued), never given to a newcomer at the same address. So
@@ -26,6 +27,7 @@
 
 #include "uihost/routing/host_value.h"
 #include "uihost/routing/item_watch.h"
+#include "uihost/routing/pending_uses.h"
 
 namespace vorn::uihost {
 
@@ -38,6 +40,10 @@ struct HostObject {
   void* item = nullptr;                        ///< the item as its family's root class; null once gone
   const std::type_info* itemFamily = nullptr;  ///< typeid of that root class, for items only
   std::string wireClass;
+  /// True for what the program made: value objects, items, and QObjects that
+  /// a constructor (or a member that makes a new object on request) answered.
+  /// Only these may be released on the program's word; the rest Qt owns.
+  bool madeByProgram = false;
   bool isValue() const { return value != nullptr; }
   bool isItem() const { return itemFamily != nullptr; }
   /// The value object as a T when it is one (its exact class), else nullptr.
@@ -60,6 +66,13 @@ class ObjectTable final : private ItemListener {
   /// The handle of `object`, adding it under `wireClass` when it is new.
   /// nullopt when the handle space is exhausted.
   std::optional<std::uint64_t> add(QObject* object, std::string wireClass);
+  /// Marks the QObject entry of `handle` as made by the program.
+  void markMadeByProgram(std::uint64_t handle);
+  /// The handle of a live QObject of the table, if it has one.
+  std::optional<std::uint64_t> handleOf(const QObject* object) const;
+  /// The uses of calls under way, and the releases waiting for them.
+  PendingUses& pendingUses() { return pendingUses_; }
+  const PendingUses& pendingUses() const { return pendingUses_; }
   /// A new handle for a value object; nullopt when exhausted.
   std::optional<std::uint64_t> addValue(QIcon icon);
   std::optional<std::uint64_t> addValue(QPixmap pixmap);
@@ -96,6 +109,7 @@ class ObjectTable final : private ItemListener {
   std::unordered_map<const QObject*, std::uint64_t> handleOf_;
   std::unordered_map<const void*, std::uint64_t> handleOfItem_;
   std::vector<std::uint64_t> released_;  ///< handles whose QObject or item went, still in entries_
+  PendingUses pendingUses_;
 };
 
 }  // namespace vorn::uihost
