@@ -6356,6 +6356,7 @@ nlohmann::json QTreeWidget_ColumnCount(GeneratedCall& c) {
 nlohmann::json QTreeWidget_SetColumnCount(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "columns");
+  checkAtMost(a0, kMaxColumns, "columns");
   self->setColumnCount(a0);
   return nullptr;
 }
@@ -7374,6 +7375,7 @@ nlohmann::json QTreeWidgetItem_SetText(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readText(c.arg(1), "text");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setText(a0, a1);
   return nullptr;
 }
@@ -7386,6 +7388,7 @@ nlohmann::json QTreeWidgetItem_SetIcon(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "icon");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setIcon(a0, a1);
   return nullptr;
 }
@@ -7398,6 +7401,7 @@ nlohmann::json QTreeWidgetItem_SetStatusTip(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readText(c.arg(1), "statusTip");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setStatusTip(a0, a1);
   return nullptr;
 }
@@ -7410,6 +7414,7 @@ nlohmann::json QTreeWidgetItem_SetToolTip(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readText(c.arg(1), "toolTip");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setToolTip(a0, a1);
   return nullptr;
 }
@@ -7422,6 +7427,7 @@ nlohmann::json QTreeWidgetItem_SetWhatsThis(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readText(c.arg(1), "whatsThis");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setWhatsThis(a0, a1);
   return nullptr;
 }
@@ -7434,6 +7440,7 @@ nlohmann::json QTreeWidgetItem_SetFont(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setFont(a0, a1);
   return nullptr;
 }
@@ -7446,6 +7453,7 @@ nlohmann::json QTreeWidgetItem_SetTextAlignment(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readInt<int>(c.arg(1), "alignment");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setTextAlignment(a0, a1);
   return nullptr;
 }
@@ -7458,6 +7466,7 @@ nlohmann::json QTreeWidgetItem_SetBackgroundColor(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setBackgroundColor(a0, a1);
   return nullptr;
 }
@@ -7470,6 +7479,7 @@ nlohmann::json QTreeWidgetItem_SetBackground(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setBackground(a0, a1);
   return nullptr;
 }
@@ -7482,6 +7492,7 @@ nlohmann::json QTreeWidgetItem_SetTextColor(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setTextColor(a0, a1);
   return nullptr;
 }
@@ -7494,6 +7505,7 @@ nlohmann::json QTreeWidgetItem_SetForeground(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setForeground(a0, a1);
   return nullptr;
 }
@@ -7506,6 +7518,7 @@ nlohmann::json QTreeWidgetItem_SetCheckState(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readEnum<Qt::CheckState>(c.arg(1), "state", kEnum2, 3);
+  checkAtMost(a0, kMaxColumns, "column");
   self->setCheckState(a0, a1);
   return nullptr;
 }
@@ -7518,6 +7531,7 @@ nlohmann::json QTreeWidgetItem_SetSizeHint(GeneratedCall& c) {
   auto* self = static_cast<QTreeWidgetItem*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setSizeHint(a0, a1);
   return nullptr;
 }
@@ -7532,6 +7546,7 @@ nlohmann::json QTreeWidgetItem_SetData(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readInt<int>(c.arg(1), "role");
   const auto a2 = readVariant(c.arg(2), c.table, "value");
+  checkAtMost(a0, kMaxColumns, "column");
   self->setData(a0, a1, a2);
   return nullptr;
 }

@@ -4625,6 +4625,7 @@ nlohmann::json new_QPolygonF(GeneratedCall& c) {
 }
 nlohmann::json new_QPolygonF2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "size");
+  checkCount(a0, kMaxElements, "size");
   return answerValue<QPolygonF>(QPolygonF(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json new_QPolygonF3(GeneratedCall& c) {
@@ -6733,6 +6734,7 @@ nlohmann::json new_QTextCursor5(GeneratedCall& c) {
 }
 nlohmann::json new_QTextCursor6(GeneratedCall& c) {
   const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkValid(a0, "block");
   return answerValue<QTextCursor>(QTextCursor(a0), c.table, "gui.QTextCursor");
 }
 nlohmann::json QTextCursor_IsNull(GeneratedCall& c) {
@@ -6973,12 +6975,16 @@ nlohmann::json QTextCursor_InsertTable(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
   const auto& a2 = readValue<QTextTableFormat>(c.arg(2), c, "gui.QTextTableFormat", "format");
+  checkAtMost(a1, kMaxTextTableCells, "cols");
+  checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1, a2))), c.table, "gui.QTextTable");
 }
 nlohmann::json QTextCursor_InsertTable2(GeneratedCall& c) {
   auto* self = static_cast<QTextCursor*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "cols");
+  checkAtMost(a1, kMaxTextTableCells, "cols");
+  checkAtMost(a0, kMaxTextTableCells / std::max(1, a1), "rows");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertTable(a0, a1))), c.table, "gui.QTextTable");
 }
 nlohmann::json QTextCursor_CurrentTable(GeneratedCall& c) {

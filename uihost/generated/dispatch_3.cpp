@@ -742,11 +742,13 @@ nlohmann::json QAbstractItemView_KeyboardSearch(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
 }
 nlohmann::json QAbstractItemView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum4, 4);
   self->scrollTo(a0, a1);
   return nullptr;
@@ -759,6 +761,7 @@ nlohmann::json QAbstractItemView_IndexAt(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_SizeHintForIndex(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QSize>(self->sizeHintForIndex(a0), c.table, "core.QSize");
 }
 nlohmann::json QAbstractItemView_SizeHintForRow(GeneratedCall& c) {
@@ -774,23 +777,27 @@ nlohmann::json QAbstractItemView_SizeHintForColumn(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_OpenPersistentEditor(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->openPersistentEditor(a0);
   return nullptr;
 }
 nlohmann::json QAbstractItemView_ClosePersistentEditor(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->closePersistentEditor(a0);
   return nullptr;
 }
 nlohmann::json QAbstractItemView_IsPersistentEditorOpen(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return nlohmann::json(self->isPersistentEditorOpen(a0));
 }
 nlohmann::json QAbstractItemView_SetIndexWidget(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
   refuseAncestor(a1, self, "widget");
   self->setIndexWidget(a0, a1);
@@ -799,6 +806,7 @@ nlohmann::json QAbstractItemView_SetIndexWidget(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_IndexWidget(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->indexWidget(a0))), c.table, "widgets.QWidget");
 }
 nlohmann::json QAbstractItemView_SetItemDelegateForRow(GeneratedCall& c) {
@@ -830,6 +838,7 @@ nlohmann::json QAbstractItemView_ItemDelegateForColumn(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_ItemDelegate2(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate(a0))), c.table, "widgets.QAbstractItemDelegate");
 }
 nlohmann::json QAbstractItemView_InputMethodQuery(GeneratedCall& c) {
@@ -845,6 +854,7 @@ nlohmann::json QAbstractItemView_Reset(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_SetRootIndex(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setRootIndex(a0);
   return nullptr;
 }
@@ -861,6 +871,7 @@ nlohmann::json QAbstractItemView_SelectAll(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_Edit(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->edit(a0);
   return nullptr;
 }
@@ -872,6 +883,7 @@ nlohmann::json QAbstractItemView_ClearSelection(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_SetCurrentIndex(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setCurrentIndex(a0);
   return nullptr;
 }
@@ -888,6 +900,7 @@ nlohmann::json QAbstractItemView_ScrollToBottom(GeneratedCall& c) {
 nlohmann::json QAbstractItemView_Update(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->update(a0);
   return nullptr;
 }
@@ -6718,6 +6731,8 @@ nlohmann::json new_QTableWidget2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "rows");
   const auto a1 = readInt<int>(c.arg(1), "columns");
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "parent");
+  checkCount(a1, kMaxCells, "columns");
+  checkCount(a0, kMaxCells / std::max(1, a1), "rows");
   auto* object = new QTableWidget(a0, a1, a2);
   object->setItemPrototype(new TrackedQTableWidgetItem());
   return answerObject(object, c.table, "widgets.QTableWidget");
@@ -6725,6 +6740,7 @@ nlohmann::json new_QTableWidget2(GeneratedCall& c) {
 nlohmann::json QTableWidget_SetRowCount(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "rows");
+  checkAtMost(a0, kMaxCells / std::max(1, self->columnCount()), "rows");
   self->setRowCount(a0);
   return nullptr;
 }
@@ -6735,6 +6751,7 @@ nlohmann::json QTableWidget_RowCount(GeneratedCall& c) {
 nlohmann::json QTableWidget_SetColumnCount(GeneratedCall& c) {
   auto* self = static_cast<QTableWidget*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "columns");
+  checkAtMost(a0, kMaxCells / std::max(1, self->rowCount()), "columns");
   self->setColumnCount(a0);
   return nullptr;
 }
@@ -7789,112 +7806,137 @@ nlohmann::json QTextBlock_IsValid(GeneratedCall& c) {
 }
 nlohmann::json QTextBlock_Position(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->position());
 }
 nlohmann::json QTextBlock_Length(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->length());
 }
 nlohmann::json QTextBlock_Contains(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "position");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QTextBlock_ClearLayout(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   self->clearLayout();
   return nullptr;
 }
 nlohmann::json QTextBlock_BlockFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
 }
 nlohmann::json QTextBlock_BlockFormatIndex(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->blockFormatIndex());
 }
 nlohmann::json QTextBlock_CharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
 }
 nlohmann::json QTextBlock_CharFormatIndex(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->charFormatIndex());
 }
 nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerEnum(self->textDirection());
 }
 nlohmann::json QTextBlock_Text(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerText(self->text());
 }
 nlohmann::json QTextBlock_Document(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
 }
 nlohmann::json QTextBlock_TextList(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->textList())), c.table, "gui.QTextList");
 }
 nlohmann::json QTextBlock_UserState(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->userState());
 }
 nlohmann::json QTextBlock_SetUserState(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "state");
   self->setUserState(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_Revision(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->revision());
 }
 nlohmann::json QTextBlock_SetRevision(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "rev");
   self->setRevision(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_IsVisible(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->isVisible());
 }
 nlohmann::json QTextBlock_SetVisible(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_BlockNumber(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->blockNumber());
 }
 nlohmann::json QTextBlock_FirstLineNumber(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->firstLineNumber());
 }
 nlohmann::json QTextBlock_SetLineCount(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "count");
   self->setLineCount(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_LineCount(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->lineCount());
 }
 nlohmann::json QTextBlock_Next(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextBlock>(self->next(), c.table, "gui.QTextBlock");
 }
 nlohmann::json QTextBlock_Previous(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextBlock>(self->previous(), c.table, "gui.QTextBlock");
 }
 nlohmann::json QTextBlock_FragmentIndex(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
+  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->fragmentIndex());
 }
 nlohmann::json QTextBlock_DestroyQTextBlock(GeneratedCall& c) {

@@ -49,11 +49,13 @@ nlohmann::json QAbstractProxyModel_SourceModel(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_MapToSource(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
+  checkOwner(a0, self, "proxyIndex");
   return answerValue<QModelIndex>(self->mapToSource(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractProxyModel_MapFromSource(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceIndex");
+  checkOwner(a0, self->sourceModel(), "sourceIndex");
   return answerValue<QModelIndex>(self->mapFromSource(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractProxyModel_MapSelectionToSource(GeneratedCall& c) {
@@ -78,6 +80,7 @@ nlohmann::json QAbstractProxyModel_Revert(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_Data(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "proxyIndex");
+  checkOwner(a0, self, "proxyIndex");
   const auto a1 = readInt<int>(c.arg(1), "role");
   return answerVariant(self->data(a0, a1), c.table);
 }
@@ -91,11 +94,13 @@ nlohmann::json QAbstractProxyModel_HeaderData(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_Flags(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   return answerFlags(self->flags(a0));
 }
 nlohmann::json QAbstractProxyModel_SetData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   const auto a1 = readVariant(c.arg(1), c.table, "value");
   const auto a2 = readInt<int>(c.arg(2), "role");
   return nlohmann::json(self->setData(a0, a1, a2));
@@ -111,16 +116,19 @@ nlohmann::json QAbstractProxyModel_SetHeaderData(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_Buddy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractProxyModel_CanFetchMore(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   return nlohmann::json(self->canFetchMore(a0));
 }
 nlohmann::json QAbstractProxyModel_FetchMore(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   self->fetchMore(a0);
   return nullptr;
 }
@@ -134,11 +142,13 @@ nlohmann::json QAbstractProxyModel_Sort(GeneratedCall& c) {
 nlohmann::json QAbstractProxyModel_Span(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
 }
 nlohmann::json QAbstractProxyModel_HasChildren(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   return nlohmann::json(self->hasChildren(a0));
 }
 nlohmann::json QAbstractProxyModel_Sibling(GeneratedCall& c) {
@@ -146,11 +156,13 @@ nlohmann::json QAbstractProxyModel_Sibling(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
+  checkOwner(a2, self, "idx");
   return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractProxyModel_MimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractProxyModel*>(c.self);
   const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
+  for (const auto& e : a0) checkOwner(e, self, "indexes");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
 }
 nlohmann::json QAbstractProxyModel_CanDropMimeData(GeneratedCall& c) {
@@ -160,6 +172,7 @@ nlohmann::json QAbstractProxyModel_CanDropMimeData(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
   return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
 }
 nlohmann::json QAbstractProxyModel_DropMimeData(GeneratedCall& c) {
@@ -170,6 +183,7 @@ nlohmann::json QAbstractProxyModel_DropMimeData(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
   return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
 }
 nlohmann::json QAbstractProxyModel_MimeTypes(GeneratedCall& c) {
@@ -1827,6 +1841,7 @@ nlohmann::json QFormLayout_SetItem(GeneratedCall& c) {
   const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum3, 3);
   const auto a2 = readItem<QLayoutItem, QLayoutItem>(c.arg(2), c, false, "item");
   refuseHeldLayoutItem(a2, c.table, "item");
+  checkAtMost(a0, kMaxLayoutLines, "row");
   self->setItem(a0, a1, a2);
   return nullptr;
 }
@@ -1836,6 +1851,7 @@ nlohmann::json QFormLayout_SetWidget(GeneratedCall& c) {
   const auto a1 = readEnum<QFormLayout::ItemRole>(c.arg(1), "role", kEnum3, 3);
   const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", false, "widget");
   refuseAncestor(a2, self, "widget");
+  checkAtMost(a0, kMaxLayoutLines, "row");
   self->setWidget(a0, a1, a2);
   return nullptr;
 }
@@ -1846,6 +1862,7 @@ nlohmann::json QFormLayout_SetLayout(GeneratedCall& c) {
   const auto a2 = readObject<QLayout>(c.arg(2), c, "QLayout", false, "layout");
   refuseAncestor(a2, self, "layout");
   refuseLayoutHoldingAncestor(a2, self, "layout");
+  checkAtMost(a0, kMaxLayoutLines, "row");
   self->setLayout(a0, a1, a2);
   return nullptr;
 }
@@ -2278,6 +2295,7 @@ nlohmann::json QGraphicsLinearLayout_SetItemSpacing(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsLinearLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  checkAtMost(a0, kMaxLayoutLines, "index");
   self->setItemSpacing(a0, a1);
   return nullptr;
 }
@@ -3389,11 +3407,13 @@ nlohmann::json QListView_ItemAlignment(GeneratedCall& c) {
 nlohmann::json QListView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
 }
 nlohmann::json QListView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
   self->scrollTo(a0, a1);
   return nullptr;
@@ -3416,6 +3436,7 @@ nlohmann::json QListView_Reset(GeneratedCall& c) {
 nlohmann::json QListView_SetRootIndex(GeneratedCall& c) {
   auto* self = static_cast<QListView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setRootIndex(a0);
   return nullptr;
 }
@@ -4431,6 +4452,7 @@ nlohmann::json QLocale_ToCurrencyString8(GeneratedCall& c) {
   const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
   const auto a1 = readText(c.arg(1), "symbol");
   const auto a2 = readInt<int>(c.arg(2), "precision");
+  checkAtMost(a2, kMaxPrecision, "precision");
   return answerText(self->toCurrencyString(a0, a1, a2));
 }
 nlohmann::json QLocale_ToCurrencyString9(GeneratedCall& c) {
@@ -4444,6 +4466,7 @@ nlohmann::json QLocale_ToCurrencyString10(GeneratedCall& c) {
   const auto a0 = static_cast<float>(readFloat(c.arg(0), "i"));
   const auto a1 = readText(c.arg(1), "symbol");
   const auto a2 = readInt<int>(c.arg(2), "precision");
+  checkAtMost(a2, kMaxPrecision, "precision");
   return answerText(self->toCurrencyString(a0, a1, a2));
 }
 nlohmann::json QLocale_FormattedDataSize(GeneratedCall& c) {
@@ -5918,11 +5941,13 @@ nlohmann::json QPlainTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
 nlohmann::json QPlainTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
   return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
 }
 nlohmann::json QPlainTextDocumentLayout_EnsureBlockLayout(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
   self->ensureBlockLayout(a0);
   return nullptr;
 }
@@ -6023,6 +6048,7 @@ nlohmann::json QPlainTextEdit_PlaceholderText(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_SetTextCursor(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
   self->setTextCursor(a0);
   return nullptr;
 }
@@ -6196,6 +6222,7 @@ nlohmann::json QPlainTextEdit_CursorForPosition(GeneratedCall& c) {
 nlohmann::json QPlainTextEdit_CursorRect(GeneratedCall& c) {
   auto* self = static_cast<QPlainTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
   return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
 }
 nlohmann::json QPlainTextEdit_CursorRect2(GeneratedCall& c) {

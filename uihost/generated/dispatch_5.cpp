@@ -422,6 +422,7 @@ nlohmann::json QAbstractTextDocumentLayout_FrameBoundingRect(GeneratedCall& c) {
 nlohmann::json QAbstractTextDocumentLayout_BlockBoundingRect(GeneratedCall& c) {
   auto* self = static_cast<QAbstractTextDocumentLayout*>(c.self);
   const auto& a0 = readValue<QTextBlock>(c.arg(0), c, "gui.QTextBlock", "block");
+  checkOwner(a0, self->document(), "block");
   return answerValue<QRectF>(self->blockBoundingRect(a0), c.table, "core.QRectF");
 }
 nlohmann::json QAbstractTextDocumentLayout_Document(GeneratedCall& c) {
@@ -4093,30 +4094,35 @@ nlohmann::json QItemSelectionModel_CurrentIndex(GeneratedCall& c) {
 nlohmann::json QItemSelectionModel_IsSelected(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return nlohmann::json(self->isSelected(a0));
 }
 nlohmann::json QItemSelectionModel_IsRowSelected(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   return nlohmann::json(self->isRowSelected(a0, a1));
 }
 nlohmann::json QItemSelectionModel_IsColumnSelected(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   return nlohmann::json(self->isColumnSelected(a0, a1));
 }
 nlohmann::json QItemSelectionModel_RowIntersectsSelection(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   return nlohmann::json(self->rowIntersectsSelection(a0, a1));
 }
 nlohmann::json QItemSelectionModel_ColumnIntersectsSelection(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   return nlohmann::json(self->columnIntersectsSelection(a0, a1));
 }
 nlohmann::json QItemSelectionModel_HasSelection(GeneratedCall& c) {
@@ -4159,6 +4165,7 @@ nlohmann::json QItemSelectionModel_SetModel(GeneratedCall& c) {
 nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
   self->setCurrentIndex(a0, a1);
   return nullptr;
@@ -4166,6 +4173,7 @@ nlohmann::json QItemSelectionModel_SetCurrentIndex(GeneratedCall& c) {
 nlohmann::json QItemSelectionModel_Select(GeneratedCall& c) {
   auto* self = static_cast<QItemSelectionModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
   self->select(a0, a1);
   return nullptr;
@@ -6883,6 +6891,7 @@ nlohmann::json QTextEdit_PlaceholderText(GeneratedCall& c) {
 nlohmann::json QTextEdit_SetTextCursor(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
   self->setTextCursor(a0);
   return nullptr;
 }
@@ -7091,6 +7100,7 @@ nlohmann::json QTextEdit_CursorForPosition(GeneratedCall& c) {
 nlohmann::json QTextEdit_CursorRect(GeneratedCall& c) {
   auto* self = static_cast<QTextEdit*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
   return answerValue<QRect>(self->cursorRect(a0), c.table, "core.QRect");
 }
 nlohmann::json QTextEdit_CursorRect2(GeneratedCall& c) {

@@ -42,6 +42,7 @@ nlohmann::json QAbstractItemModel_HasIndex(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
   return nlohmann::json(self->hasIndex(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_Index(GeneratedCall& c) {
@@ -49,11 +50,13 @@ nlohmann::json QAbstractItemModel_Index(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
   return answerValue<QModelIndex>(self->index(a0, a1, a2), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractItemModel_Parent(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "child");
+  checkOwner(a0, self, "child");
   return answerValue<QModelIndex>(self->parent(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractItemModel_Sibling(GeneratedCall& c) {
@@ -61,32 +64,38 @@ nlohmann::json QAbstractItemModel_Sibling(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "idx");
+  checkOwner(a2, self, "idx");
   return answerValue<QModelIndex>(self->sibling(a0, a1, a2), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractItemModel_RowCount(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   return nlohmann::json(self->rowCount(a0));
 }
 nlohmann::json QAbstractItemModel_ColumnCount(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   return nlohmann::json(self->columnCount(a0));
 }
 nlohmann::json QAbstractItemModel_HasChildren(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   return nlohmann::json(self->hasChildren(a0));
 }
 nlohmann::json QAbstractItemModel_Data(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   const auto a1 = readInt<int>(c.arg(1), "role");
   return answerVariant(self->data(a0, a1), c.table);
 }
 nlohmann::json QAbstractItemModel_SetData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   const auto a1 = readVariant(c.arg(1), c.table, "value");
   const auto a2 = readInt<int>(c.arg(2), "role");
   return nlohmann::json(self->setData(a0, a1, a2));
@@ -113,6 +122,7 @@ nlohmann::json QAbstractItemModel_MimeTypes(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_MimeData(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readList<QList<QModelIndex>>(c.arg(0), "indexes", [&](const nlohmann::json& e) { return readValue<QModelIndex>(e, c, "core.QModelIndex", "indexes"); });
+  for (const auto& e : a0) checkOwner(e, self, "indexes");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData(a0))), c.table, "core.QMimeData");
 }
 nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
@@ -122,6 +132,7 @@ nlohmann::json QAbstractItemModel_CanDropMimeData(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
   return nlohmann::json(self->canDropMimeData(a0, a1, a2, a3, a4));
 }
 nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
@@ -132,6 +143,7 @@ nlohmann::json QAbstractItemModel_DropMimeData(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "row");
   const auto a3 = readInt<int>(c.arg(3), "column");
   const auto& a4 = readValue<QModelIndex>(c.arg(4), c, "core.QModelIndex", "parent");
+  checkOwner(a4, self, "parent");
   return nlohmann::json(self->dropMimeData(a0, a1, a2, a3, a4));
 }
 nlohmann::json QAbstractItemModel_SupportedDropActions(GeneratedCall& c) {
@@ -147,6 +159,7 @@ nlohmann::json QAbstractItemModel_InsertRows(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
   return nlohmann::json(self->insertRows(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
@@ -154,6 +167,7 @@ nlohmann::json QAbstractItemModel_InsertColumns(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
   return nlohmann::json(self->insertColumns(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
@@ -161,6 +175,7 @@ nlohmann::json QAbstractItemModel_RemoveRows(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
   return nlohmann::json(self->removeRows(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
@@ -168,23 +183,28 @@ nlohmann::json QAbstractItemModel_RemoveColumns(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readInt<int>(c.arg(1), "count");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "parent");
+  checkOwner(a2, self, "parent");
   return nlohmann::json(self->removeColumns(a0, a1, a2));
 }
 nlohmann::json QAbstractItemModel_MoveRows(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
   const auto a1 = readInt<int>(c.arg(1), "sourceRow");
   const auto a2 = readInt<int>(c.arg(2), "count");
   const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a3, self, "destinationParent");
   const auto a4 = readInt<int>(c.arg(4), "destinationChild");
   return nlohmann::json(self->moveRows(a0, a1, a2, a3, a4));
 }
 nlohmann::json QAbstractItemModel_MoveColumns(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
   const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
   const auto a2 = readInt<int>(c.arg(2), "count");
   const auto& a3 = readValue<QModelIndex>(c.arg(3), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a3, self, "destinationParent");
   const auto a4 = readInt<int>(c.arg(4), "destinationChild");
   return nlohmann::json(self->moveColumns(a0, a1, a2, a3, a4));
 }
@@ -192,56 +212,67 @@ nlohmann::json QAbstractItemModel_InsertRow(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
   return nlohmann::json(self->insertRow(a0, a1));
 }
 nlohmann::json QAbstractItemModel_InsertColumn(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
   return nlohmann::json(self->insertColumn(a0, a1));
 }
 nlohmann::json QAbstractItemModel_RemoveRow(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
   return nlohmann::json(self->removeRow(a0, a1));
 }
 nlohmann::json QAbstractItemModel_RemoveColumn(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self, "parent");
   return nlohmann::json(self->removeColumn(a0, a1));
 }
 nlohmann::json QAbstractItemModel_MoveRow(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
   const auto a1 = readInt<int>(c.arg(1), "sourceRow");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a2, self, "destinationParent");
   const auto a3 = readInt<int>(c.arg(3), "destinationChild");
   return nlohmann::json(self->moveRow(a0, a1, a2, a3));
 }
 nlohmann::json QAbstractItemModel_MoveColumn(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "sourceParent");
+  checkOwner(a0, self, "sourceParent");
   const auto a1 = readInt<int>(c.arg(1), "sourceColumn");
   const auto& a2 = readValue<QModelIndex>(c.arg(2), c, "core.QModelIndex", "destinationParent");
+  checkOwner(a2, self, "destinationParent");
   const auto a3 = readInt<int>(c.arg(3), "destinationChild");
   return nlohmann::json(self->moveColumn(a0, a1, a2, a3));
 }
 nlohmann::json QAbstractItemModel_FetchMore(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   self->fetchMore(a0);
   return nullptr;
 }
 nlohmann::json QAbstractItemModel_CanFetchMore(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "parent");
+  checkOwner(a0, self, "parent");
   return nlohmann::json(self->canFetchMore(a0));
 }
 nlohmann::json QAbstractItemModel_Flags(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   return answerFlags(self->flags(a0));
 }
 nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
@@ -254,11 +285,13 @@ nlohmann::json QAbstractItemModel_Sort(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_Buddy(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   return answerValue<QModelIndex>(self->buddy(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QAbstractItemModel_Match(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "start");
+  checkOwner(a0, self, "start");
   const auto a1 = readInt<int>(c.arg(1), "role");
   const auto a2 = readVariant(c.arg(2), c.table, "value");
   const auto a3 = readInt<int>(c.arg(3), "hits");
@@ -268,11 +301,13 @@ nlohmann::json QAbstractItemModel_Match(GeneratedCall& c) {
 nlohmann::json QAbstractItemModel_Span(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   return answerValue<QSize>(self->span(a0), c.table, "core.QSize");
 }
 nlohmann::json QAbstractItemModel_CheckIndex(GeneratedCall& c) {
   auto* self = static_cast<QAbstractItemModel*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self, "index");
   const auto a1 = readFlags<QFlags<QAbstractItemModel::CheckIndexOption>>(c.arg(1), "options", 7LL);
   return nlohmann::json(self->checkIndex(a0, a1));
 }
@@ -2088,6 +2123,7 @@ nlohmann::json QColumnView_IndexAt(GeneratedCall& c) {
 nlohmann::json QColumnView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
   self->scrollTo(a0, a1);
   return nullptr;
@@ -2099,6 +2135,7 @@ nlohmann::json QColumnView_SizeHint(GeneratedCall& c) {
 nlohmann::json QColumnView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
 }
 nlohmann::json QColumnView_SetModel(GeneratedCall& c) {
@@ -2118,6 +2155,7 @@ nlohmann::json QColumnView_SetSelectionModel(GeneratedCall& c) {
 nlohmann::json QColumnView_SetRootIndex(GeneratedCall& c) {
   auto* self = static_cast<QColumnView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setRootIndex(a0);
   return nullptr;
 }
@@ -2757,6 +2795,7 @@ nlohmann::json QComboBox_RootModelIndex(GeneratedCall& c) {
 nlohmann::json QComboBox_SetRootModelIndex(GeneratedCall& c) {
   auto* self = static_cast<QComboBox*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setRootModelIndex(a0);
   return nullptr;
 }
@@ -5806,6 +5845,7 @@ nlohmann::json QGridLayout_SetRowStretch(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxLayoutLines, "row");
   self->setRowStretch(a0, a1);
   return nullptr;
 }
@@ -5813,23 +5853,27 @@ nlohmann::json QGridLayout_SetColumnStretch(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxLayoutLines, "column");
   self->setColumnStretch(a0, a1);
   return nullptr;
 }
 nlohmann::json QGridLayout_RowStretch(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
+  checkIndex(a0, self->rowCount(), "row");
   return nlohmann::json(self->rowStretch(a0));
 }
 nlohmann::json QGridLayout_ColumnStretch(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
+  checkIndex(a0, self->columnCount(), "column");
   return nlohmann::json(self->columnStretch(a0));
 }
 nlohmann::json QGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "minSize");
+  checkIndex(a0, kMaxLayoutLines, "row");
   self->setRowMinimumHeight(a0, a1);
   return nullptr;
 }
@@ -5837,17 +5881,20 @@ nlohmann::json QGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readInt<int>(c.arg(1), "minSize");
+  checkIndex(a0, kMaxLayoutLines, "column");
   self->setColumnMinimumWidth(a0, a1);
   return nullptr;
 }
 nlohmann::json QGridLayout_RowMinimumHeight(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
+  checkIndex(a0, self->rowCount(), "row");
   return nlohmann::json(self->rowMinimumHeight(a0));
 }
 nlohmann::json QGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
+  checkIndex(a0, self->columnCount(), "column");
   return nlohmann::json(self->columnMinimumWidth(a0));
 }
 nlohmann::json QGridLayout_ColumnCount(GeneratedCall& c) {
@@ -5901,6 +5948,8 @@ nlohmann::json QGridLayout_AddWidget2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
   self->addWidget(a0, a1, a2, a3);
   return nullptr;
 }
@@ -5913,6 +5962,10 @@ nlohmann::json QGridLayout_AddWidget3(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
   const auto a4 = readInt<int>(c.arg(4), "columnSpan");
   const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
   self->addWidget(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
@@ -5924,6 +5977,8 @@ nlohmann::json QGridLayout_AddLayout(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "a3", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
   self->addLayout(a0, a1, a2, a3);
   return nullptr;
 }
@@ -5937,6 +5992,10 @@ nlohmann::json QGridLayout_AddLayout2(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
   const auto a4 = readInt<int>(c.arg(4), "columnSpan");
   const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
   self->addLayout(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
@@ -5985,6 +6044,10 @@ nlohmann::json QGridLayout_AddItem(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
   const auto a4 = readInt<int>(c.arg(4), "columnSpan");
   const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "a5", 511LL);
+  checkAtMost(a1, kMaxLayoutLines, "row");
+  checkAtMost(a2, kMaxLayoutLines, "column");
+  checkAtMost(a3, kMaxLayoutLines, "rowSpan");
+  checkAtMost(a4, kMaxLayoutLines, "columnSpan");
   self->addItem(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
@@ -5992,6 +6055,7 @@ nlohmann::json QGridLayout_SetDefaultPositioning(GeneratedCall& c) {
   auto* self = static_cast<QGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "n");
   const auto a1 = readEnum<Qt::Orientation>(c.arg(1), "orient", kEnum0, 2);
+  checkAtMost(a0, kMaxLayoutLines, "n");
   self->setDefaultPositioning(a0, a1);
   return nullptr;
 }
@@ -7001,6 +7065,7 @@ nlohmann::json QPainterPath_Clear(GeneratedCall& c) {
 nlohmann::json QPainterPath_Reserve(GeneratedCall& c) {
   auto* self = static_cast<QPainterPath*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "size");
+  checkAtMost(a0, kMaxElements, "size");
   self->reserve(a0);
   return nullptr;
 }
@@ -7354,6 +7419,7 @@ nlohmann::json QPainterPath_SetElementPositionAt(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "i");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "x"));
   const auto a2 = static_cast<double>(readFloat(c.arg(2), "y"));
+  checkIndex(a0, self->elementCount(), "i");
   self->setElementPositionAt(a0, a1, a2);
   return nullptr;
 }
@@ -8865,6 +8931,7 @@ nlohmann::json QTableView_SetModel(GeneratedCall& c) {
 nlohmann::json QTableView_SetRootIndex(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setRootIndex(a0);
   return nullptr;
 }
@@ -9017,11 +9084,13 @@ nlohmann::json QTableView_IsCornerButtonEnabled(GeneratedCall& c) {
 nlohmann::json QTableView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
 }
 nlohmann::json QTableView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTableView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
   self->scrollTo(a0, a1);
   return nullptr;

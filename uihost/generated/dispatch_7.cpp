@@ -2273,6 +2273,10 @@ nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
   const auto a3 = readInt<int>(c.arg(3), "rowSpan");
   const auto a4 = readInt<int>(c.arg(4), "columnSpan");
   const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
+  checkIndex(a1, kMaxGraphicsGridLines, "row");
+  checkIndex(a2, kMaxGraphicsGridLines, "column");
+  checkCount(a3, kMaxGraphicsGridLines, "rowSpan");
+  checkCount(a4, kMaxGraphicsGridLines, "columnSpan");
   self->addItem(a0, a1, a2, a3, a4, a5);
   return nullptr;
 }
@@ -2283,6 +2287,8 @@ nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "row");
   const auto a2 = readInt<int>(c.arg(2), "column");
   const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
+  checkIndex(a1, kMaxGraphicsGridLines, "row");
+  checkIndex(a2, kMaxGraphicsGridLines, "column");
   self->addItem(a0, a1, a2, a3);
   return nullptr;
 }
@@ -2316,6 +2322,7 @@ nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
   self->setRowSpacing(a0, a1);
   return nullptr;
 }
@@ -2328,6 +2335,7 @@ nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
   self->setColumnSpacing(a0, a1);
   return nullptr;
 }
@@ -2340,6 +2348,7 @@ nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
   self->setRowStretchFactor(a0, a1);
   return nullptr;
 }
@@ -2352,6 +2361,7 @@ nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readInt<int>(c.arg(1), "stretch");
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
   self->setColumnStretchFactor(a0, a1);
   return nullptr;
 }
@@ -2364,6 +2374,7 @@ nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
   self->setRowMinimumHeight(a0, a1);
   return nullptr;
 }
@@ -2376,6 +2387,7 @@ nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
   self->setRowPreferredHeight(a0, a1);
   return nullptr;
 }
@@ -2388,6 +2400,7 @@ nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
   self->setRowMaximumHeight(a0, a1);
   return nullptr;
 }
@@ -2400,6 +2413,7 @@ nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
   self->setRowFixedHeight(a0, a1);
   return nullptr;
 }
@@ -2407,6 +2421,7 @@ nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
   self->setColumnMinimumWidth(a0, a1);
   return nullptr;
 }
@@ -2419,6 +2434,7 @@ nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
   self->setColumnPreferredWidth(a0, a1);
   return nullptr;
 }
@@ -2431,6 +2447,7 @@ nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
   self->setColumnMaximumWidth(a0, a1);
   return nullptr;
 }
@@ -2443,6 +2460,7 @@ nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
   self->setColumnFixedWidth(a0, a1);
   return nullptr;
 }
@@ -2450,6 +2468,7 @@ nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  checkIndex(a0, kMaxGraphicsGridLines, "row");
   self->setRowAlignment(a0, a1);
   return nullptr;
 }
@@ -2462,6 +2481,7 @@ nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsGridLayout*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "column");
   const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
+  checkIndex(a0, kMaxGraphicsGridLines, "column");
   self->setColumnAlignment(a0, a1);
   return nullptr;
 }
@@ -3818,6 +3838,7 @@ nlohmann::json QImage_BitPlaneCount(GeneratedCall& c) {
 nlohmann::json QImage_Color(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "i");
+  checkIndex(a0, self->colorCount(), "i");
   return nlohmann::json(self->color(a0));
 }
 nlohmann::json QImage_SetColor(GeneratedCall& c) {
@@ -3830,6 +3851,7 @@ nlohmann::json QImage_SetColor(GeneratedCall& c) {
 nlohmann::json QImage_SetColorCount(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
+  checkCount(a0, kMaxColorTable, "a0");
   self->setColorCount(a0);
   return nullptr;
 }
@@ -6881,6 +6903,7 @@ nlohmann::json new_QPolygon(GeneratedCall& c) {
 }
 nlohmann::json new_QPolygon2(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "size");
+  checkCount(a0, kMaxElements, "size");
   return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json new_QPolygon3(GeneratedCall& c) {
@@ -6923,6 +6946,7 @@ nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
 nlohmann::json QPolygon_Point2(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "i");
+  checkIndex(a0, self->size(), "i");
   return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
 }
 nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
@@ -6930,6 +6954,7 @@ nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto a1 = readInt<int>(c.arg(1), "x");
   const auto a2 = readInt<int>(c.arg(2), "y");
+  checkIndex(a0, self->size(), "index");
   self->setPoint(a0, a1, a2);
   return nullptr;
 }
@@ -6937,6 +6962,7 @@ nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "index");
   const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
+  checkIndex(a0, self->size(), "index");
   self->setPoint(a0, a1);
   return nullptr;
 }
@@ -6946,6 +6972,9 @@ nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "nPoints");
   const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
   const auto a3 = readInt<int>(c.arg(3), "fromIndex");
+  checkCount(a0, kMaxElements, "index");
+  checkCount(a3, a2.size(), "fromIndex");
+  checkCount(a1, a2.size() - a3, "nPoints");
   self->putPoints(a0, a1, a2, a3);
   return nullptr;
 }
@@ -7845,6 +7874,7 @@ nlohmann::json QTreeView_SetModel(GeneratedCall& c) {
 nlohmann::json QTreeView_SetRootIndex(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setRootIndex(a0);
   return nullptr;
 }
@@ -7979,12 +8009,14 @@ nlohmann::json QTreeView_IsRowHidden(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   return nlohmann::json(self->isRowHidden(a0, a1));
 }
 nlohmann::json QTreeView_SetRowHidden(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   const auto a2 = readBool(c.arg(2), "hide");
   self->setRowHidden(a0, a1, a2);
   return nullptr;
@@ -7993,12 +8025,14 @@ nlohmann::json QTreeView_IsFirstColumnSpanned(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   return nlohmann::json(self->isFirstColumnSpanned(a0, a1));
 }
 nlohmann::json QTreeView_SetFirstColumnSpanned(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "row");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
   const auto a2 = readBool(c.arg(2), "span");
   self->setFirstColumnSpanned(a0, a1, a2);
   return nullptr;
@@ -8006,11 +8040,13 @@ nlohmann::json QTreeView_SetFirstColumnSpanned(GeneratedCall& c) {
 nlohmann::json QTreeView_IsExpanded(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return nlohmann::json(self->isExpanded(a0));
 }
 nlohmann::json QTreeView_SetExpanded(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readBool(c.arg(1), "expand");
   self->setExpanded(a0, a1);
   return nullptr;
@@ -8074,11 +8110,13 @@ nlohmann::json QTreeView_KeyboardSearch(GeneratedCall& c) {
 nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
 }
 nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
   self->scrollTo(a0, a1);
   return nullptr;
@@ -8091,11 +8129,13 @@ nlohmann::json QTreeView_IndexAt(GeneratedCall& c) {
 nlohmann::json QTreeView_IndexAbove(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QModelIndex>(self->indexAbove(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QTreeView_IndexBelow(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   return answerValue<QModelIndex>(self->indexBelow(a0), c.table, "core.QModelIndex");
 }
 nlohmann::json QTreeView_DoItemsLayout(GeneratedCall& c) {
@@ -8111,7 +8151,9 @@ nlohmann::json QTreeView_Reset(GeneratedCall& c) {
 nlohmann::json QTreeView_DataChanged(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "topLeft");
+  checkOwner(a0, self->model(), "topLeft");
   const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "bottomRight");
+  checkOwner(a1, self->model(), "bottomRight");
   const auto a2 = readList<QVector<int>>(c.arg(2), "roles", [&](const nlohmann::json& e) { return readInt<int>(e, "roles"); });
   self->dataChanged(a0, a1, a2);
   return nullptr;
@@ -8156,12 +8198,14 @@ nlohmann::json QTreeView_ShowColumn(GeneratedCall& c) {
 nlohmann::json QTreeView_Expand(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->expand(a0);
   return nullptr;
 }
 nlohmann::json QTreeView_Collapse(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->collapse(a0);
   return nullptr;
 }
@@ -8192,6 +8236,7 @@ nlohmann::json QTreeView_ExpandAll(GeneratedCall& c) {
 nlohmann::json QTreeView_ExpandRecursively(GeneratedCall& c) {
   auto* self = static_cast<QTreeView*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   const auto a1 = readInt<int>(c.arg(1), "depth");
   self->expandRecursively(a0, a1);
   return nullptr;

@@ -363,6 +363,7 @@ nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
 nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setRootIndex(a0);
   return nullptr;
 }
@@ -476,6 +477,7 @@ nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
 nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
   auto* self = static_cast<QDataWidgetMapper*>(c.self);
   const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
   self->setCurrentModelIndex(a0);
   return nullptr;
 }
@@ -2499,6 +2501,7 @@ nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
 nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
   auto* self = static_cast<QGraphicsTextItem*>(c.self);
   const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
   self->setTextCursor(a0);
   return nullptr;
 }
@@ -7539,6 +7542,7 @@ nlohmann::json QTextDocument_Find2(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   const auto a0 = readText(c.arg(0), "subString");
   const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
   const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
   return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
 }
@@ -7553,6 +7557,7 @@ nlohmann::json QTextDocument_Find4(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
   const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
   const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
   return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
 }
@@ -7567,6 +7572,7 @@ nlohmann::json QTextDocument_Find6(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
   const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
   const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
   return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
 }
