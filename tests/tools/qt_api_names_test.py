@@ -252,7 +252,6 @@ class ArgumentChecksTest(unittest.TestCase):
         cases = [
             ("QTextBlock_TextDirection", 'if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");',
              "self->textDirection()"),
-            ("QTextBlock_Length", 'if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");', "self->length()"),
             ("new_QTextCursor6", 'checkValid(a0, "block");', "QTextCursor(a0)"),
             ("QAbstractItemModel_Data", 'checkOwner(a0, self, "index");', "self->data(a0, a1)"),
             ("QAbstractItemView_SetCurrentIndex", 'checkOwner(a0, self->model(), "index");',
@@ -268,8 +267,9 @@ class ArgumentChecksTest(unittest.TestCase):
         for function, check, call in cases:
             with self.subTest(function):
                 self.assert_checked_before_the_call(function, check, call)
-        # Safe on an invalid receiver, and an index any live model may answer.
-        for unchecked in ("QTextBlock_IsValid", "QStyledItemDelegate_SizeHint"):
+        # Qt checks these on an invalid receiver itself; any live model may
+        # answer a delegate's index.
+        for unchecked in ("QTextBlock_IsValid", "QTextBlock_Text", "QTextBlock_Length", "QStyledItemDelegate_SizeHint"):
             with self.subTest(unchecked):
                 body = host_function(self.files, unchecked)
                 self.assertNotIn("refuseInvalidReceiver", body)
@@ -290,6 +290,14 @@ class ArgumentChecksTest(unittest.TestCase):
                       generate_qt_api.emit_coverage.emit(CLASSES)["docs/generated_coverage.md"])
 
     def test_a_rule_that_applies_to_no_served_member_fails_the_generation(self):
+        saved_receivers = dict(policy.NEEDS_VALID_RECEIVER)
+        try:
+            policy.NEEDS_VALID_RECEIVER["QTextBlock"] = {"textDirection", "noSuchMember"}
+            with self.assertRaises(ValueError):
+                emit_host.emit(CLASSES)
+        finally:
+            policy.NEEDS_VALID_RECEIVER.clear()
+            policy.NEEDS_VALID_RECEIVER.update(saved_receivers)
         stale = [{("QPolygon", "noSuchMember"): {"i": ("index", "self->size()")}},
                  {("QPolygon", "setPoint"): {"noSuchParameter": ("index", "self->size()")}},
                  {("QPolygon", "setPoint"): {"index": ("index", "{noSuchParameter}.size()")}}]

@@ -106,7 +106,9 @@ TEST_F(ArgumentChecksTest, ValuesThatPointIntoAnotherObjectAreCheckedBeforeEvery
         answers(R"(["","#0","gui.QTextDocument","DeleteLater"])", nullptr),
         answers(R"(["","#1","gui.QTextBlock","IsValid"])", false),
         refused(R"(["","#1","gui.QTextBlock","TextDirection"])", "gui.QTextBlock is not valid"),
-        refused(R"(["","#1","gui.QTextBlock","Length"])", "gui.QTextBlock is not valid"),
+        // Members that Qt checks itself answer as Qt does.
+        answers(R"(["","#1","gui.QTextBlock","Length"])", 0),
+        answers(R"(["","#1","gui.QTextBlock","BlockNumber"])", -1),
         refused(R"(["","","gui.NewQTextCursor6","","@1"])", "block: not valid"),
         // A cursor on the released document answers as Qt's null cursor.
         answers(R"(["","#4","gui.QTextCursor","IsNull"])", true),
@@ -222,6 +224,12 @@ TEST_F(ArgumentChecksTest, SizesThatWouldAllocateWithoutBoundAreCapped) {
         answers(R"(["","#1","widgets.QTableWidget","SetRowCount",100000])", nullptr),
         answers(R"(["","#1","widgets.QTableWidget","ColumnCount"])", 10),
         answers(R"(["","#1","widgets.QTableWidget","SetRowCount",0])", nullptr)}},
+      {"a table view's spans",
+       {made(R"(["","","widgets.NewQTableWidget2","",5,5,null])", "widgets.QTableWidget"),
+        refused(R"(["","#0","widgets.QTableWidget","SetSpan",0,0,100000000,1])", "rowSpan: 100000000 is above the limit"),
+        refused(R"(["","#0","widgets.QTableWidget","SetSpan",0,0,1,100000000])", "columnSpan: 100000000 is above"),
+        answers(R"(["","#0","widgets.QTableWidget","SetSpan",0,0,2,3])", nullptr),
+        answers(R"(["","#0","widgets.QTableWidget","ColumnSpan",0,0])", 3)}},
       {"a tree's columns",
        {made(R"(["","","widgets.NewQTreeWidget","",null])", "widgets.QTreeWidget"),
         refused(R"(["","#0","widgets.QTreeWidget","SetColumnCount",100000000])", "columns: 100000000 is above the limit of 10000"),

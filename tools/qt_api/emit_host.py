@@ -152,8 +152,7 @@ def function_body(info, m, enums, classes):
         lines.append("}")
         return lines
     pixel_class = info.name in policy.PIXEL_SIZE_CLASSES
-    safe_when_invalid = policy.VALID_RECEIVERS.get(info.name)
-    if m.role == "method" and safe_when_invalid is not None and m.cpp_name not in safe_when_invalid:
+    if m.role == "method" and m.cpp_name in policy.NEEDS_VALID_RECEIVER.get(info.name, ()):
         lines.append(f'  if (!self->isValid()) refuseInvalidReceiver("{info.wire}");')
     args = []
     for i, p in enumerate(m.params):
@@ -296,8 +295,12 @@ def check_policy_rules(classes):
                for param in rules if (cls, member, param) not in used]
     if missing:
         raise ValueError(f"policy.CHECKED_INTEGERS rules that apply to no served member: {missing}")
+    missing = [(cls, name) for cls, names in policy.NEEDS_VALID_RECEIVER.items() for name in names
+               if cls in classes and not any(is_served(m) and m.cpp_name == name for m in classes[cls].members)]
+    if missing:
+        raise ValueError(f"policy.NEEDS_VALID_RECEIVER names members that are not served: {missing}")
     unknown = sorted({root for (_, root) in policy.VALUE_OWNERS if root not in classes}
-                     | {cls for cls in policy.VALID_RECEIVERS if cls not in classes})
+                     | {cls for cls in policy.NEEDS_VALID_RECEIVER if cls not in classes})
     if unknown:
         raise ValueError(f"policy rules name classes the headers lack: {unknown}")
 

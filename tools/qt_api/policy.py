@@ -165,11 +165,13 @@ FOLLOWED_VALUES = {
     "QTextBlock": "kept as a cursor on the block: invalid once its document goes",
     "QTextCursor": "Qt's own cursor: null once its document goes, and every member checks that",
 }
-# Followed values whose members Qt does not check for an invalid receiver
-# (QTextBlock::textDirection reads its document unchecked): every member but
-# the listed ones refuses a receiver that is no longer valid.
-VALID_RECEIVERS = {
-    "QTextBlock": {"isValid"},
+# Members of followed values that Qt runs unchecked on an invalid receiver
+# (QTextBlock::textDirection reads its document through a null pointer):
+# they refuse a receiver that is no longer valid. Every other member of
+# these classes checks validity itself and answers as Qt does (an empty
+# text, -1, null), as each was tried on a block whose document is gone.
+NEEDS_VALID_RECEIVER = {
+    "QTextBlock": {"textDirection"},
 }
 # Followed values that Qt reads unchecked when they are given as arguments
 # (QTextCursor(const QTextBlock &) reaches the block's document): an
@@ -268,6 +270,8 @@ CHECKED_INTEGERS = {
     ("QTableWidget", "setRowCount"): {"rows": ("at most", "kMaxCells / std::max(1, self->columnCount())")},
     ("QTableWidget", "setColumnCount"): {"columns": ("at most", "kMaxCells / std::max(1, self->rowCount())")},
     ("QTreeWidget", "setColumnCount"): {"columns": ("at most", "kMaxColumns")},
+    # A span of 10^8 cells takes seconds to paint, every time.
+    ("QTableView", "setSpan"): {"rowSpan": ("at most", "kMaxCells"), "columnSpan": ("at most", "kMaxCells")},
     **{("QTreeWidgetItem", name): {"column": ("at most", "kMaxColumns")}
        for name in ("setText", "setIcon", "setStatusTip", "setToolTip", "setWhatsThis", "setFont",
                     "setTextAlignment", "setBackgroundColor", "setBackground", "setTextColor", "setForeground",

@@ -7806,44 +7806,36 @@ nlohmann::json QTextBlock_IsValid(GeneratedCall& c) {
 }
 nlohmann::json QTextBlock_Position(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->position());
 }
 nlohmann::json QTextBlock_Length(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->length());
 }
 nlohmann::json QTextBlock_Contains(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "position");
   return nlohmann::json(self->contains(a0));
 }
 nlohmann::json QTextBlock_ClearLayout(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   self->clearLayout();
   return nullptr;
 }
 nlohmann::json QTextBlock_BlockFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextBlockFormat>(self->blockFormat(), c.table, "gui.QTextBlockFormat");
 }
 nlohmann::json QTextBlock_BlockFormatIndex(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->blockFormatIndex());
 }
 nlohmann::json QTextBlock_CharFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextCharFormat>(self->charFormat(), c.table, "gui.QTextCharFormat");
 }
 nlohmann::json QTextBlock_CharFormatIndex(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->charFormatIndex());
 }
 nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
@@ -7853,90 +7845,74 @@ nlohmann::json QTextBlock_TextDirection(GeneratedCall& c) {
 }
 nlohmann::json QTextBlock_Text(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerText(self->text());
 }
 nlohmann::json QTextBlock_Document(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
 }
 nlohmann::json QTextBlock_TextList(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->textList())), c.table, "gui.QTextList");
 }
 nlohmann::json QTextBlock_UserState(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->userState());
 }
 nlohmann::json QTextBlock_SetUserState(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "state");
   self->setUserState(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_Revision(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->revision());
 }
 nlohmann::json QTextBlock_SetRevision(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "rev");
   self->setRevision(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_IsVisible(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->isVisible());
 }
 nlohmann::json QTextBlock_SetVisible(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readBool(c.arg(0), "visible");
   self->setVisible(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_BlockNumber(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->blockNumber());
 }
 nlohmann::json QTextBlock_FirstLineNumber(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->firstLineNumber());
 }
 nlohmann::json QTextBlock_SetLineCount(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   const auto a0 = readInt<int>(c.arg(0), "count");
   self->setLineCount(a0);
   return nullptr;
 }
 nlohmann::json QTextBlock_LineCount(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->lineCount());
 }
 nlohmann::json QTextBlock_Next(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextBlock>(self->next(), c.table, "gui.QTextBlock");
 }
 nlohmann::json QTextBlock_Previous(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return answerValue<QTextBlock>(self->previous(), c.table, "gui.QTextBlock");
 }
 nlohmann::json QTextBlock_FragmentIndex(GeneratedCall& c) {
   auto* self = static_cast<QTextBlock*>(c.self);
-  if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");
   return nlohmann::json(self->fragmentIndex());
 }
 nlohmann::json QTextBlock_DestroyQTextBlock(GeneratedCall& c) {

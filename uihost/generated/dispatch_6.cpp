@@ -9106,6 +9106,8 @@ nlohmann::json QTableView_SetSpan(GeneratedCall& c) {
   const auto a1 = readInt<int>(c.arg(1), "column");
   const auto a2 = readInt<int>(c.arg(2), "rowSpan");
   const auto a3 = readInt<int>(c.arg(3), "columnSpan");
+  checkAtMost(a2, kMaxCells, "rowSpan");
+  checkAtMost(a3, kMaxCells, "columnSpan");
   self->setSpan(a0, a1, a2, a3);
   return nullptr;
 }
