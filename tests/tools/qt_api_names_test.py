@@ -240,6 +240,7 @@ class ArgumentChecksTest(unittest.TestCase):
             ("QTreeWidgetItem_SetText", 'checkAtMost(a0, kMaxColumns, "column");', "self->setText(a0, a1);"),
             ("QTreeWidgetItem_SetData", 'checkAtMost(a0, kMaxColumns, "column");', "self->setData(a0, a1, a2);"),
             ("QLocale_ToCurrencyString8", 'checkAtMost(a2, kMaxPrecision, "precision");', "self->toCurrencyString("),
+            ("QLineEdit_CursorForward", 'checkWithin(a1, kMaxSteps, "steps");', "self->cursorForward(a0, a1);"),
         ]
         for function, check, call in cases:
             with self.subTest(function, check=check):
@@ -284,6 +285,7 @@ class ArgumentChecksTest(unittest.TestCase):
                     with self.subTest(m.wire):
                         self.assertTrue(m.skip.startswith("points into another object without a sound check"),
                                         m.skip)
+        self.assertIn("index Qt does not check", member("QTextDocument", "Object").skip)
         self.assertEqual(member("QTextTable", "CellAt").skip,
                          "a value that points into another object without a sound check (QTextTableCell)")
         self.assertIn("## Values that point into other objects",

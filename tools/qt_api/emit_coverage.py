@@ -57,7 +57,8 @@ def emit(classes):
               "| Member | Parameter | Rule |", "|---|---|---|"]
     for (cls, member), rules in checked:
         for param, (kind, bound) in rules.items():
-            rule = {"index": "0 <= {p} < {b}", "count": "0 <= {p} <= {b}", "at most": "{p} <= {b}"}[kind]
+            rule = {"index": "0 <= {p} < {b}", "count": "0 <= {p} <= {b}", "at most": "{p} <= {b}",
+                    "within": "-{b} <= {p} <= {b}"}[kind]
             lines.append(f"| `{cls}::{member}` | `{param}` | "
                          f"`{rule.format(p=param, b=bound.replace('{', '').replace('}', ''))}` |")
     lines += ["", "## Per class", ""]

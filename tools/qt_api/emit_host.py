@@ -259,7 +259,7 @@ def owner_checks(info, m, p, name, classes):
     return [f'  checkOwner({name}, {owner}, "{p.name}");']
 
 
-CHECK_FUNCTIONS = {"index": "checkIndex", "count": "checkCount", "at most": "checkAtMost"}
+CHECK_FUNCTIONS = {"index": "checkIndex", "count": "checkCount", "at most": "checkAtMost", "within": "checkWithin"}
 
 
 def integer_checks(info, m, used=None):

@@ -145,6 +145,8 @@ REFUSED_MEMBERS = {
     ("QTableWidget", "setItemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
     ("QTableWidget", "itemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
     ("QVariant", "constData"): "raw buffer",
+    ("QTextDocument", "object"): "reads the document's object table at an index Qt does not check, "
+                                 "and the document tells no count to check it against",
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096
@@ -215,6 +217,7 @@ UNCHECKED_POINTING_VALUES = {
 #   "index"    0 <= value < bound
 #   "count"    0 <= value <= bound
 #   "at most"  value <= bound (Qt itself ignores negative values there)
+#   "within"   -bound <= value <= bound (a count of steps either way)
 # A bound is a C++ expression over `self` (the receiver) and the member's
 # parameters as {name}; the k* caps are in uihost/operations/argument_checks.h.
 CHECKED_INTEGERS = {
@@ -276,6 +279,9 @@ CHECKED_INTEGERS = {
        for name in ("setText", "setIcon", "setStatusTip", "setToolTip", "setWhatsThis", "setFont",
                     "setTextAlignment", "setBackgroundColor", "setBackground", "setTextColor", "setForeground",
                     "setCheckState", "setSizeHint", "setData")},
+    # Steps that Qt takes one by one, however many are asked.
+    ("QLineEdit", "cursorForward"): {"steps": ("within", "kMaxSteps")},
+    ("QLineEdit", "cursorBackward"): {"steps": ("within", "kMaxSteps")},
     # Texts whose length is as large as asked.
     ("QTextCursor", "insertTable"): {"cols": ("at most", "kMaxTextTableCells"),
                                      "rows": ("at most", "kMaxTextTableCells / std::max(1, {cols})")},

@@ -28,6 +28,10 @@ void refuseAbove(long long value, long long bound, std::string_view what) {
   throw CallRefused(named(what, value) + " is above the limit of " + std::to_string(bound));
 }
 
+void refuseOutside(long long value, long long bound, std::string_view what) {
+  throw CallRefused(named(what, value) + " is out of range -" + std::to_string(bound) + ".." + std::to_string(bound));
+}
+
 void refuseInvalidReceiver(std::string_view wireClass) {
   throw CallRefused("the " + std::string(wireClass) +
                     " is not valid: it points past the end, or into something that is gone");

@@ -33,12 +33,15 @@ inline constexpr int kMaxCells = 1 << 20;
 inline constexpr int kMaxColumns = 10000;
 /// Cells of a table inserted into a text document.
 inline constexpr int kMaxTextTableCells = 10000;
+/// Steps of a cursor that Qt takes one by one.
+inline constexpr int kMaxSteps = 1 << 20;
 /// Digits after the decimal point of a formatted number.
 inline constexpr int kMaxPrecision = 1000;
 
 [[noreturn]] void refuseIndex(long long value, long long size, std::string_view what);
 [[noreturn]] void refuseCount(long long value, long long bound, std::string_view what);
 [[noreturn]] void refuseAbove(long long value, long long bound, std::string_view what);
+[[noreturn]] void refuseOutside(long long value, long long bound, std::string_view what);
 [[noreturn]] void refuseInvalidReceiver(std::string_view wireClass);
 [[noreturn]] void refuseInvalidValue(std::string_view what);
 [[noreturn]] void refuseForeignValue(std::string_view what, std::string_view owner);
@@ -54,6 +57,11 @@ inline void checkCount(long long value, long long bound, std::string_view what) 
 /// value <= bound.
 inline void checkAtMost(long long value, long long bound, std::string_view what) {
   if (value > bound) [[unlikely]] refuseAbove(value, bound, what);
+}
+
+/// -bound <= value <= bound.
+inline void checkWithin(long long value, long long bound, std::string_view what) {
+  if (value < -bound || value > bound) [[unlikely]] refuseOutside(value, bound, what);
 }
 
 /// A model index of the receiver's model `owner`, or an invalid one (the
