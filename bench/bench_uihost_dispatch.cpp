@@ -1,7 +1,9 @@
 // The host's own cost of one "SetText", in process and without HTTP: the
 // generated dispatch against the hand-written table operation it replaced,
 // both from the decoded message to Qt's call, and the whole router (parse
-// the body, route, answer) as the served path runs it. Beside them, what the
+// the body, route, answer) as the served path runs it; through the whole
+// router, members whose index the host checks against the receiver's size and
+// a text block whose document the host checks first. Beside them, what the
 // checks on texts and files add to a call: a text argument read plainly and
 // through its rich-text bound, and a file opened unguarded and on the
 // guarded thread. Offscreen platform.
@@ -140,6 +142,38 @@ void BM_OpenGuarded(benchmark::State& state) {
 // In this order: the guard stays on the thread once set.
 BENCHMARK(BM_OpenUnguarded);
 BENCHMARK(BM_OpenGuarded);
+/// The handle of a new object or value that `body` makes through `router`.
+json referenceFrom(CallRouter& router, const std::string& body) {
+  std::string made;
+  router.serve(body, channelInto(made));
+  return json::parse(made);
+}
+
+void serveRepeatedly(benchmark::State& state, CallRouter& router, const std::string& body) {
+  for (auto _ : state) {
+    std::string answer;
+    router.serve(body, channelInto(answer));
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PolygonSetPointWholeRouter(benchmark::State& state) {
+  CallRouter router{CallTrace()};
+  const json polygon = referenceFrom(router, R"(["","","gui.NewQPolygon2","",16])");
+  serveRepeatedly(state, router,
+                  json::array({"", polygon["___pointer"], "gui.QPolygon", "SetPoint", 7, 3, 4}).dump());
+}
+BENCHMARK(BM_PolygonSetPointWholeRouter);
+
+void BM_TextBlockLengthWholeRouter(benchmark::State& state) {
+  CallRouter router{CallTrace()};
+  const json document = referenceFrom(router, R"(["","","gui.NewQTextDocument2","","one line",null])");
+  const json block = referenceFrom(
+      router, json::array({"", document["___pointer"], "gui.QTextDocument", "FirstBlock"}).dump());
+  serveRepeatedly(state, router, json::array({"", block["___pointer"], "gui.QTextBlock", "Length"}).dump());
+}
+BENCHMARK(BM_TextBlockLengthWholeRouter);
 
 }  // namespace
 

@@ -11,7 +11,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import generate_qt_api  # noqa: E402
-from qt_api import headers  # noqa: E402
+from qt_api import emit_host, headers, policy  # noqa: E402
 
 CLASSES = generate_qt_api.build_model(headers.DEFAULT_QT_INCLUDE)
 
@@ -199,6 +199,120 @@ class GeneralRules(unittest.TestCase):
                 m = member(qt_class, wire)
                 self.assertIsNotNone(m, wire)
                 self.assertEqual(m.skip, reason)
+
+
+def host_function(files, name):
+    """The text of one generated dispatch function, from its signature to its end."""
+    start = f"nlohmann::json {name}(GeneratedCall&"
+    for path, text in files.items():
+        if path.startswith("uihost/generated/dispatch_") and path.endswith(".cpp") and start in text:
+            body = text[text.index(start):]
+            return body[:body.index("\n}\n") + 2]
+    raise AssertionError(f"no generated function {name}")
+
+
+class ArgumentChecksTest(unittest.TestCase):
+    """The policy's index, size and pointing-value rules, as the generated
+    dispatch applies them before it calls Qt."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.files = emit_host.emit(CLASSES)
+
+    def assert_checked_before_the_call(self, function, check, call):
+        body = host_function(self.files, function)
+        self.assertIn(check, body)
+        self.assertIn(call, body)
+        self.assertLess(body.index(check), body.index(call), body)
+
+    def test_integer_rules_check_each_overload_that_has_the_parameter(self):
+        cases = [
+            ("QPolygon_SetPoint", 'checkIndex(a0, self->size(), "index");', "self->setPoint(a0, a1, a2);"),
+            ("QPolygon_Point2", 'checkIndex(a0, self->size(), "i");', "self->point(a0)"),
+            ("QPolygon_PutPoints3", 'checkCount(a1, a2.size() - a3, "nPoints");', "self->putPoints(a0, a1, a2, a3);"),
+            ("QPolygon_PutPoints3", 'checkCount(a3, a2.size(), "fromIndex");', "self->putPoints("),
+            ("new_QPolygon2", 'checkCount(a0, kMaxElements, "size");', "QPolygon(a0)"),
+            ("new_QTableWidget2", 'checkCount(a0, kMaxCells / std::max(1, a1), "rows");', "new QTableWidget("),
+            ("QTableWidget_SetRowCount", 'checkAtMost(a0, kMaxCells / std::max(1, self->columnCount()), "rows");',
+             "self->setRowCount(a0);"),
+            ("QGridLayout_RowStretch", 'checkIndex(a0, self->rowCount(), "row");', "self->rowStretch(a0)"),
+            ("QGridLayout_AddWidget3", 'checkAtMost(a3, kMaxLayoutLines, "rowSpan");', "self->addWidget("),
+            ("QTreeWidgetItem_SetText", 'checkAtMost(a0, kMaxColumns, "column");', "self->setText(a0, a1);"),
+            ("QTreeWidgetItem_SetData", 'checkAtMost(a0, kMaxColumns, "column");', "self->setData(a0, a1, a2);"),
+            ("QLocale_ToCurrencyString8", 'checkAtMost(a2, kMaxPrecision, "precision");', "self->toCurrencyString("),
+            ("QLineEdit_CursorForward", 'checkWithin(a1, kMaxSteps, "steps");', "self->cursorForward(a0, a1);"),
+        ]
+        for function, check, call in cases:
+            with self.subTest(function, check=check):
+                self.assert_checked_before_the_call(function, check, call)
+        for unchecked in ("QPolygon_Translate", "QTreeWidgetItem_Text", "QLocale_ToCurrencyString"):
+            with self.subTest(unchecked):
+                self.assertNotIn("check", host_function(self.files, unchecked))
+
+    def test_followed_values_are_checked_on_every_use(self):
+        cases = [
+            ("QTextBlock_TextDirection", 'if (!self->isValid()) refuseInvalidReceiver("gui.QTextBlock");',
+             "self->textDirection()"),
+            ("new_QTextCursor6", 'checkValid(a0, "block");', "QTextCursor(a0)"),
+            ("QAbstractItemModel_Data", 'checkOwner(a0, self, "index");', "self->data(a0, a1)"),
+            ("QAbstractItemView_SetCurrentIndex", 'checkOwner(a0, self->model(), "index");',
+             "self->setCurrentIndex(a0);"),
+            ("QAbstractProxyModel_MapFromSource", 'checkOwner(a0, self->sourceModel(), "sourceIndex");',
+             "self->mapFromSource(a0)"),
+            ("QAbstractItemModel_MimeData", 'for (const auto& e : a0) checkOwner(e, self, "indexes");',
+             "self->mimeData(a0)"),
+            ("QTextEdit_SetTextCursor", 'checkOwner(a0, self->document(), "cursor");', "self->setTextCursor(a0);"),
+            ("QPlainTextDocumentLayout_BlockBoundingRect", 'checkOwner(a0, self->document(), "block");',
+             "self->blockBoundingRect(a0)"),
+        ]
+        for function, check, call in cases:
+            with self.subTest(function):
+                self.assert_checked_before_the_call(function, check, call)
+        # Qt checks these on an invalid receiver itself; any live model may
+        # answer a delegate's index.
+        for unchecked in ("QTextBlock_IsValid", "QTextBlock_Text", "QTextBlock_Length", "QStyledItemDelegate_SizeHint"):
+            with self.subTest(unchecked):
+                body = host_function(self.files, unchecked)
+                self.assertNotIn("refuseInvalidReceiver", body)
+                self.assertNotIn("checkOwner", body)
+
+    def test_values_without_a_sound_check_are_not_served(self):
+        for qt_class in policy.UNCHECKED_POINTING_VALUES:
+            if qt_class not in CLASSES:
+                continue
+            for m in CLASSES[qt_class].members:
+                if m.role != "destroy" and not m.skip.startswith(("operator", "template", "meta-object")):
+                    with self.subTest(m.wire):
+                        self.assertTrue(m.skip.startswith("points into another object without a sound check"),
+                                        m.skip)
+        self.assertIn("index Qt does not check", member("QTextDocument", "Object").skip)
+        self.assertEqual(member("QTextTable", "CellAt").skip,
+                         "a value that points into another object without a sound check (QTextTableCell)")
+        self.assertIn("## Values that point into other objects",
+                      generate_qt_api.emit_coverage.emit(CLASSES)["docs/generated_coverage.md"])
+
+    def test_a_rule_that_applies_to_no_served_member_fails_the_generation(self):
+        saved_receivers = dict(policy.NEEDS_VALID_RECEIVER)
+        try:
+            policy.NEEDS_VALID_RECEIVER["QTextBlock"] = {"textDirection", "noSuchMember"}
+            with self.assertRaises(ValueError):
+                emit_host.emit(CLASSES)
+        finally:
+            policy.NEEDS_VALID_RECEIVER.clear()
+            policy.NEEDS_VALID_RECEIVER.update(saved_receivers)
+        stale = [{("QPolygon", "noSuchMember"): {"i": ("index", "self->size()")}},
+                 {("QPolygon", "setPoint"): {"noSuchParameter": ("index", "self->size()")}},
+                 {("QPolygon", "setPoint"): {"index": ("index", "{noSuchParameter}.size()")}}]
+        for extra in stale:
+            with self.subTest(str(extra)):
+                saved = dict(policy.CHECKED_INTEGERS)
+                try:
+                    policy.CHECKED_INTEGERS.update(extra)
+                    with self.assertRaises(ValueError):
+                        emit_host.emit(CLASSES)
+                finally:
+                    policy.CHECKED_INTEGERS.clear()
+                    policy.CHECKED_INTEGERS.update(saved)
 
 
 if __name__ == "__main__":

@@ -1797,9 +1797,6 @@ QTextFrame QTextDocument::frameAt(int pos) const {
 QTextFrame QTextDocument::rootFrame() const {
   return QTextFrame(answerObject("RootFrame", remoteCall("RootFrame", {}), qt::QTextFrame::kindIndex));
 }
-QTextObject QTextDocument::object(int objectIndex) const {
-  return QTextObject(answerObject("Object", remoteCall("Object", {Value(static_cast<std::int64_t>(objectIndex))}), qt::QTextObject::kindIndex));
-}
 QTextObject QTextDocument::objectForFormat(const QTextFormat& a0) const {
   return QTextObject(answerObject("ObjectForFormat", remoteCall("ObjectForFormat", {valueArgument(a0)}), qt::QTextObject::kindIndex));
 }

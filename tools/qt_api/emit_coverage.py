@@ -3,6 +3,8 @@ out, with the reason, per class, and the totals."""
 
 import collections
 
+from . import policy
+
 NOT_COUNTED = "meta-object plumbing (Q_OBJECT)"
 
 
@@ -41,6 +43,24 @@ def emit(classes):
     lines += ["", "## Skipped, by reason (all covered classes)", "", "| Reason | Members | Of them in QtWidgets |", "|---|---|---|"]
     for reason, count in sorted(reasons.items(), key=lambda kv: (-kv[1], kv[0])):
         lines.append(f"| {reason} | {count} | {widget_reasons[reason]} |")
+    lines += ["", "## Values that point into other objects", "",
+              "Followed, and checked before every use (a receiver still valid; an argument",
+              "pointing into the receiver's own model or document):", ""]
+    for name, how in sorted(policy.FOLLOWED_VALUES.items()):
+        lines.append(f"- `{name}`: {how}")
+    lines += ["", "Not served, taken or answered:", ""]
+    for name, why in sorted(policy.UNCHECKED_POINTING_VALUES.items()):
+        lines.append(f"- `{name}`: {why}")
+    checked = sorted(policy.CHECKED_INTEGERS.items())
+    lines += ["", "## Integer arguments checked before Qt sees them", "",
+              "Indices Qt would use unchecked and sizes it would allocate unbounded:", "",
+              "| Member | Parameter | Rule |", "|---|---|---|"]
+    for (cls, member), rules in checked:
+        for param, (kind, bound) in rules.items():
+            rule = {"index": "0 <= {p} < {b}", "count": "0 <= {p} <= {b}", "at most": "{p} <= {b}",
+                    "within": "-{b} <= {p} <= {b}"}[kind]
+            lines.append(f"| `{cls}::{member}` | `{param}` | "
+                         f"`{rule.format(p=param, b=bound.replace('{', '').replace('}', ''))}` |")
     lines += ["", "## Per class", ""]
     for info, members, served, skipped in per_class:
         kind = "value class" if info.is_value else ("QObject" if info.is_qobject else "other")

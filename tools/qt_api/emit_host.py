@@ -7,6 +7,8 @@ index of the classes and one of the constructors and static functions.
   uihost/generated/dispatch_index.cpp    the class index and the static index
 """
 
+import re
+
 from . import policy
 from .model import derives_from
 
@@ -151,6 +153,8 @@ def function_body(info, m, enums, classes):
         lines.append("}")
         return lines
     pixel_class = info.name in policy.PIXEL_SIZE_CLASSES
+    if m.role == "method" and m.cpp_name in policy.NEEDS_VALID_RECEIVER.get(info.name, ()):
+        lines.append(f'  if (!self->isValid()) refuseInvalidReceiver("{info.wire}");')
     args = []
     for i, p in enumerate(m.params):
         pixel = pixel_class and p.kind.tag in ("int", "float") and (
@@ -171,7 +175,9 @@ def function_body(info, m, enums, classes):
                 lines.append(f'  refuseLayoutHoldingAncestor(a{i}, self, "{p.name}");')
         if m.role == "method" and not m.const:
             lines += item_argument_checks(info, m, p, f"a{i}", classes)
+        lines += owner_checks(info, m, p, f"a{i}", classes)
         args.append(f"a{i}")
+    lines += integer_checks(info, m)
     arglist = ", ".join(args)
     substitute = policy.SUBSTITUTED_MEMBERS.get((info.name, m.cpp_name, m.signature))
     if substitute:
@@ -244,6 +250,72 @@ def item_argument_checks(info, m, p, name, classes):
     if element.item_root == "QLayoutItem" and m.cpp_name.startswith(("add", "insert", "set")):
         lines.append(f'  {each}refuseHeldLayoutItem({target}, c.table, "{p.name}");')
     return lines
+
+
+def owner_checks(info, m, p, name, classes):
+    """A followed value (or list of them) given to a receiver that has a
+    model or document of its own must point into that one; one that Qt
+    reads unchecked must at least be valid."""
+    k = p.kind
+    element = k.element if k.tag == "list" else k
+    if element is None or element.tag != "value" or element.qt_class not in policy.FOLLOWED_VALUES:
+        return []
+    owner = "" if m.role != "method" else policy.value_owner(info.name, m.cpp_name, p.name, element.qt_class,
+                               lambda root: root in classes and derives_from(info, root, classes))
+    if not owner:
+        if element.qt_class not in policy.VALID_ARGUMENTS:
+            return []
+        each = f"for (const auto& e : {name}) " if k.tag == "list" else ""
+        return [f'  {each}checkValid({"e" if each else name}, "{p.name}");']
+    if k.tag == "list":
+        return [f'  for (const auto& e : {name}) checkOwner(e, {owner}, "{p.name}");']
+    return [f'  checkOwner({name}, {owner}, "{p.name}");']
+
+
+CHECK_FUNCTIONS = {"index": "checkIndex", "count": "checkCount", "at most": "checkAtMost", "within": "checkWithin"}
+
+
+def integer_checks(info, m, used=None):
+    """The checks of policy.CHECKED_INTEGERS for this overload: each rule
+    whose parameter, and every parameter its bound names, the overload has.
+    `used` collects the (class, member, parameter) rules applied."""
+    rules = policy.CHECKED_INTEGERS.get((info.name, m.cpp_name))
+    if not rules:
+        return []
+    local = {p.name: f"a{i}" for i, p in enumerate(m.params)}
+    lines = []
+    for param, (kind, bound) in rules.items():
+        names = re.findall(r"\{(\w+)\}", bound)
+        if param not in local or any(n not in local for n in names):
+            continue
+        assert m.params[list(local).index(param)].kind.tag == "int", (info.name, m.cpp_name, param)
+        expr = re.sub(r"\{(\w+)\}", lambda match: local[match.group(1)], bound)
+        lines.append(f'  {CHECK_FUNCTIONS[kind]}({local[param]}, {expr}, "{param}");')
+        if used is not None:
+            used.add((info.name, m.cpp_name, param))
+    return lines
+
+
+def check_policy_rules(classes):
+    """Fails the generation when a rule of the policy names no served member,
+    parameter or class: a rule that applies nowhere protects nothing."""
+    used = set()
+    for info in covered(classes):
+        for m in info.members:
+            if is_served(m):
+                integer_checks(info, m, used)
+    missing = [(cls, member, param) for (cls, member), rules in policy.CHECKED_INTEGERS.items()
+               for param in rules if (cls, member, param) not in used]
+    if missing:
+        raise ValueError(f"policy.CHECKED_INTEGERS rules that apply to no served member: {missing}")
+    missing = [(cls, name) for cls, names in policy.NEEDS_VALID_RECEIVER.items() for name in names
+               if cls in classes and not any(is_served(m) and m.cpp_name == name for m in classes[cls].members)]
+    if missing:
+        raise ValueError(f"policy.NEEDS_VALID_RECEIVER names members that are not served: {missing}")
+    unknown = sorted({root for (_, root) in policy.VALUE_OWNERS if root not in classes}
+                     | {cls for cls in policy.NEEDS_VALID_RECEIVER if cls not in classes})
+    if unknown:
+        raise ValueError(f"policy rules name classes the headers lack: {unknown}")
 
 
 # Item families whose items have parents of their own family.
@@ -359,6 +431,7 @@ def group_of(sorted_classes):
 
 def emit(classes):
     """{relative path: text} of every generated host file."""
+    check_policy_rules(classes)
     chosen = covered(classes)
     files = {"uihost/generated/tracked_items.h": tracked_items_header(chosen)}
     decls = [BANNER, "// Declarations shared by the pieces of the generated dispatch.",

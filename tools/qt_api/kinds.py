@@ -11,6 +11,7 @@ the host's own items.
 from dataclasses import dataclass
 from typing import Optional
 
+from . import policy
 from .headers import cindex
 
 TK = cindex.TypeKind
@@ -164,6 +165,8 @@ class KindReader:
             raise Unsupported("restricted class " + name)
         if not info.is_value:
             raise Unsupported("class " + name + " is not a copyable value")
+        if name in policy.UNCHECKED_POINTING_VALUES:
+            raise Unsupported("a value that points into another object without a sound check (" + name + ")")
         return Kind("value", name, info.wire, name)
 
     def _element(self, t):

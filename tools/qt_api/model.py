@@ -238,6 +238,8 @@ def _skip_reason(info, cursor, member, reader):
         return "restricted class"
     if _is_deleted(cursor):
         return "deleted"
+    if info.name in policy.UNCHECKED_POINTING_VALUES:
+        return "points into another object without a sound check: " + policy.UNCHECKED_POINTING_VALUES[info.name]
     reason = policy.member_refusal(info.name, member.cpp_name, member.role)
     if reason:
         return reason

@@ -153,13 +153,14 @@ REFUSED_MEMBERS = {
     ("QCursor", "setPos"): "moves the desktop's pointer",
     ("QTimer", "singleShot"): "template or function pointer",
     ("QVariant", "data"): "raw buffer",
-    ("QTreeWidgetItemIterator", "QTreeWidgetItemIterator"): "holds its tree's model, which may go first",
     ("QGestureEvent", "QGestureEvent"): "holds gestures, which may go first",
     ("QGraphicsScene", "createItemGroup"): "Qt makes the group itself; construct a QGraphicsItemGroup instead",
     ("QGraphicsScene", "destroyItemGroup"): "deletes a group that Qt may have made itself",
     ("QTableWidget", "setItemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
     ("QTableWidget", "itemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
     ("QVariant", "constData"): "raw buffer",
+    ("QTextDocument", "object"): "reads the document's object table at an index Qt does not check, "
+                                 "and the document tells no count to check it against",
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096
@@ -170,6 +171,150 @@ PIXEL_SIZE_PARAMETERS = {"w", "h", "width", "height", "extent", "size", "pointSi
 PIXEL_SIZE_MEMBERS = {("QFont", "setPointSize"), ("QFont", "setPixelSize"), ("QFont", "setPointSizeF")}
 # Value parameters of those classes that are checked as pixel sizes.
 PIXEL_SIZE_VALUES = {"QSize", "QSizeF"}
+
+# Values that point into another object (a model index into its model, a
+# text block into its document). The host keeps each in a form that Qt keeps
+# up to date (uihost/operations/followed_values.h), so that it never
+# dangles; the rules below make every use check it before Qt sees it.
+FOLLOWED_VALUES = {
+    "QModelIndex": "kept as a persistent index: invalid once its row or its model goes",
+    "QTextBlock": "kept as a cursor on the block: invalid once its document goes",
+    "QTextCursor": "Qt's own cursor: null once its document goes, and every member checks that",
+}
+# Members of followed values that Qt runs unchecked on an invalid receiver
+# (QTextBlock::textDirection reads its document through a null pointer):
+# they refuse a receiver that is no longer valid. Every other member of
+# these classes checks validity itself and answers as Qt does (an empty
+# text, -1, null), as each was tried on a block whose document is gone.
+NEEDS_VALID_RECEIVER = {
+    "QTextBlock": {"textDirection"},
+}
+# Followed values that Qt reads unchecked when they are given as arguments
+# (QTextCursor(const QTextBlock &) reaches the block's document): an
+# argument of these classes must be valid.
+VALID_ARGUMENTS = {"QTextBlock"}
+# A followed value given to a receiver must point into the receiver's own
+# object, or Qt reads it as if it did (another model's internal pointer,
+# another document's block): (value class, receiver class or base) -> the
+# receiver's object as a C++ expression over `self`. A more specific
+# (class, member, parameter) entry wins.
+VALUE_OWNERS = {
+    ("QModelIndex", "QAbstractItemModel"): "self",
+    ("QModelIndex", "QAbstractItemView"): "self->model()",
+    ("QModelIndex", "QItemSelectionModel"): "self->model()",
+    ("QModelIndex", "QDataWidgetMapper"): "self->model()",
+    ("QModelIndex", "QComboBox"): "self->model()",
+    ("QTextBlock", "QAbstractTextDocumentLayout"): "self->document()",
+    ("QTextCursor", "QTextDocument"): "self",
+    ("QTextCursor", "QTextEdit"): "self->document()",
+    ("QTextCursor", "QPlainTextEdit"): "self->document()",
+    ("QTextCursor", "QGraphicsTextItem"): "self->document()",
+}
+VALUE_OWNERS_BY_MEMBER = {
+    ("QAbstractProxyModel", "mapFromSource", "sourceIndex"): "self->sourceModel()",
+}
+# Values that point into another object with no sound check of their own:
+# neither served nor taken nor answered.
+UNCHECKED_POINTING_VALUES = {
+    "QTextFragment": "points into its document's text and cannot tell when the document goes",
+    "QTextLayout": "belongs to a block of a document, which may go first",
+    "QTextLine": "points into a text layout, which may go first",
+    "QTextInlineObject": "points into a text layout, which may go first",
+    "QTextTableCell": "points into its table, which may go first",
+    "QTreeWidgetItemIterator": "holds its tree's model, which may go first",
+}
+
+# Integer arguments that Qt takes as an index or a size without checking them
+# itself (a Q_ASSERT only, or an allocation as large as asked): per (class,
+# member), the rule of each parameter by name, for every overload that has
+# it. A rule is (kind, bound):
+#   "index"    0 <= value < bound
+#   "count"    0 <= value <= bound
+#   "at most"  value <= bound (Qt itself ignores negative values there)
+#   "within"   -bound <= value <= bound (a count of steps either way)
+# A bound is a C++ expression over `self` (the receiver) and the member's
+# parameters as {name}; the k* caps are in uihost/operations/argument_checks.h.
+CHECKED_INTEGERS = {
+    # QVector-based values: Q_ASSERT only, then a write or read out of bounds.
+    ("QPolygon", "QPolygon"): {"size": ("count", "kMaxElements")},
+    ("QPolygonF", "QPolygonF"): {"size": ("count", "kMaxElements")},
+    ("QPolygon", "point"): {"i": ("index", "self->size()")},
+    ("QPolygon", "setPoint"): {"index": ("index", "self->size()")},
+    ("QPolygon", "putPoints"): {"index": ("count", "kMaxElements"),
+                                "fromIndex": ("count", "{from}.size()"),
+                                "nPoints": ("count", "{from}.size() - {fromIndex}")},
+    ("QPainterPath", "setElementPositionAt"): {"i": ("index", "self->elementCount()")},
+    ("QPainterPath", "reserve"): {"size": ("at most", "kMaxElements")},
+    ("QImage", "color"): {"i": ("index", "self->colorCount()")},
+    ("QImage", "setColorCount"): {"a0": ("count", "kMaxColorTable")},
+    # Grids whose lines Qt reads unchecked, or grows to any index asked.
+    ("QGridLayout", "rowStretch"): {"row": ("index", "self->rowCount()")},
+    ("QGridLayout", "columnStretch"): {"column": ("index", "self->columnCount()")},
+    ("QGridLayout", "rowMinimumHeight"): {"row": ("index", "self->rowCount()")},
+    ("QGridLayout", "columnMinimumWidth"): {"column": ("index", "self->columnCount()")},
+    ("QGridLayout", "setRowStretch"): {"row": ("index", "kMaxLayoutLines")},
+    ("QGridLayout", "setColumnStretch"): {"column": ("index", "kMaxLayoutLines")},
+    ("QGridLayout", "setRowMinimumHeight"): {"row": ("index", "kMaxLayoutLines")},
+    ("QGridLayout", "setColumnMinimumWidth"): {"column": ("index", "kMaxLayoutLines")},
+    ("QGridLayout", "setDefaultPositioning"): {"n": ("at most", "kMaxLayoutLines")},
+    ("QGridLayout", "addWidget"): {"row": ("at most", "kMaxLayoutLines"), "column": ("at most", "kMaxLayoutLines"),
+                                   "rowSpan": ("at most", "kMaxLayoutLines"),
+                                   "columnSpan": ("at most", "kMaxLayoutLines")},
+    ("QGridLayout", "addLayout"): {"row": ("at most", "kMaxLayoutLines"), "column": ("at most", "kMaxLayoutLines"),
+                                   "rowSpan": ("at most", "kMaxLayoutLines"),
+                                   "columnSpan": ("at most", "kMaxLayoutLines")},
+    ("QGridLayout", "addItem"): {"row": ("at most", "kMaxLayoutLines"), "column": ("at most", "kMaxLayoutLines"),
+                                 "rowSpan": ("at most", "kMaxLayoutLines"),
+                                 "columnSpan": ("at most", "kMaxLayoutLines")},
+    ("QFormLayout", "setWidget"): {"row": ("at most", "kMaxLayoutLines")},
+    ("QFormLayout", "setLayout"): {"row": ("at most", "kMaxLayoutLines")},
+    ("QFormLayout", "setItem"): {"row": ("at most", "kMaxLayoutLines")},
+    ("QGraphicsLinearLayout", "setItemSpacing"): {"index": ("at most", "kMaxLayoutLines")},
+    ("QGraphicsGridLayout", "addItem"): {"row": ("index", "kMaxGraphicsGridLines"),
+                                         "column": ("index", "kMaxGraphicsGridLines"),
+                                         "rowSpan": ("count", "kMaxGraphicsGridLines"),
+                                         "columnSpan": ("count", "kMaxGraphicsGridLines")},
+    **{("QGraphicsGridLayout", name): {"row": ("index", "kMaxGraphicsGridLines")}
+       for name in ("setRowSpacing", "setRowStretchFactor", "setRowMinimumHeight", "setRowPreferredHeight",
+                    "setRowMaximumHeight", "setRowFixedHeight", "setRowAlignment")},
+    **{("QGraphicsGridLayout", name): {"column": ("index", "kMaxGraphicsGridLines")}
+       for name in ("setColumnSpacing", "setColumnStretchFactor", "setColumnMinimumWidth",
+                    "setColumnPreferredWidth", "setColumnMaximumWidth", "setColumnFixedWidth",
+                    "setColumnAlignment")},
+    # Item views that allocate a cell per row and column asked for.
+    ("QTableWidget", "QTableWidget"): {"columns": ("count", "kMaxCells"),
+                                       "rows": ("count", "kMaxCells / std::max(1, {columns})")},
+    ("QTableWidget", "setRowCount"): {"rows": ("at most", "kMaxCells / std::max(1, self->columnCount())")},
+    ("QTableWidget", "setColumnCount"): {"columns": ("at most", "kMaxCells / std::max(1, self->rowCount())")},
+    ("QTreeWidget", "setColumnCount"): {"columns": ("at most", "kMaxColumns")},
+    # A span of 10^8 cells takes seconds to paint, every time.
+    ("QTableView", "setSpan"): {"rowSpan": ("at most", "kMaxCells"), "columnSpan": ("at most", "kMaxCells")},
+    **{("QTreeWidgetItem", name): {"column": ("at most", "kMaxColumns")}
+       for name in ("setText", "setIcon", "setStatusTip", "setToolTip", "setWhatsThis", "setFont",
+                    "setTextAlignment", "setBackgroundColor", "setBackground", "setTextColor", "setForeground",
+                    "setCheckState", "setSizeHint", "setData")},
+    # Steps that Qt takes one by one, however many are asked.
+    ("QLineEdit", "cursorForward"): {"steps": ("within", "kMaxSteps")},
+    ("QLineEdit", "cursorBackward"): {"steps": ("within", "kMaxSteps")},
+    # Texts whose length is as large as asked.
+    ("QTextCursor", "insertTable"): {"cols": ("at most", "kMaxTextTableCells"),
+                                     "rows": ("at most", "kMaxTextTableCells / std::max(1, {cols})")},
+    ("QLocale", "toCurrencyString"): {"precision": ("at most", "kMaxPrecision")},
+}
+
+
+def value_owner(info_name, member, param, value_class, derives):
+    """The receiver's object that a followed value argument must point into,
+    or "" when any live one will do. `derives(root)` tells whether the
+    receiver's class derives from root."""
+    owner = VALUE_OWNERS_BY_MEMBER.get((info_name, member, param))
+    if owner:
+        return owner
+    for (cls, root), expr in VALUE_OWNERS.items():
+        if cls == value_class and derives(root):
+            return expr
+    return ""
+
 
 # Classes outside QtWidgets that the toolkit covers whatever the widgets'
 # members mention.

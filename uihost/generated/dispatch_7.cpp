@@ -11,226 +11,1427 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum1[] = {1LL, 2LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL};
-const long long kEnum4[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum5[] = {1LL, 2LL, 3LL, 4LL, 5LL, 256LL, 4294967295LL};
+const long long kEnum0[] = {1LL, 2LL};
+const long long kEnum1[] = {0LL, 1LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL};
+const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
 const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {0LL, 1LL};
-const long long kEnum8[] = {-1LL, 0LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
-const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
-const long long kEnum13[] = {1LL, 2LL, 4LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL};
-const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 15LL};
-const long long kEnum16[] = {0LL, 16LL, 32LL, 48LL};
-const long long kEnum17[] = {0LL, 64LL, 128LL, 256LL, 448LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
-const long long kEnum20[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
-const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
-const long long kEnum22[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
+const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL};
+const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum12[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum14[] = {1LL};
+const long long kEnum15[] = {1LL, 2LL, 3LL};
+const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum17[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum19[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
+const long long kEnum20[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
+const long long kEnum21[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
+const long long kEnum22[] = {0LL};
+const long long kEnum23[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
+const long long kEnum24[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAbstractSlider
-void* as_QAbstractSlider(void* receiver) {
-  return static_cast<QAbstractSlider*>(static_cast<QObject*>(receiver));
+// ---- QAccessibleWidget
+extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
+
+// ---- QButtonGroup
+void* as_QButtonGroup(void* receiver) {
+  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QAbstractSlider(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QAbstractSlider(a0), c.table, "widgets.QAbstractSlider");
+nlohmann::json new_QButtonGroup(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
 }
-nlohmann::json QAbstractSlider_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QAbstractSlider_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QAbstractSlider_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QAbstractSlider_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSingleStep(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->singleStep());
-}
-nlohmann::json QAbstractSlider_SetPageStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setPageStep(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_PageStep(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->pageStep());
-}
-nlohmann::json QAbstractSlider_SetTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setTracking(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_HasTracking(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->hasTracking());
-}
-nlohmann::json QAbstractSlider_SetSliderDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   const auto a0 = readBool(c.arg(0), "a0");
-  self->setSliderDown(a0);
+  self->setExclusive(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_IsSliderDown(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->isSliderDown());
+nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->exclusive());
 }
-nlohmann::json QAbstractSlider_SetSliderPosition(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setSliderPosition(a0);
+nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->addButton(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_SliderPosition(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->sliderPosition());
-}
-nlohmann::json QAbstractSlider_SetInvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setInvertedAppearance(a0);
+nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->removeButton(a0);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_InvertedAppearance(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->invertedAppearance());
+nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
 }
-nlohmann::json QAbstractSlider_SetInvertedControls(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setInvertedControls(a0);
+nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  refuseAncestor(a0, self, "button");
+  const auto a1 = readInt<int>(c.arg(1), "id");
+  self->setId(a0, a1);
   return nullptr;
 }
-nlohmann::json QAbstractSlider_InvertedControls(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->invertedControls());
+nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
+  return nlohmann::json(self->id(a0));
 }
-nlohmann::json QAbstractSlider_Value(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  return nlohmann::json(self->value());
+nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  return nlohmann::json(self->checkedId());
 }
-nlohmann::json QAbstractSlider_TriggerAction(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<QAbstractSlider::SliderAction>(c.arg(0), "action", kEnum0, 8);
-  self->triggerAction(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QAbstractSlider_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::valueChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](QAbstractButton* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](QAbstractButton* s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectSliderPressed(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderPressed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QAbstractSlider_ConnectSliderMoved(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderMoved, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectSliderReleased(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::sliderReleased, self, [deliver, table, self]() {
+    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectRangeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::rangeChanged, self, [deliver, table, self](int s0, int s1) {
+    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table, self](int s0, bool s1) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
     });
   });
 }
-nlohmann::json QAbstractSlider_ConnectActionTriggered(GeneratedCall& c) {
-  auto* self = static_cast<QAbstractSlider*>(c.self);
+nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QAbstractSlider::actionTriggered, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
       deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-void* as_QAbstractSlider_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QAbstractSlider*>(static_cast<QObject*>(receiver)));
+nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QAbstractSlider[] = {
+nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
+  auto* self = static_cast<QButtonGroup*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](int s0, bool s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QButtonGroup[] = {
+    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
+    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
+    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
+    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
+    {"ConnectButtonClicked2", &QButtonGroup_ConnectButtonClicked2, as_QButtonGroup, 1},
+    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
+    {"ConnectButtonPressed2", &QButtonGroup_ConnectButtonPressed2, as_QButtonGroup, 1},
+    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
+    {"ConnectButtonReleased2", &QButtonGroup_ConnectButtonReleased2, as_QButtonGroup, 1},
+    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
+    {"ConnectButtonToggled2", &QButtonGroup_ConnectButtonToggled2, as_QButtonGroup, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
+    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
+    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
+    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonClicked2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonPressed2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonReleased2", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectButtonToggled2", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
+    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
+    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 51, ReceiverKind::Object};
+
+// ---- QColormap
+nlohmann::json static_QColormap_Initialize(GeneratedCall&) {
+  QColormap::initialize();
+  return nullptr;
+}
+nlohmann::json static_QColormap_Cleanup(GeneratedCall&) {
+  QColormap::cleanup();
+  return nullptr;
+}
+nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "screen");
+  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
+}
+nlohmann::json QColormap_Mode(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerEnum(self->mode());
+}
+nlohmann::json QColormap_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json QColormap_Size(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return nlohmann::json(self->size());
+}
+nlohmann::json QColormap_Pixel(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  return nlohmann::json(self->pixel(a0));
+}
+nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
+  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
+}
+nlohmann::json QColormap_Colormap(GeneratedCall& c) {
+  auto* self = static_cast<QColormap*>(c.self);
+  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
+}
+nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QColormap[] = {
+    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
+    {"Colormap", &QColormap_Colormap, nullptr, 0},
+    {"Depth", &QColormap_Depth, nullptr, 0},
+    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
+    {"Mode", &QColormap_Mode, nullptr, 0},
+    {"Pixel", &QColormap_Pixel, nullptr, 1},
+    {"Size", &QColormap_Size, nullptr, 0},
+};
+extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
+
+// ---- QDataWidgetMapper
+void* as_QDataWidgetMapper(void* receiver) {
+  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+}
+nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum0, 2);
+  self->setOrientation(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->orientation());
+}
+nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum1, 2);
+  self->setSubmitPolicy(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return answerEnum(self->submitPolicy());
+}
+nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  self->addMapping(a0, a1);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readInt<int>(c.arg(1), "section");
+  const auto a2 = readBytes(c.arg(2), "propertyName");
+  self->addMapping(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeMapping(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return nlohmann::json(self->mappedSection(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  return answerBytes(self->mappedPropertyName(a0));
+}
+nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "section");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->clearMapping();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->revert();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  return nlohmann::json(self->submit());
+}
+nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toFirst();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toLast();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toNext();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  self->toPrevious();
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setCurrentModelIndex(a0);
+  return nullptr;
+}
+nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
+  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QDataWidgetMapper[] = {
+    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
+    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
+    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
+    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
+    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
+    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
+    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
+    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
+    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
+    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
+    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
+    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
+    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
+    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
+    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
+    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
+    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
+    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
+    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
+};
+extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
+
+// ---- QEvent
+nlohmann::json new_QEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum2, 170);
+  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
+}
+nlohmann::json QEvent_Type(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->spontaneous());
+}
+nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  const auto a0 = readBool(c.arg(0), "accepted");
+  self->setAccepted(a0);
+  return nullptr;
+}
+nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  return nlohmann::json(self->isAccepted());
+}
+nlohmann::json QEvent_Accept(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->accept();
+  return nullptr;
+}
+nlohmann::json QEvent_Ignore(GeneratedCall& c) {
+  auto* self = static_cast<QEvent*>(c.self);
+  self->ignore();
+  return nullptr;
+}
+nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "hint");
+  return nlohmann::json(QEvent::registerEventType(a0));
+}
+nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QEvent[] = {
+    {"Accept", &QEvent_Accept, nullptr, 0},
+    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
+    {"Ignore", &QEvent_Ignore, nullptr, 0},
+    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
+    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
+    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
+    {"Type", &QEvent_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
+
+// ---- QFileDialog
+void* as_QFileDialog(void* receiver) {
+  return static_cast<QFileDialog*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFileDialog(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QFileDialog(a0, a1), c.table, "widgets.QFileDialog");
+}
+nlohmann::json new_QFileDialog2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "directory");
+  const auto a3 = readText(c.arg(3), "filter");
+  return answerNewObject(new QFileDialog(a0, a1, a2, a3), c.table, "widgets.QFileDialog");
+}
+nlohmann::json QFileDialog_SetDirectory(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "directory");
+  self->setDirectory(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetDirectoryUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "directory");
+  self->setDirectoryUrl(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_DirectoryUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerValue<QUrl>(self->directoryUrl(), c.table, "core.QUrl");
+}
+nlohmann::json QFileDialog_SelectFile(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filename");
+  self->selectFile(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedFiles(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->selectedFiles());
+}
+nlohmann::json QFileDialog_SelectUrl(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
+  self->selectUrl(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerList(self->selectedUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QFileDialog_SetNameFilterDetailsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setNameFilterDetailsVisible(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_IsNameFilterDetailsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->isNameFilterDetailsVisible());
+}
+nlohmann::json QFileDialog_SetNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->setNameFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetNameFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "filters");
+  self->setNameFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_NameFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->nameFilters());
+}
+nlohmann::json QFileDialog_SelectNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->selectNameFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SelectedMimeTypeFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->selectedMimeTypeFilter());
+}
+nlohmann::json QFileDialog_SelectedNameFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->selectedNameFilter());
+}
+nlohmann::json QFileDialog_SetMimeTypeFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "filters");
+  self->setMimeTypeFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_MimeTypeFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->mimeTypeFilters());
+}
+nlohmann::json QFileDialog_SelectMimeTypeFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "filter");
+  self->selectMimeTypeFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_Filter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerFlags(self->filter());
+}
+nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QDir::Filter>>(c.arg(0), "filters", 4294967295LL);
+  self->setFilter(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setViewMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->viewMode());
+}
+nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum3, 5);
+  self->setFileMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->fileMode());
+}
+nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setAcceptMode(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_AcceptMode(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerEnum(self->acceptMode());
+}
+nlohmann::json QFileDialog_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QFileDialog_SetResolveSymlinks(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setResolveSymlinks(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ResolveSymlinks(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->resolveSymlinks());
+}
+nlohmann::json QFileDialog_SetSidebarUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
+  self->setSidebarUrls(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SidebarUrls(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerList(self->sidebarUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json QFileDialog_SaveState(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerBytes(self->saveState());
+}
+nlohmann::json QFileDialog_RestoreState(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBytes(c.arg(0), "state");
+  return nlohmann::json(self->restoreState(a0));
+}
+nlohmann::json QFileDialog_SetConfirmOverwrite(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setConfirmOverwrite(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ConfirmOverwrite(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return nlohmann::json(self->confirmOverwrite());
+}
+nlohmann::json QFileDialog_SetDefaultSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setDefaultSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_DefaultSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerText(self->defaultSuffix());
+}
+nlohmann::json QFileDialog_SetHistory(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "paths");
+  self->setHistory(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_History(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->history());
+}
+nlohmann::json QFileDialog_SetItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
+  refuseAncestor(a0, self, "delegate");
+  self->setItemDelegate(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
+}
+nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
+  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
+  self->setLabelText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
+  return answerText(self->labelText(a0));
+}
+nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "schemes");
+  self->setSupportedSchemes(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_SupportedSchemes(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerTextList(self->supportedSchemes());
+}
+nlohmann::json QFileDialog_SetProxyModel(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readObject<QAbstractProxyModel>(c.arg(0), c, "QAbstractProxyModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setProxyModel(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxyModel())), c.table, "core.QAbstractProxyModel");
+}
+nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readFlags<QFlags<QFileDialog::Option>>(c.arg(0), "options", 255LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_Options(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QFileDialog_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QFileDialog_ConnectFileSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::fileSelected, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectFilesSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::filesSelected, self, [deliver, table, self](QStringList s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerTextList(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::currentChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectDirectoryEntered(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::directoryEntered, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectUrlSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::urlSelected, self, [deliver, table, self](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectUrlsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::urlsSelected, self, [deliver, table, self](QList<QUrl> s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QUrl>(e, t, "core.QUrl"); })}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectCurrentUrlChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::currentUrlChanged, self, [deliver, table, self](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectDirectoryUrlEntered(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::directoryUrlEntered, self, [deliver, table, self](QUrl s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
+    });
+  });
+}
+nlohmann::json QFileDialog_ConnectFilterSelected(GeneratedCall& c) {
+  auto* self = static_cast<QFileDialog*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFileDialog::filterSelected, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json static_QFileDialog_GetOpenFileName(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  return answerText(QFileDialog::getOpenFileName(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QFileDialog_GetOpenFileUrl(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
+  return answerValue<QUrl>(QFileDialog::getOpenFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
+}
+nlohmann::json static_QFileDialog_GetSaveFileName(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  return answerText(QFileDialog::getSaveFileName(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QFileDialog_GetSaveFileUrl(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
+  return answerValue<QUrl>(QFileDialog::getSaveFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
+}
+nlohmann::json static_QFileDialog_GetExistingDirectory(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
+  return answerText(QFileDialog::getExistingDirectory(a0, a1, a2, a3));
+}
+nlohmann::json static_QFileDialog_GetExistingDirectoryUrl(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
+  const auto a4 = readTextList(c.arg(4), "supportedSchemes");
+  return answerValue<QUrl>(QFileDialog::getExistingDirectoryUrl(a0, a1, a2, a3, a4), c.table, "core.QUrl");
+}
+nlohmann::json static_QFileDialog_GetOpenFileNames(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto a2 = readText(c.arg(2), "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  return answerTextList(QFileDialog::getOpenFileNames(a0, a1, a2, a3, a4, a5));
+}
+nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readText(c.arg(1), "caption");
+  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
+  const auto a3 = readText(c.arg(3), "filter");
+  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
+  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
+  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
+  return answerList(QFileDialog::getOpenFileUrls(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
+}
+nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
+  const auto a0 = readBytes(c.arg(0), "fileContent");
+  const auto a1 = readText(c.arg(1), "fileNameHint");
+  QFileDialog::saveFileContent(a0, a1);
+  return nullptr;
+}
+void* as_QFileDialog_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFileDialog*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFileDialog[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AcceptMode", &QFileDialog_AcceptMode, as_QFileDialog, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFileDialog_to_QPaintDevice, 0},
+    {"ConfirmOverwrite", &QFileDialog_ConfirmOverwrite, as_QFileDialog, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentChanged", &QFileDialog_ConnectCurrentChanged, as_QFileDialog, 1},
+    {"ConnectCurrentUrlChanged", &QFileDialog_ConnectCurrentUrlChanged, as_QFileDialog, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDirectoryEntered", &QFileDialog_ConnectDirectoryEntered, as_QFileDialog, 1},
+    {"ConnectDirectoryUrlEntered", &QFileDialog_ConnectDirectoryUrlEntered, as_QFileDialog, 1},
+    {"ConnectFileSelected", &QFileDialog_ConnectFileSelected, as_QFileDialog, 1},
+    {"ConnectFilesSelected", &QFileDialog_ConnectFilesSelected, as_QFileDialog, 1},
+    {"ConnectFilterSelected", &QFileDialog_ConnectFilterSelected, as_QFileDialog, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectUrlSelected", &QFileDialog_ConnectUrlSelected, as_QFileDialog, 1},
+    {"ConnectUrlsSelected", &QFileDialog_ConnectUrlsSelected, as_QFileDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultSuffix", &QFileDialog_DefaultSuffix, as_QFileDialog, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFileDialog_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFileDialog_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFileDialog_to_QPaintDevice, 0},
+    {"DirectoryUrl", &QFileDialog_DirectoryUrl, as_QFileDialog, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentUrlChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDirectoryEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectDirectoryUrlEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectFileSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFilesSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFilterSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectUrlSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectUrlsSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"FileMode", &QFileDialog_FileMode, as_QFileDialog, 0},
+    {"Filter", &QFileDialog_Filter, as_QFileDialog, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFileDialog_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"History", &QFileDialog_History, as_QFileDialog, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNameFilterDetailsVisible", &QFileDialog_IsNameFilterDetailsVisible, as_QFileDialog, 0},
+    {"IsReadOnly", &QFileDialog_IsReadOnly, as_QFileDialog, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QFileDialog_ItemDelegate, as_QFileDialog, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LabelText", &QFileDialog_LabelText, as_QFileDialog, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MimeTypeFilters", &QFileDialog_MimeTypeFilters, as_QFileDialog, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NameFilters", &QFileDialog_NameFilters, as_QFileDialog, 0},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Options", &QFileDialog_Options, as_QFileDialog, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFileDialog_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"ProxyModel", &QFileDialog_ProxyModel, as_QFileDialog, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResolveSymlinks", &QFileDialog_ResolveSymlinks, as_QFileDialog, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RestoreState", &QFileDialog_RestoreState, as_QFileDialog, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"SaveState", &QFileDialog_SaveState, as_QFileDialog, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectFile", &QFileDialog_SelectFile, as_QFileDialog, 1},
+    {"SelectMimeTypeFilter", &QFileDialog_SelectMimeTypeFilter, as_QFileDialog, 1},
+    {"SelectNameFilter", &QFileDialog_SelectNameFilter, as_QFileDialog, 1},
+    {"SelectUrl", &QFileDialog_SelectUrl, as_QFileDialog, 1},
+    {"SelectedFiles", &QFileDialog_SelectedFiles, as_QFileDialog, 0},
+    {"SelectedMimeTypeFilter", &QFileDialog_SelectedMimeTypeFilter, as_QFileDialog, 0},
+    {"SelectedNameFilter", &QFileDialog_SelectedNameFilter, as_QFileDialog, 0},
+    {"SelectedUrls", &QFileDialog_SelectedUrls, as_QFileDialog, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAcceptMode", &QFileDialog_SetAcceptMode, as_QFileDialog, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetConfirmOverwrite", &QFileDialog_SetConfirmOverwrite, as_QFileDialog, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultSuffix", &QFileDialog_SetDefaultSuffix, as_QFileDialog, 1},
+    {"SetDirectory", &QFileDialog_SetDirectory, as_QFileDialog, 1},
+    {"SetDirectoryUrl", &QFileDialog_SetDirectoryUrl, as_QFileDialog, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetFileMode", &QFileDialog_SetFileMode, as_QFileDialog, 1},
+    {"SetFilter", &QFileDialog_SetFilter, as_QFileDialog, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHistory", &QFileDialog_SetHistory, as_QFileDialog, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QFileDialog_SetItemDelegate, as_QFileDialog, 1},
+    {"SetLabelText", &QFileDialog_SetLabelText, as_QFileDialog, 2},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMimeTypeFilters", &QFileDialog_SetMimeTypeFilters, as_QFileDialog, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNameFilter", &QFileDialog_SetNameFilter, as_QFileDialog, 1},
+    {"SetNameFilterDetailsVisible", &QFileDialog_SetNameFilterDetailsVisible, as_QFileDialog, 1},
+    {"SetNameFilters", &QFileDialog_SetNameFilters, as_QFileDialog, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QFileDialog_SetOption, as_QFileDialog, 2},
+    {"SetOptions", &QFileDialog_SetOptions, as_QFileDialog, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetProxyModel", &QFileDialog_SetProxyModel, as_QFileDialog, 1},
+    {"SetReadOnly", &QFileDialog_SetReadOnly, as_QFileDialog, 1},
+    {"SetResolveSymlinks", &QFileDialog_SetResolveSymlinks, as_QFileDialog, 1},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSidebarUrls", &QFileDialog_SetSidebarUrls, as_QFileDialog, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSupportedSchemes", &QFileDialog_SetSupportedSchemes, as_QFileDialog, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetViewMode", &QFileDialog_SetViewMode, as_QFileDialog, 1},
+    {"SetVisible", &QFileDialog_SetVisible, as_QFileDialog, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SidebarUrls", &QFileDialog_SidebarUrls, as_QFileDialog, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SupportedSchemes", &QFileDialog_SupportedSchemes, as_QFileDialog, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QFileDialog_TestOption, as_QFileDialog, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ViewMode", &QFileDialog_ViewMode, as_QFileDialog, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFileDialog_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 352, ReceiverKind::Object};
+
+// ---- QFocusFrame
+void* as_QFocusFrame(void* receiver) {
+  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFocusFrame(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
+}
+nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setWidget(a0);
+  return nullptr;
+}
+nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QFocusFrame*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
+}
+void* as_QFocusFrame_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFocusFrame*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFocusFrame[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -251,16 +1452,10 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFocusFrame_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
-    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
-    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
-    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
-    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -270,19 +1465,13 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFocusFrame_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFocusFrame_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -306,10 +1495,9 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFocusFrame_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -317,8 +1505,6 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
-    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -331,7 +1517,6 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -343,8 +1528,8 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -353,11 +1538,9 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -368,16 +1551,14 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFocusFrame_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QAbstractSlider_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -427,48 +1608,37 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
-    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
-    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
-    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -486,12 +1656,10 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
     {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -501,7 +1669,6 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
@@ -513,11 +1680,11 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QAbstractSlider_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFocusFrame_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -533,220 +1700,2260 @@ const GeneratedMember kMembers_QAbstractSlider[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QAbstractSlider = {"widgets.QAbstractSlider", kMembers_QAbstractSlider, 301, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
 
-// ---- QAccessibleObject
-extern const GeneratedClass kClass_QAccessibleObject = {"gui.QAccessibleObject", nullptr, 0, ReceiverKind::Object};
+// ---- QGraphicsAnchorLayout
+nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
+}
+nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
+}
+nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
+}
+nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum6, 4);
+  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum6, 4);
+  self->addCornerAnchors(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_AddAnchors(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
+  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "secondItem");
+  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
+  const auto a2 = readFlags<QFlags<Qt::Orientation>>(c.arg(2), "orientations", 3LL);
+  self->addAnchors(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_SetHorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setHorizontalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_SetVerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setVerticalSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_SetSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_HorizontalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
+}
+nlohmann::json QGraphicsAnchorLayout_VerticalSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
+}
+nlohmann::json QGraphicsAnchorLayout_RemoveAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->removeAt(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QGraphicsAnchorLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+}
+nlohmann::json QGraphicsAnchorLayout_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  self->invalidate();
+  return nullptr;
+}
+nlohmann::json QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout(void* receiver) {
+  return static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsLayout(void* receiver) {
+  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+void* as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
+    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"AddAnchor", &QGraphicsAnchorLayout_AddAnchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"AddAnchors", &QGraphicsAnchorLayout_AddAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 3},
+    {"AddCornerAnchors", &QGraphicsAnchorLayout_AddCornerAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"Anchor", &QGraphicsAnchorLayout_Anchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"Count", &QGraphicsAnchorLayout_Count, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"DestroyQGraphicsAnchorLayout", &QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"HorizontalSpacing", &QGraphicsAnchorLayout_HorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"Invalidate", &QGraphicsAnchorLayout_Invalidate, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"ItemAt", &QGraphicsAnchorLayout_ItemAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"RemoveAt", &QGraphicsAnchorLayout_RemoveAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 4},
+    {"SetGeometry", &QGraphicsAnchorLayout_SetGeometry, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetHorizontalSpacing", &QGraphicsAnchorLayout_SetHorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 3},
+    {"SetSpacing", &QGraphicsAnchorLayout_SetSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SetVerticalSpacing", &QGraphicsAnchorLayout_SetVerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
+    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
+    {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+};
+extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 51, ReceiverKind::Item};
 
-// ---- QApplication
-void* as_QApplication(void* receiver) {
-  return static_cast<QApplication*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsEffect
+void* as_QGraphicsEffect(void* receiver) {
+  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json static_QApplication_Style(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::style())), c.table, "widgets.QStyle");
+nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
+  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
 }
-nlohmann::json static_QApplication_ColorSpec(GeneratedCall&) {
-  return nlohmann::json(QApplication::colorSpec());
+nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json static_QApplication_SetColorSpec(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setColorSpec(a0);
+nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  return nlohmann::json(self->isEnabled());
+}
+nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setEnabled(a0);
   return nullptr;
 }
-nlohmann::json static_QApplication_Palette(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QPalette>(QApplication::palette(a0), c.table, "gui.QPalette");
-}
-nlohmann::json static_QApplication_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
-  QApplication::setPalette(a0, a1);
+nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
+  self->update();
   return nullptr;
 }
-nlohmann::json static_QApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QApplication::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QApplication_Font2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return answerValue<QFont>(QApplication::font(a0), c.table, "gui.QFont");
-}
-nlohmann::json static_QApplication_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "className");
-  QApplication::setFont(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QApplication_FontMetrics(GeneratedCall& c) {
-  return answerValue<QFontMetrics>(QApplication::fontMetrics(), c.table, "gui.QFontMetrics");
-}
-nlohmann::json static_QApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QApplication::setWindowIcon(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QApplication::windowIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json static_QApplication_AllWidgets(GeneratedCall& c) {
-  return answerList(QApplication::allWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json static_QApplication_TopLevelWidgets(GeneratedCall& c) {
-  return answerList(QApplication::topLevelWidgets(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QWidget"); });
-}
-nlohmann::json static_QApplication_Desktop(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::desktop())), c.table, "widgets.QDesktopWidget");
-}
-nlohmann::json static_QApplication_ActivePopupWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activePopupWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_ActiveModalWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeModalWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_FocusWidget(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::focusWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_ActiveWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::activeWindow())), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_SetActiveWindow(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "act");
-  QApplication::setActiveWindow(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WidgetAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_WidgetAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::widgetAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_TopLevelAt2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QApplication::topLevelAt(a0, a1))), c.table, "widgets.QWidget");
-}
-nlohmann::json static_QApplication_Beep(GeneratedCall&) {
-  QApplication::beep();
-  return nullptr;
-}
-nlohmann::json static_QApplication_Alert(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "duration");
-  QApplication::alert(a0, a1);
-  return nullptr;
-}
-nlohmann::json static_QApplication_SetCursorFlashTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setCursorFlashTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_CursorFlashTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::cursorFlashTime());
-}
-nlohmann::json static_QApplication_SetDoubleClickInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setDoubleClickInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_DoubleClickInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::doubleClickInterval());
-}
-nlohmann::json static_QApplication_SetKeyboardInputInterval(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setKeyboardInputInterval(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_KeyboardInputInterval(GeneratedCall&) {
-  return nlohmann::json(QApplication::keyboardInputInterval());
-}
-nlohmann::json static_QApplication_SetWheelScrollLines(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  QApplication::setWheelScrollLines(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_WheelScrollLines(GeneratedCall&) {
-  return nlohmann::json(QApplication::wheelScrollLines());
-}
-nlohmann::json static_QApplication_SetGlobalStrut(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  QApplication::setGlobalStrut(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_GlobalStrut(GeneratedCall& c) {
-  return answerValue<QSize>(QApplication::globalStrut(), c.table, "core.QSize");
-}
-nlohmann::json static_QApplication_SetStartDragTime(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  QApplication::setStartDragTime(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragTime(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragTime());
-}
-nlohmann::json static_QApplication_SetStartDragDistance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "l");
-  QApplication::setStartDragDistance(a0);
-  return nullptr;
-}
-nlohmann::json static_QApplication_StartDragDistance(GeneratedCall&) {
-  return nlohmann::json(QApplication::startDragDistance());
-}
-nlohmann::json static_QApplication_IsEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum2, 7);
-  return nlohmann::json(QApplication::isEffectEnabled(a0));
-}
-nlohmann::json static_QApplication_SetEffectEnabled(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::UIEffect>(c.arg(0), "a0", kEnum2, 7);
-  const auto a1 = readBool(c.arg(1), "enable");
-  QApplication::setEffectEnabled(a0, a1);
-  return nullptr;
-}
-nlohmann::json QApplication_ConnectFocusChanged(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
+nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsEffect*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QApplication::focusChanged, self, [deliver, table, self](QWidget* s0, QWidget* s1) {
+    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table, self](bool s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QWidget"), answerObject(const_cast<QObject*>(static_cast<const QObject*>(s1)), t, "widgets.QWidget")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QApplication_StyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return answerText(self->styleSheet());
+const GeneratedMember kMembers_QGraphicsEffect[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
+    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
+};
+extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 24, ReceiverKind::Object};
+
+// ---- QGraphicsRectItem
+nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
 }
-nlohmann::json QApplication_SetStyleSheet(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "sheet", TextBound::StyleSheet);
-  self->setStyleSheet(a0);
+nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setRect(a0);
   return nullptr;
 }
-nlohmann::json QApplication_SetAutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setAutoSipEnabled(a0);
+nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setRect(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QApplication_AutoSipEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QApplication*>(c.self);
-  return nlohmann::json(self->autoSipEnabled());
+nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json static_QApplication_CloseAllWindows(GeneratedCall&) {
-  QApplication::closeAllWindows();
+nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsRectItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
+  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsRectItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
+    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
+
+// ---- QGraphicsSceneDragDropEvent
+nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum2, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
   return nullptr;
 }
-nlohmann::json static_QApplication_AboutQt(GeneratedCall&) {
-  QApplication::aboutQt();
+nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QApplication[] = {
-    {"AutoSipEnabled", &QApplication_AutoSipEnabled, as_QApplication, 0},
+nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->buttons());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
+  self->setButtons(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerFlags(self->possibleActions());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
+  self->setPossibleActions(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->proposedAction());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum7, 6);
+  self->setProposedAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  self->acceptProposedAction();
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerEnum(self->dropAction());
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum7, 6);
+  self->setDropAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetSource(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "source");
+  self->setSource(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
+}
+nlohmann::json QGraphicsSceneDragDropEvent_SetMimeData(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
+  self->setMimeData(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
+  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
+    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetMimeData", &QGraphicsSceneDragDropEvent_SetMimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetSource", &QGraphicsSceneDragDropEvent_SetSource, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 1},
+    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 30, ReceiverKind::Item};
+
+// ---- QGraphicsTextItem
+void* as_QGraphicsTextItem(void* receiver) {
+  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  return answerNewObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
+  return answerNewObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toHtml());
+}
+nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
+  self->setHtml(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerText(self->toPlainText());
+}
+nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  self->setPlainText(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
+  self->setDefaultTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
+}
+nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return nlohmann::json(self->contains(a0));
+}
+nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isObscuredBy(a0));
+}
+nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
+  self->setTextWidth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(static_cast<double>(self->textWidth()));
+}
+nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  self->adjustSize();
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
+  refuseAncestor(a0, self, "document");
+  self->setDocument(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
+}
+nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
+  self->setTextInteractionFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerFlags(self->textInteractionFlags());
+}
+nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setTabChangesFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->tabChangesFocus());
+}
+nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "open");
+  self->setOpenExternalLinks(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return nlohmann::json(self->openExternalLinks());
+}
+nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
+  checkOwner(a0, self->document(), "cursor");
+  self->setTextCursor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+}
+nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
+    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
+    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
+    {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
+    {"ConnectRotationChanged", &QGraphicsObject_ConnectRotationChanged, as_QGraphicsObject, 1},
+    {"ConnectScaleChanged", &QGraphicsObject_ConnectScaleChanged, as_QGraphicsObject, 1},
+    {"ConnectVisibleChanged", &QGraphicsObject_ConnectVisibleChanged, as_QGraphicsObject, 1},
+    {"ConnectWidthChanged", &QGraphicsObject_ConnectWidthChanged, as_QGraphicsObject, 1},
+    {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
+    {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
+    {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
+    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRotationChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidthChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
+    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
+    {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
+    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
+    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
+    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
+    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
+    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
+    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
+    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
+    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
+    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
+    {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 250, ReceiverKind::Object};
+
+// ---- QGraphicsView
+void* as_QGraphicsView(void* receiver) {
+  return static_cast<QGraphicsView*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QGraphicsView(a0), c.table, "widgets.QGraphicsView");
+}
+nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
+  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QGraphicsView(a0, a1), c.table, "widgets.QGraphicsView");
+}
+nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->renderHints());
+}
+nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum8, 7);
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setRenderHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SetRenderHints(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<QPainter::RenderHint>>(c.arg(0), "hints", 127LL);
+  self->setRenderHints(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QGraphicsView_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->transformationAnchor());
+}
+nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum9, 3);
+  self->setTransformationAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->resizeAnchor());
+}
+nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum9, 3);
+  self->setResizeAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->viewportUpdateMode());
+}
+nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum3, 5);
+  self->setViewportUpdateMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->optimizationFlags());
+}
+nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum10, 4);
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setOptimizationFlag(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SetOptimizationFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsView::OptimizationFlag>>(c.arg(0), "flags", 15LL);
+  self->setOptimizationFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->dragMode());
+}
+nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum9, 3);
+  self->setDragMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerEnum(self->rubberBandSelectionMode());
+}
+nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum6, 4);
+  self->setRubberBandSelectionMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_RubberBandRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QRect>(self->rubberBandRect(), c.table, "core.QRect");
+}
+nlohmann::json QGraphicsView_CacheMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerFlags(self->cacheMode());
+}
+nlohmann::json QGraphicsView_SetCacheMode(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readFlags<QFlags<QGraphicsView::CacheModeFlag>>(c.arg(0), "mode", 1LL);
+  self->setCacheMode(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ResetCachedContent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  self->resetCachedContent();
+  return nullptr;
+}
+nlohmann::json QGraphicsView_IsInteractive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return nlohmann::json(self->isInteractive());
+}
+nlohmann::json QGraphicsView_SetInteractive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "allowed");
+  self->setInteractive(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Scene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->scene())), c.table, "widgets.QGraphicsScene");
+}
+nlohmann::json QGraphicsView_SetScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
+  refuseAncestor(a0, self, "scene");
+  self->setScene(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setSceneRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_SetSceneRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setSceneRect(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Matrix(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
+}
+nlohmann::json QGraphicsView_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
+  const auto a1 = readBool(c.arg(1), "combine");
+  self->setMatrix(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ResetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  self->resetMatrix();
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Transform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsView_ViewportTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QTransform>(self->viewportTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json QGraphicsView_IsTransformed(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return nlohmann::json(self->isTransformed());
+}
+nlohmann::json QGraphicsView_SetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
+  const auto a1 = readBool(c.arg(1), "combine");
+  self->setTransform(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ResetTransform(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  self->resetTransform();
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
+  self->rotate(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  self->scale(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  self->shear(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  self->translate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_CenterOn(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->centerOn(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_CenterOn2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  self->centerOn(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_CenterOn3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->centerOn(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureVisible(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_EnsureVisible2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readInt<int>(c.arg(4), "xmargin");
+  const auto a5 = readInt<int>(c.arg(5), "ymargin");
+  self->ensureVisible(a0, a1, a2, a3, a4, a5);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readInt<int>(c.arg(1), "xmargin");
+  const auto a2 = readInt<int>(c.arg(2), "ymargin");
+  self->ensureVisible(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum9, 3);
+  self->fitInView(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum9, 3);
+  self->fitInView(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_FitInView3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum9, 3);
+  self->fitInView(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_Items(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerList(self->items(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum6, 4);
+  return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
+  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerItem<QGraphicsItem>(self->itemAt(a0), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsView_MapToScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsView_MapToScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsView_MapToScene3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
+  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsView_MapToScene4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapToScene(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsView_MapFromScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
+  return answerValue<QPoint>(self->mapFromScene(a0), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsView_MapFromScene2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QGraphicsView_MapFromScene3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QGraphicsView_MapFromScene4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  return answerValue<QPainterPath>(self->mapFromScene(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsView_MapToScene5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
+}
+nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  return answerValue<QPoint>(self->mapFromScene(a0, a1), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  return answerValue<QPolygon>(self->mapFromScene(a0, a1, a2, a3), c.table, "gui.QPolygon");
+}
+nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum11, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsView_SetBackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackgroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsView_SetForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForegroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_UpdateScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readValue<QRectF>(e, c, "core.QRectF", "rects"); });
+  self->updateScene(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_InvalidateScene(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
+  self->invalidateScene(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->updateSceneRect(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsView*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table, self](QRect s0, QPointF s1, QPointF s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}); });
+    });
+  });
+}
+void* as_QGraphicsView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QGraphicsView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsView[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QGraphicsView_Alignment, as_QGraphicsView, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundBrush", &QGraphicsView_BackgroundBrush, as_QGraphicsView, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CacheMode", &QGraphicsView_CacheMode, as_QGraphicsView, 0},
+    {"CenterOn", &QGraphicsView_CenterOn, as_QGraphicsView, 1},
+    {"CenterOn2", &QGraphicsView_CenterOn2, as_QGraphicsView, 2},
+    {"CenterOn3", &QGraphicsView_CenterOn3, as_QGraphicsView, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QGraphicsView_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRubberBandChanged", &QGraphicsView_ConnectRubberBandChanged, as_QGraphicsView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QGraphicsView_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QGraphicsView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QGraphicsView_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRubberBandChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DragMode", &QGraphicsView_DragMode, as_QGraphicsView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"EnsureVisible", &QGraphicsView_EnsureVisible, as_QGraphicsView, 3},
+    {"EnsureVisible2", &QGraphicsView_EnsureVisible2, as_QGraphicsView, 6},
+    {"EnsureVisible3", &QGraphicsView_EnsureVisible3, as_QGraphicsView, 3},
+    {"FitInView", &QGraphicsView_FitInView, as_QGraphicsView, 2},
+    {"FitInView2", &QGraphicsView_FitInView2, as_QGraphicsView, 5},
+    {"FitInView3", &QGraphicsView_FitInView3, as_QGraphicsView, 2},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundBrush", &QGraphicsView_ForegroundBrush, as_QGraphicsView, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QGraphicsView_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QGraphicsView_InputMethodQuery, as_QGraphicsView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvalidateScene", &QGraphicsView_InvalidateScene, as_QGraphicsView, 2},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsInteractive", &QGraphicsView_IsInteractive, as_QGraphicsView, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsTransformed", &QGraphicsView_IsTransformed, as_QGraphicsView, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QGraphicsView_ItemAt, as_QGraphicsView, 1},
+    {"ItemAt2", &QGraphicsView_ItemAt2, as_QGraphicsView, 2},
+    {"Items", &QGraphicsView_Items, as_QGraphicsView, 0},
+    {"Items2", &QGraphicsView_Items2, as_QGraphicsView, 1},
+    {"Items3", &QGraphicsView_Items3, as_QGraphicsView, 2},
+    {"Items4", &QGraphicsView_Items4, as_QGraphicsView, 2},
+    {"Items5", &QGraphicsView_Items5, as_QGraphicsView, 5},
+    {"Items6", &QGraphicsView_Items6, as_QGraphicsView, 2},
+    {"Items7", &QGraphicsView_Items7, as_QGraphicsView, 2},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QGraphicsView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QGraphicsView_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapFromScene", &QGraphicsView_MapFromScene, as_QGraphicsView, 1},
+    {"MapFromScene2", &QGraphicsView_MapFromScene2, as_QGraphicsView, 1},
+    {"MapFromScene3", &QGraphicsView_MapFromScene3, as_QGraphicsView, 1},
+    {"MapFromScene4", &QGraphicsView_MapFromScene4, as_QGraphicsView, 1},
+    {"MapFromScene5", &QGraphicsView_MapFromScene5, as_QGraphicsView, 2},
+    {"MapFromScene6", &QGraphicsView_MapFromScene6, as_QGraphicsView, 4},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"MapToScene", &QGraphicsView_MapToScene, as_QGraphicsView, 1},
+    {"MapToScene2", &QGraphicsView_MapToScene2, as_QGraphicsView, 1},
+    {"MapToScene3", &QGraphicsView_MapToScene3, as_QGraphicsView, 1},
+    {"MapToScene4", &QGraphicsView_MapToScene4, as_QGraphicsView, 1},
+    {"MapToScene5", &QGraphicsView_MapToScene5, as_QGraphicsView, 2},
+    {"MapToScene6", &QGraphicsView_MapToScene6, as_QGraphicsView, 4},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Matrix", &QGraphicsView_Matrix, as_QGraphicsView, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OptimizationFlags", &QGraphicsView_OptimizationFlags, as_QGraphicsView, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QGraphicsView_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QGraphicsView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QGraphicsView_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RenderHints", &QGraphicsView_RenderHints, as_QGraphicsView, 0},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"ResetCachedContent", &QGraphicsView_ResetCachedContent, as_QGraphicsView, 0},
+    {"ResetMatrix", &QGraphicsView_ResetMatrix, as_QGraphicsView, 0},
+    {"ResetTransform", &QGraphicsView_ResetTransform, as_QGraphicsView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeAnchor", &QGraphicsView_ResizeAnchor, as_QGraphicsView, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Rotate", &QGraphicsView_Rotate, as_QGraphicsView, 1},
+    {"RubberBandRect", &QGraphicsView_RubberBandRect, as_QGraphicsView, 0},
+    {"RubberBandSelectionMode", &QGraphicsView_RubberBandSelectionMode, as_QGraphicsView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Scale", &QGraphicsView_Scale, as_QGraphicsView, 2},
+    {"Scene", &QGraphicsView_Scene, as_QGraphicsView, 0},
+    {"SceneRect", &QGraphicsView_SceneRect, as_QGraphicsView, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QGraphicsView_SetAlignment, as_QGraphicsView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundBrush", &QGraphicsView_SetBackgroundBrush, as_QGraphicsView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCacheMode", &QGraphicsView_SetCacheMode, as_QGraphicsView, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragMode", &QGraphicsView_SetDragMode, as_QGraphicsView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundBrush", &QGraphicsView_SetForegroundBrush, as_QGraphicsView, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInteractive", &QGraphicsView_SetInteractive, as_QGraphicsView, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMatrix", &QGraphicsView_SetMatrix, as_QGraphicsView, 2},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOptimizationFlag", &QGraphicsView_SetOptimizationFlag, as_QGraphicsView, 2},
+    {"SetOptimizationFlags", &QGraphicsView_SetOptimizationFlags, as_QGraphicsView, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRenderHint", &QGraphicsView_SetRenderHint, as_QGraphicsView, 2},
+    {"SetRenderHints", &QGraphicsView_SetRenderHints, as_QGraphicsView, 1},
+    {"SetResizeAnchor", &QGraphicsView_SetResizeAnchor, as_QGraphicsView, 1},
+    {"SetRubberBandSelectionMode", &QGraphicsView_SetRubberBandSelectionMode, as_QGraphicsView, 1},
+    {"SetScene", &QGraphicsView_SetScene, as_QGraphicsView, 1},
+    {"SetSceneRect", &QGraphicsView_SetSceneRect, as_QGraphicsView, 1},
+    {"SetSceneRect2", &QGraphicsView_SetSceneRect2, as_QGraphicsView, 4},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTransform", &QGraphicsView_SetTransform, as_QGraphicsView, 2},
+    {"SetTransformationAnchor", &QGraphicsView_SetTransformationAnchor, as_QGraphicsView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetViewportUpdateMode", &QGraphicsView_SetViewportUpdateMode, as_QGraphicsView, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shear", &QGraphicsView_Shear, as_QGraphicsView, 2},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QGraphicsView_SizeHint, as_QGraphicsView, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"Transform", &QGraphicsView_Transform, as_QGraphicsView, 0},
+    {"TransformationAnchor", &QGraphicsView_TransformationAnchor, as_QGraphicsView, 0},
+    {"Translate", &QGraphicsView_Translate, as_QGraphicsView, 2},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdateScene", &QGraphicsView_UpdateScene, as_QGraphicsView, 1},
+    {"UpdateSceneRect", &QGraphicsView_UpdateSceneRect, as_QGraphicsView, 1},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"ViewportTransform", &QGraphicsView_ViewportTransform, as_QGraphicsView, 0},
+    {"ViewportUpdateMode", &QGraphicsView_ViewportUpdateMode, as_QGraphicsView, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QGraphicsView_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 375, ReceiverKind::Object};
+
+// ---- QGuiApplication
+void* as_QGuiApplication(void* receiver) {
+  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setApplicationDisplayName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
+  return answerText(QGuiApplication::applicationDisplayName());
+}
+nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QGuiApplication::setDesktopFileName(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
+  return answerText(QGuiApplication::desktopFileName());
+}
+nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
+  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
+}
+nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  QGuiApplication::setWindowIcon(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
+}
+nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
+  return answerText(QGuiApplication::platformName());
+}
+nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
+}
+nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
+}
+nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
+}
+nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
+  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
+}
+nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
+}
+nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
+}
+nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::setOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
+  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
+  QGuiApplication::changeOverrideCursor(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
+  QGuiApplication::restoreOverrideCursor();
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
+  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
+}
+nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  QGuiApplication::setFont(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
+  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
+}
+nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
+  QGuiApplication::setPalette(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::keyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
+  return answerFlags(QGuiApplication::queryKeyboardModifiers());
+}
+nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
+  return answerFlags(QGuiApplication::mouseButtons());
+}
+nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum9, 3);
+  QGuiApplication::setLayoutDirection(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
+  return answerEnum(QGuiApplication::layoutDirection());
+}
+nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isRightToLeft());
+}
+nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isLeftToRight());
+}
+nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
+}
+nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "on");
+  QGuiApplication::setDesktopSettingsAware(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::desktopSettingsAware());
+}
+nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
+}
+nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "quit");
+  QGuiApplication::setQuitOnLastWindowClosed(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
+}
+nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
+  return answerEnum(QGuiApplication::applicationState());
+}
+nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum5, 6);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
+  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
+}
+nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSessionRestored());
+}
+nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionId());
+}
+nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return answerText(self->sessionKey());
+}
+nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  return nlohmann::json(self->isSavingSession());
+}
+nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
+  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
+}
+nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "a0");
+  QGuiApplication::setFallbackSessionManagementEnabled(a0);
+  return nullptr;
+}
+nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
+  QGuiApplication::sync();
+  return nullptr;
+}
+nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table, self](QScreen* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table, self](QWindow* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table, self](Qt::ApplicationState s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table, self](QPalette s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGuiApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table, self](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QGuiApplication[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
@@ -755,7 +3962,6 @@ const GeneratedMember kMembers_QApplication[] = {
     {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
     {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusChanged", &QApplication_ConnectFocusChanged, as_QApplication, 1},
     {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
     {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
     {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
@@ -777,7 +3983,6 @@ const GeneratedMember kMembers_QApplication[] = {
     {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
@@ -802,2907 +4007,11 @@ const GeneratedMember kMembers_QApplication[] = {
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
     {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
     {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetAutoSipEnabled", &QApplication_SetAutoSipEnabled, as_QApplication, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetStyleSheet", &QApplication_SetStyleSheet, as_QApplication, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleSheet", &QApplication_StyleSheet, as_QApplication, 0},
-};
-extern const GeneratedClass kClass_QApplication = {"widgets.QApplication", kMembers_QApplication, 62, ReceiverKind::Object};
-
-// ---- QBitmap
-nlohmann::json new_QBitmap(GeneratedCall& c) {
-  return answerValue<QBitmap>(QBitmap(), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap3(GeneratedCall& c) {
-  const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readPixelSide(c.arg(1), "h");
-  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap4(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "a0");
-  refuseLargePixelSize(a0.width(), a0.height(), "a0");
-  return answerValue<QBitmap>(QBitmap(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json new_QBitmap5(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "fileName");
-  const auto a1 = readAbsent<const char *>(c.arg(1), "format");
-  return answerValue<QBitmap>(QBitmap(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json static_QBitmap_FromImage(GeneratedCall& c) {
-  const auto& a0 = readValue<QImage>(c.arg(0), c, "gui.QImage", "image");
-  const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
-  return answerValue<QBitmap>(QBitmap::fromImage(a0, a1), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_Transformed(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_Transformed2(GeneratedCall& c) {
-  auto* self = static_cast<QBitmap*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  return answerValue<QBitmap>(self->transformed(a0), c.table, "gui.QBitmap");
-}
-nlohmann::json QBitmap_DestroyQBitmap(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QBitmap_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QBitmap*>(receiver));
-}
-void* as_QBitmap_to_QPixmap(void* receiver) {
-  return static_cast<QPixmap*>(static_cast<QBitmap*>(receiver));
-}
-const GeneratedMember kMembers_QBitmap[] = {
-    {"CacheKey", &QPixmap_CacheKey, as_QBitmap_to_QPixmap, 0},
-    {"Clear", &QBitmap_Clear, nullptr, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QBitmap_to_QPaintDevice, 0},
-    {"ConvertFromImage", &QPixmap_ConvertFromImage, as_QBitmap_to_QPixmap, 2},
-    {"Copy", &QPixmap_Copy, as_QBitmap_to_QPixmap, 4},
-    {"Copy2", &QPixmap_Copy2, as_QBitmap_to_QPixmap, 1},
-    {"CreateHeuristicMask", &QPixmap_CreateHeuristicMask, as_QBitmap_to_QPixmap, 1},
-    {"CreateMaskFromColor", &QPixmap_CreateMaskFromColor, as_QBitmap_to_QPixmap, 2},
-    {"Depth", &QPixmap_Depth, as_QBitmap_to_QPixmap, 0},
-    {"DestroyQBitmap", &QBitmap_DestroyQBitmap, nullptr, 0},
-    {"Detach", &QPixmap_Detach, as_QBitmap_to_QPixmap, 0},
-    {"DevType", &QPixmap_DevType, as_QBitmap_to_QPixmap, 0},
-    {"DevicePixelRatio", &QPixmap_DevicePixelRatio, as_QBitmap_to_QPixmap, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QBitmap_to_QPaintDevice, 0},
-    {"Fill", &QPixmap_Fill, as_QBitmap_to_QPixmap, 1},
-    {"HasAlpha", &QPixmap_HasAlpha, as_QBitmap_to_QPixmap, 0},
-    {"HasAlphaChannel", &QPixmap_HasAlphaChannel, as_QBitmap_to_QPixmap, 0},
-    {"Height", &QPixmap_Height, as_QBitmap_to_QPixmap, 0},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QBitmap_to_QPaintDevice, 0},
-    {"IsDetached", &QPixmap_IsDetached, as_QBitmap_to_QPixmap, 0},
-    {"IsNull", &QPixmap_IsNull, as_QBitmap_to_QPixmap, 0},
-    {"IsQBitmap", &QPixmap_IsQBitmap, as_QBitmap_to_QPixmap, 0},
-    {"Load", &QPixmap_Load, as_QBitmap_to_QPixmap, 3},
-    {"LoadFromData2", &QPixmap_LoadFromData2, as_QBitmap_to_QPixmap, 3},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QBitmap_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QBitmap_to_QPaintDevice, 0},
-    {"Mask", &QPixmap_Mask, as_QBitmap_to_QPixmap, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QBitmap_to_QPaintDevice, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QBitmap_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QBitmap_to_QPaintDevice, 0},
-    {"Rect", &QPixmap_Rect, as_QBitmap_to_QPixmap, 0},
-    {"Scaled", &QPixmap_Scaled, as_QBitmap_to_QPixmap, 4},
-    {"Scaled2", &QPixmap_Scaled2, as_QBitmap_to_QPixmap, 3},
-    {"ScaledToHeight", &QPixmap_ScaledToHeight, as_QBitmap_to_QPixmap, 2},
-    {"ScaledToWidth", &QPixmap_ScaledToWidth, as_QBitmap_to_QPixmap, 2},
-    {"Scroll", &QPixmap_Scroll, as_QBitmap_to_QPixmap, 7},
-    {"Scroll2", &QPixmap_Scroll2, as_QBitmap_to_QPixmap, 4},
-    {"SetDevicePixelRatio", &QPixmap_SetDevicePixelRatio, as_QBitmap_to_QPixmap, 1},
-    {"SetMask", &QPixmap_SetMask, as_QBitmap_to_QPixmap, 1},
-    {"Size", &QPixmap_Size, as_QBitmap_to_QPixmap, 0},
-    {"ToImage", &QPixmap_ToImage, as_QBitmap_to_QPixmap, 0},
-    {"Transformed", &QBitmap_Transformed, nullptr, 1},
-    {"Transformed2", &QBitmap_Transformed2, nullptr, 1},
-    {"Width", &QPixmap_Width, as_QBitmap_to_QPixmap, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QBitmap_to_QPaintDevice, 0},
-};
-extern const GeneratedClass kClass_QBitmap = {"gui.QBitmap", kMembers_QBitmap, 45, ReceiverKind::Value};
-
-// ---- QCheckBox
-void* as_QCheckBox(void* receiver) {
-  return static_cast<QCheckBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QCheckBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QCheckBox(a0), c.table, "widgets.QCheckBox");
-}
-nlohmann::json new_QCheckBox2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QCheckBox(a0, a1), c.table, "widgets.QCheckBox");
-}
-nlohmann::json QCheckBox_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QCheckBox_SetTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readBool(c.arg(0), "y");
-  self->setTristate(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_IsTristate(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return nlohmann::json(self->isTristate());
-}
-nlohmann::json QCheckBox_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QCheckBox_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum3, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QCheckBox_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QCheckBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QCheckBox::stateChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QCheckBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QCheckBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QCheckBox[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CheckState", &QCheckBox_CheckState, as_QCheckBox, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QCheckBox_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectStateChanged", &QCheckBox_ConnectStateChanged, as_QCheckBox, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QCheckBox_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QCheckBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QCheckBox_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QCheckBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTristate", &QCheckBox_IsTristate, as_QCheckBox, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QCheckBox_MinimumSizeHint, as_QCheckBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QCheckBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QCheckBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QCheckBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckState", &QCheckBox_SetCheckState, as_QCheckBox, 1},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTristate", &QCheckBox_SetTristate, as_QCheckBox, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QCheckBox_SizeHint, as_QCheckBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QCheckBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QCheckBox = {"widgets.QCheckBox", kMembers_QCheckBox, 305, ReceiverKind::Object};
-
-// ---- QDateEdit
-void* as_QDateEdit(void* receiver) {
-  return static_cast<QDateEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDateEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QDateEdit(a0), c.table, "widgets.QDateEdit");
-}
-nlohmann::json new_QDateEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QDate>(c.arg(0), c, "core.QDate", "date");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QDateEdit(a0, a1), c.table, "widgets.QDateEdit");
-}
-nlohmann::json QDateEdit_ConnectUserDateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDateEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDateEdit::userDateChanged, self, [deliver, table, self](QDate s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QDate>(s0, t, "core.QDate")}); });
-    });
-  });
-}
-void* as_QDateEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDateEdit*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QDateEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDateEdit_to_QPaintDevice, 0},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserDateChanged", &QDateEdit_ConnectUserDateChanged, as_QDateEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDateEdit_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDateEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDateEdit_to_QPaintDevice, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDateEdit_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDateEdit_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDateEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDateEdit_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDateEdit_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDateEdit = {"widgets.QDateEdit", kMembers_QDateEdit, 349, ReceiverKind::Object};
-
-// ---- QDialog
-void* as_QDialog(void* receiver) {
-  return static_cast<QDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QDialog(a0, a1), c.table, "widgets.QDialog");
-}
-nlohmann::json QDialog_Result(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->result());
-}
-nlohmann::json QDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum1, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDialog_SetExtension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "extension");
-  refuseAncestor(a0, self, "extension");
-  self->setExtension(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Extension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->extension())), c.table, "widgets.QWidget");
-}
-nlohmann::json QDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QDialog_SetSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setSizeGripEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_IsSizeGripEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  return nlohmann::json(self->isSizeGripEnabled());
-}
-nlohmann::json QDialog_SetModal(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "modal");
-  self->setModal(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_SetResult(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "r");
-  self->setResult(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_ConnectFinished(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::finished, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QDialog_ConnectAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::accepted, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QDialog_ConnectRejected(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDialog::rejected, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QDialog_Open(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->open();
-  return nullptr;
-}
-nlohmann::json QDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->done(a0);
-  return nullptr;
-}
-nlohmann::json QDialog_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->accept();
-  return nullptr;
-}
-nlohmann::json QDialog_Reject(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  self->reject();
-  return nullptr;
-}
-nlohmann::json QDialog_ShowExtension(GeneratedCall& c) {
-  auto* self = static_cast<QDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->showExtension(a0);
-  return nullptr;
-}
-void* as_QDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QDialog_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QDialog_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QDialog_Done, as_QDialog, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QDialog_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QDialog_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QDialog_SetVisible, as_QDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QDialog = {"widgets.QDialog", kMembers_QDialog, 285, ReceiverKind::Object};
-
-// ---- QEventTransition
-void* as_QEventTransition(void* receiver) {
-  return static_cast<QEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerNewObject(new QEventTransition(a0), c.table, "core.QEventTransition");
-}
-nlohmann::json new_QEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
-  const auto a2 = readObject<QState>(c.arg(2), c, "QState", true, "sourceState");
-  return answerNewObject(new QEventTransition(a0, a1, a2), c.table, "core.QEventTransition");
-}
-nlohmann::json QEventTransition_EventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->eventSource())), c.table, "core.QObject");
-}
-nlohmann::json QEventTransition_SetEventSource(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  refuseAncestor(a0, self, "object");
-  self->setEventSource(a0);
-  return nullptr;
-}
-nlohmann::json QEventTransition_EventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  return answerEnum(self->eventType());
-}
-nlohmann::json QEventTransition_SetEventType(GeneratedCall& c) {
-  auto* self = static_cast<QEventTransition*>(c.self);
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  self->setEventType(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QEventTransition = {"core.QEventTransition", kMembers_QEventTransition, 38, ReceiverKind::Object};
-
-// ---- QGestureEvent
-nlohmann::json QGestureEvent_Gestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->gestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_Gesture(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "type", kEnum5, 7);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->gesture(a0))), c.table, "widgets.QGesture");
-}
-nlohmann::json QGestureEvent_ActiveGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->activeGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_CanceledGestures(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerList(self->canceledGestures(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGesture"); });
-}
-nlohmann::json QGestureEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QGesture>(c.arg(0), c, "QGesture", false, "a0");
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  const auto a1 = readBool(c.arg(1), "a1");
-  self->setAccepted(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Accept2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  self->accept(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Ignore2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  self->ignore(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_IsAccepted2(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readEnum<Qt::GestureType>(c.arg(0), "a0", kEnum5, 7);
-  return nlohmann::json(self->isAccepted(a0));
-}
-nlohmann::json QGestureEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGestureEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGestureEvent_MapToGraphicsScene(GeneratedCall& c) {
-  auto* self = static_cast<QGestureEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "gesturePoint");
-  return answerValue<QPointF>(self->mapToGraphicsScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGestureEvent_DestroyQGestureEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QGestureEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGestureEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGestureEvent[] = {
-    {"Accept", &QGestureEvent_Accept, nullptr, 1},
-    {"Accept2", &QGestureEvent_Accept2, nullptr, 1},
-    {"ActiveGestures", &QGestureEvent_ActiveGestures, nullptr, 0},
-    {"CanceledGestures", &QGestureEvent_CanceledGestures, nullptr, 0},
-    {"DestroyQGestureEvent", &QGestureEvent_DestroyQGestureEvent, nullptr, 0},
-    {"Gesture", &QGestureEvent_Gesture, nullptr, 1},
-    {"Gestures", &QGestureEvent_Gestures, nullptr, 0},
-    {"Ignore", &QGestureEvent_Ignore, nullptr, 1},
-    {"Ignore2", &QGestureEvent_Ignore2, nullptr, 1},
-    {"IsAccepted", &QGestureEvent_IsAccepted, nullptr, 1},
-    {"IsAccepted2", &QGestureEvent_IsAccepted2, nullptr, 1},
-    {"MapToGraphicsScene", &QGestureEvent_MapToGraphicsScene, nullptr, 1},
-    {"SetAccepted", &QGestureEvent_SetAccepted, nullptr, 2},
-    {"SetAccepted2", &QGestureEvent_SetAccepted2, nullptr, 2},
-    {"SetWidget", &QGestureEvent_SetWidget, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGestureEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGestureEvent_to_QEvent, 0},
-    {"Widget", &QGestureEvent_Widget, nullptr, 0},
-};
-extern const GeneratedClass kClass_QGestureEvent = {"widgets.QGestureEvent", kMembers_QGestureEvent, 18, ReceiverKind::Value};
-
-// ---- QGraphicsGridLayout
-nlohmann::json new_QGraphicsGridLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsGridLayout(a0), c.table, "widgets.QGraphicsGridLayout");
-}
-nlohmann::json QGraphicsGridLayout_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readInt<int>(c.arg(3), "rowSpan");
-  const auto a4 = readInt<int>(c.arg(4), "columnSpan");
-  const auto a5 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(5), "alignment", 511LL);
-  self->addItem(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_AddItem2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "item");
-  const auto a1 = readInt<int>(c.arg(1), "row");
-  const auto a2 = readInt<int>(c.arg(2), "column");
-  const auto a3 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(3), "alignment", 511LL);
-  self->addItem(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setHorizontalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setVerticalSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
-}
-nlohmann::json QGraphicsGridLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  self->setRowSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "spacing"));
-  self->setColumnSpacing(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnSpacing(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setRowStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(self->rowStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "stretch");
-  self->setColumnStretchFactor(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnStretchFactor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnStretchFactor(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowMinimumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMinimumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMinimumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowPreferredHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowPreferredHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowPreferredHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowMaximumHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowMaximumHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return nlohmann::json(static_cast<double>(self->rowMaximumHeight(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetRowFixedHeight(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "height"));
-  self->setRowFixedHeight(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnMinimumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMinimumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMinimumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnPreferredWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnPreferredWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnPreferredWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnMaximumWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnMaximumWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(static_cast<double>(self->columnMaximumWidth(a0)));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnFixedWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  self->setColumnFixedWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetRowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setRowAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RowAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  return answerFlags(self->rowAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setColumnAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_ColumnAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return answerFlags(self->columnAlignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  const auto a1 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(1), "alignment", 511LL);
-  self->setAlignment(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  return answerFlags(self->alignment(a0));
-}
-nlohmann::json QGraphicsGridLayout_RowCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->rowCount());
-}
-nlohmann::json QGraphicsGridLayout_ColumnCount(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->columnCount());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto a1 = readInt<int>(c.arg(1), "column");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QGraphicsGridLayout_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
-}
-nlohmann::json QGraphicsGridLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsGridLayout_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  const auto a0 = readEnum<Qt::SizeHint>(c.arg(0), "which", kEnum6, 4);
-  const auto& a1 = readValue<QSizeF>(c.arg(1), c, "core.QSizeF", "constraint");
-  return answerValue<QSizeF>(self->sizeHint(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QGraphicsGridLayout_DestroyQGraphicsGridLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsGridLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsGridLayout_to_QGraphicsGridLayout(void* receiver) {
-  return static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
-}
-void* as_QGraphicsGridLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-void* as_QGraphicsGridLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsGridLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
-}
-const GeneratedMember kMembers_QGraphicsGridLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"AddItem", &QGraphicsGridLayout_AddItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 6},
-    {"AddItem2", &QGraphicsGridLayout_AddItem2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 4},
-    {"Alignment", &QGraphicsGridLayout_Alignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnAlignment", &QGraphicsGridLayout_ColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnCount", &QGraphicsGridLayout_ColumnCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"ColumnMaximumWidth", &QGraphicsGridLayout_ColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnMinimumWidth", &QGraphicsGridLayout_ColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnPreferredWidth", &QGraphicsGridLayout_ColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnSpacing", &QGraphicsGridLayout_ColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ColumnStretchFactor", &QGraphicsGridLayout_ColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsGridLayout_Count, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"DestroyQGraphicsGridLayout", &QGraphicsGridLayout_DestroyQGraphicsGridLayout, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"HorizontalSpacing", &QGraphicsGridLayout_HorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"Invalidate", &QGraphicsGridLayout_Invalidate, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsGridLayout_ItemAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"ItemAt2", &QGraphicsGridLayout_ItemAt2, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsGridLayout_RemoveAt, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RemoveItem", &QGraphicsGridLayout_RemoveItem, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowAlignment", &QGraphicsGridLayout_RowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowCount", &QGraphicsGridLayout_RowCount, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-    {"RowMaximumHeight", &QGraphicsGridLayout_RowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowMinimumHeight", &QGraphicsGridLayout_RowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowPreferredHeight", &QGraphicsGridLayout_RowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowSpacing", &QGraphicsGridLayout_RowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"RowStretchFactor", &QGraphicsGridLayout_RowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetAlignment", &QGraphicsGridLayout_SetAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnAlignment", &QGraphicsGridLayout_SetColumnAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnFixedWidth", &QGraphicsGridLayout_SetColumnFixedWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMaximumWidth", &QGraphicsGridLayout_SetColumnMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnMinimumWidth", &QGraphicsGridLayout_SetColumnMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnPreferredWidth", &QGraphicsGridLayout_SetColumnPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnSpacing", &QGraphicsGridLayout_SetColumnSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetColumnStretchFactor", &QGraphicsGridLayout_SetColumnStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsGridLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsGridLayout_SetGeometry, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetHorizontalSpacing", &QGraphicsGridLayout_SetHorizontalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetRowAlignment", &QGraphicsGridLayout_SetRowAlignment, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowFixedHeight", &QGraphicsGridLayout_SetRowFixedHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMaximumHeight", &QGraphicsGridLayout_SetRowMaximumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowMinimumHeight", &QGraphicsGridLayout_SetRowMinimumHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowPreferredHeight", &QGraphicsGridLayout_SetRowPreferredHeight, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowSpacing", &QGraphicsGridLayout_SetRowSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetRowStretchFactor", &QGraphicsGridLayout_SetRowStretchFactor, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsGridLayout_SetSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SetVerticalSpacing", &QGraphicsGridLayout_SetVerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 1},
-    {"SizeHint", &QGraphicsGridLayout_SizeHint, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 2},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsGridLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsGridLayout_to_QGraphicsLayout, 0},
-    {"VerticalSpacing", &QGraphicsGridLayout_VerticalSpacing, as_QGraphicsGridLayout_to_QGraphicsGridLayout, 0},
-};
-extern const GeneratedClass kClass_QGraphicsGridLayout = {"widgets.QGraphicsGridLayout", kMembers_QGraphicsGridLayout, 82, ReceiverKind::Item};
-
-// ---- QGraphicsPolygonItem
-nlohmann::json new_QGraphicsPolygonItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0), c.table, "widgets.QGraphicsPolygonItem");
-}
-nlohmann::json new_QGraphicsPolygonItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsPolygonItem(a0, a1), c.table, "widgets.QGraphicsPolygonItem");
-}
-nlohmann::json QGraphicsPolygonItem_Polygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QPolygonF>(self->polygon(), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsPolygonItem_SetPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  self->setPolygon(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPolygonItem_FillRule(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerEnum(self->fillRule());
-}
-nlohmann::json QGraphicsPolygonItem_SetFillRule(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto a0 = readEnum<Qt::FillRule>(c.arg(0), "rule", kEnum7, 2);
-  self->setFillRule(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsPolygonItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsPolygonItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPolygonItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsPolygonItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsPolygonItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsPolygonItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsPolygonItem_DestroyQGraphicsPolygonItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsPolygonItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsPolygonItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver)));
-}
-void* as_QGraphicsPolygonItem_to_QGraphicsPolygonItem(void* receiver) {
-  return static_cast<QGraphicsPolygonItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsPolygonItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsPolygonItem_BoundingRect, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsPolygonItem_Contains, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsPolygonItem", &QGraphicsPolygonItem_DestroyQGraphicsPolygonItem, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsPolygonItem_to_QGraphicsItem, 6},
-    {"FillRule", &QGraphicsPolygonItem_FillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsPolygonItem_IsObscuredBy, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsPolygonItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsPolygonItem_OpaqueArea, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Polygon", &QGraphicsPolygonItem_Polygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsPolygonItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFillRule", &QGraphicsPolygonItem_SetFillRule, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsPolygonItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPolygon", &QGraphicsPolygonItem_SetPolygon, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsPolygonItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsPolygonItem_Shape, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsPolygonItem_Type, as_QGraphicsPolygonItem_to_QGraphicsPolygonItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsPolygonItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsPolygonItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsPolygonItem_to_QGraphicsItem, 0},
-};
-extern const GeneratedClass kClass_QGraphicsPolygonItem = {"widgets.QGraphicsPolygonItem", kMembers_QGraphicsPolygonItem, 191, ReceiverKind::Item};
-
-// ---- QGraphicsRotation
-void* as_QGraphicsRotation(void* receiver) {
-  return static_cast<QGraphicsRotation*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsRotation(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsRotation(a0), c.table, "widgets.QGraphicsRotation");
-}
-nlohmann::json QGraphicsRotation_Origin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->origin(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetOrigin(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "point");
-  self->setOrigin(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
-}
-nlohmann::json QGraphicsRotation_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a0"));
-  self->setAngle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_Axis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  return answerValue<QVector3D>(self->axis(), c.table, "gui.QVector3D");
-}
-nlohmann::json QGraphicsRotation_SetAxis(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto& a0 = readValue<QVector3D>(c.arg(0), c, "gui.QVector3D", "axis");
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_SetAxis2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  const auto a0 = readEnum<Qt::Axis>(c.arg(0), "axis", kEnum3, 3);
-  self->setAxis(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRotation_ConnectOriginChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::originChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsRotation_ConnectAngleChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::angleChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsRotation_ConnectAxisChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRotation*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsRotation::axisChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsRotation[] = {
-    {"Angle", &QGraphicsRotation_Angle, as_QGraphicsRotation, 0},
-    {"Axis", &QGraphicsRotation_Axis, as_QGraphicsRotation, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAngleChanged", &QGraphicsRotation_ConnectAngleChanged, as_QGraphicsRotation, 1},
-    {"ConnectAxisChanged", &QGraphicsRotation_ConnectAxisChanged, as_QGraphicsRotation, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOriginChanged", &QGraphicsRotation_ConnectOriginChanged, as_QGraphicsRotation, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectAngleChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectAxisChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOriginChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Origin", &QGraphicsRotation_Origin, as_QGraphicsRotation, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAngle", &QGraphicsRotation_SetAngle, as_QGraphicsRotation, 1},
-    {"SetAxis", &QGraphicsRotation_SetAxis, as_QGraphicsRotation, 1},
-    {"SetAxis2", &QGraphicsRotation_SetAxis2, as_QGraphicsRotation, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrigin", &QGraphicsRotation_SetOrigin, as_QGraphicsRotation, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
 };
-extern const GeneratedClass kClass_QGraphicsRotation = {"widgets.QGraphicsRotation", kMembers_QGraphicsRotation, 30, ReceiverKind::Object};
-
-// ---- QGraphicsScene
-void* as_QGraphicsScene(void* receiver) {
-  return static_cast<QGraphicsScene*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
-  const auto a4 = readObject<QObject>(c.arg(4), c, "QObject", true, "parent");
-  return answerNewObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsScene_Width(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setSceneRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSceneRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setSceneRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerEnum(self->itemIndexMethod());
-}
-nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum8, 2);
-  self->setItemIndexMethod(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_IsSortCacheEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->isSortCacheEnabled());
-}
-nlohmann::json QGraphicsScene_SetSortCacheEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setSortCacheEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_BspTreeDepth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->bspTreeDepth());
-}
-nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "depth");
-  self->setBspTreeDepth(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QRectF>(self->itemsBoundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum7, 2);
-  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum7, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum7, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum7, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum7, 2);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
-  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum6, 4);
-  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum7, 2);
-  const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
-  return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
-  return answerItem<QGraphicsItem>(self->itemAt(a0, a1, a2), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_SelectedItems(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsScene_SelectionArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QPainterPath>(self->selectionArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum7, 2);
-  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum6, 4);
-  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
-  self->setSelectionArea(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_AddItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->addItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsEllipseItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
-}
-nlohmann::json QGraphicsScene_AddLine(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  auto* item = new TrackedQGraphicsLineItem(a0);
-  item->setPen(a1);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json QGraphicsScene_AddPath(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsPathItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPathItem");
-}
-nlohmann::json QGraphicsScene_AddPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
-  auto* item = new TrackedQGraphicsPixmapItem(a0);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPixmapItem");
-}
-nlohmann::json QGraphicsScene_AddPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsPolygonItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPolygonItem");
-}
-nlohmann::json QGraphicsScene_AddRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
-  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsRectItem(a0);
-  item->setPen(a1);
-  item->setBrush(a2);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsScene_AddText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addText(a0, a1))), c.table, "widgets.QGraphicsTextItem");
-}
-nlohmann::json QGraphicsScene_AddSimpleText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
-  auto* item = new TrackedQGraphicsSimpleTextItem(a0);
-  item->setFont(a1);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsSimpleTextItem");
-}
-nlohmann::json QGraphicsScene_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0, a1))), c.table, "widgets.QGraphicsProxyWidget");
-}
-nlohmann::json QGraphicsScene_AddEllipse2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsEllipseItem(a0, a1, a2, a3);
-  item->setPen(a4);
-  item->setBrush(a5);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
-}
-nlohmann::json QGraphicsScene_AddLine2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
-  auto* item = new TrackedQGraphicsLineItem(a0, a1, a2, a3);
-  item->setPen(a4);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
-}
-nlohmann::json QGraphicsScene_AddRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
-  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
-  auto* item = new TrackedQGraphicsRectItem(a0, a1, a2, a3);
-  item->setPen(a4);
-  item->setBrush(a5);
-  self->addItem(item);
-  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsScene_RemoveItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->removeItem(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerItem<QGraphicsItem>(self->focusItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum9, 9);
-  self->setFocusItem(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->hasFocus());
-}
-nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum9, 9);
-  self->setFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ClearFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clearFocus();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_SetStickyFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setStickyFocus(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_StickyFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->stickyFocus());
-}
-nlohmann::json QGraphicsScene_MouseGrabberItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerItem<QGraphicsItem>(self->mouseGrabberItem(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_BackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsScene_SetBackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackgroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForegroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum10, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerList(self->views(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsView"); });
-}
-nlohmann::json QGraphicsScene_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->update(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(4), "layers", 65535LL);
-  self->invalidate(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Style(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
-}
-nlohmann::json QGraphicsScene_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setStyle(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsScene_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Palette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
-}
-nlohmann::json QGraphicsScene_SetPalette(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
-  self->setPalette(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_IsActive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->isActive());
-}
-nlohmann::json QGraphicsScene_ActivePanel(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerItem<QGraphicsItem>(self->activePanel(), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsScene_SetActivePanel(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->setActivePanel(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeWindow())), c.table, "widgets.QGraphicsWidget");
-}
-nlohmann::json QGraphicsScene_SetActiveWindow(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setActiveWindow(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_MinimumRenderSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(static_cast<double>(self->minimumRenderSize()));
-}
-nlohmann::json QGraphicsScene_SetMinimumRenderSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "minSize"));
-  self->setMinimumRenderSize(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_FocusOnTouch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  return nlohmann::json(self->focusOnTouch());
-}
-nlohmann::json QGraphicsScene_SetFocusOnTouch(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setFocusOnTouch(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Update2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->update(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Invalidate2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
-  self->invalidate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Advance(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->advance();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ClearSelection(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clearSelection();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table, self](QList<QRectF> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table, self](QRectF s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGraphicsScene_ConnectFocusItemChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsScene*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsScene::focusItemChanged, self, [deliver, table, self](QGraphicsItem* s0, QGraphicsItem* s1, Qt::FocusReason s2) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGraphicsScene[] = {
-    {"ActivePanel", &QGraphicsScene_ActivePanel, as_QGraphicsScene, 0},
-    {"ActiveWindow", &QGraphicsScene_ActiveWindow, as_QGraphicsScene, 0},
-    {"AddEllipse", &QGraphicsScene_AddEllipse, as_QGraphicsScene, 3},
-    {"AddEllipse2", &QGraphicsScene_AddEllipse2, as_QGraphicsScene, 6},
-    {"AddItem", &QGraphicsScene_AddItem, as_QGraphicsScene, 1},
-    {"AddLine", &QGraphicsScene_AddLine, as_QGraphicsScene, 2},
-    {"AddLine2", &QGraphicsScene_AddLine2, as_QGraphicsScene, 5},
-    {"AddPath", &QGraphicsScene_AddPath, as_QGraphicsScene, 3},
-    {"AddPixmap", &QGraphicsScene_AddPixmap, as_QGraphicsScene, 1},
-    {"AddPolygon", &QGraphicsScene_AddPolygon, as_QGraphicsScene, 3},
-    {"AddRect", &QGraphicsScene_AddRect, as_QGraphicsScene, 3},
-    {"AddRect2", &QGraphicsScene_AddRect2, as_QGraphicsScene, 6},
-    {"AddSimpleText", &QGraphicsScene_AddSimpleText, as_QGraphicsScene, 2},
-    {"AddText", &QGraphicsScene_AddText, as_QGraphicsScene, 2},
-    {"AddWidget", &QGraphicsScene_AddWidget, as_QGraphicsScene, 2},
-    {"Advance", &QGraphicsScene_Advance, as_QGraphicsScene, 0},
-    {"BackgroundBrush", &QGraphicsScene_BackgroundBrush, as_QGraphicsScene, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BspTreeDepth", &QGraphicsScene_BspTreeDepth, as_QGraphicsScene, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"Clear", &QGraphicsScene_Clear, as_QGraphicsScene, 0},
-    {"ClearFocus", &QGraphicsScene_ClearFocus, as_QGraphicsScene, 0},
-    {"ClearSelection", &QGraphicsScene_ClearSelection, as_QGraphicsScene, 0},
-    {"CollidingItems", &QGraphicsScene_CollidingItems, as_QGraphicsScene, 2},
-    {"ConnectChanged", &QGraphicsScene_ConnectChanged, as_QGraphicsScene, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusItemChanged", &QGraphicsScene_ConnectFocusItemChanged, as_QGraphicsScene, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSceneRectChanged", &QGraphicsScene_ConnectSceneRectChanged, as_QGraphicsScene, 1},
-    {"ConnectSelectionChanged", &QGraphicsScene_ConnectSelectionChanged, as_QGraphicsScene, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusItemChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSceneRectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"FocusItem", &QGraphicsScene_FocusItem, as_QGraphicsScene, 0},
-    {"FocusOnTouch", &QGraphicsScene_FocusOnTouch, as_QGraphicsScene, 0},
-    {"Font", &QGraphicsScene_Font, as_QGraphicsScene, 0},
-    {"ForegroundBrush", &QGraphicsScene_ForegroundBrush, as_QGraphicsScene, 0},
-    {"HasFocus", &QGraphicsScene_HasFocus, as_QGraphicsScene, 0},
-    {"Height", &QGraphicsScene_Height, as_QGraphicsScene, 0},
-    {"InputMethodQuery", &QGraphicsScene_InputMethodQuery, as_QGraphicsScene, 1},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"Invalidate", &QGraphicsScene_Invalidate, as_QGraphicsScene, 5},
-    {"Invalidate2", &QGraphicsScene_Invalidate2, as_QGraphicsScene, 2},
-    {"IsActive", &QGraphicsScene_IsActive, as_QGraphicsScene, 0},
-    {"IsSortCacheEnabled", &QGraphicsScene_IsSortCacheEnabled, as_QGraphicsScene, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QGraphicsScene_ItemAt, as_QGraphicsScene, 2},
-    {"ItemAt2", &QGraphicsScene_ItemAt2, as_QGraphicsScene, 3},
-    {"ItemIndexMethod", &QGraphicsScene_ItemIndexMethod, as_QGraphicsScene, 0},
-    {"Items", &QGraphicsScene_Items, as_QGraphicsScene, 1},
-    {"Items2", &QGraphicsScene_Items2, as_QGraphicsScene, 4},
-    {"Items3", &QGraphicsScene_Items3, as_QGraphicsScene, 4},
-    {"Items4", &QGraphicsScene_Items4, as_QGraphicsScene, 4},
-    {"Items5", &QGraphicsScene_Items5, as_QGraphicsScene, 4},
-    {"Items6", &QGraphicsScene_Items6, as_QGraphicsScene, 7},
-    {"ItemsBoundingRect", &QGraphicsScene_ItemsBoundingRect, as_QGraphicsScene, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MinimumRenderSize", &QGraphicsScene_MinimumRenderSize, as_QGraphicsScene, 0},
-    {"MouseGrabberItem", &QGraphicsScene_MouseGrabberItem, as_QGraphicsScene, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Palette", &QGraphicsScene_Palette, as_QGraphicsScene, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveItem", &QGraphicsScene_RemoveItem, as_QGraphicsScene, 1},
-    {"SceneRect", &QGraphicsScene_SceneRect, as_QGraphicsScene, 0},
-    {"SelectedItems", &QGraphicsScene_SelectedItems, as_QGraphicsScene, 0},
-    {"SelectionArea", &QGraphicsScene_SelectionArea, as_QGraphicsScene, 0},
-    {"SetActivePanel", &QGraphicsScene_SetActivePanel, as_QGraphicsScene, 1},
-    {"SetActiveWindow", &QGraphicsScene_SetActiveWindow, as_QGraphicsScene, 1},
-    {"SetBackgroundBrush", &QGraphicsScene_SetBackgroundBrush, as_QGraphicsScene, 1},
-    {"SetBspTreeDepth", &QGraphicsScene_SetBspTreeDepth, as_QGraphicsScene, 1},
-    {"SetFocus", &QGraphicsScene_SetFocus, as_QGraphicsScene, 1},
-    {"SetFocusItem", &QGraphicsScene_SetFocusItem, as_QGraphicsScene, 2},
-    {"SetFocusOnTouch", &QGraphicsScene_SetFocusOnTouch, as_QGraphicsScene, 1},
-    {"SetFont", &QGraphicsScene_SetFont, as_QGraphicsScene, 1},
-    {"SetForegroundBrush", &QGraphicsScene_SetForegroundBrush, as_QGraphicsScene, 1},
-    {"SetItemIndexMethod", &QGraphicsScene_SetItemIndexMethod, as_QGraphicsScene, 1},
-    {"SetMinimumRenderSize", &QGraphicsScene_SetMinimumRenderSize, as_QGraphicsScene, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QGraphicsScene_SetPalette, as_QGraphicsScene, 1},
-    {"SetSceneRect", &QGraphicsScene_SetSceneRect, as_QGraphicsScene, 1},
-    {"SetSceneRect2", &QGraphicsScene_SetSceneRect2, as_QGraphicsScene, 4},
-    {"SetSelectionArea", &QGraphicsScene_SetSelectionArea, as_QGraphicsScene, 2},
-    {"SetSelectionArea2", &QGraphicsScene_SetSelectionArea2, as_QGraphicsScene, 3},
-    {"SetSelectionArea3", &QGraphicsScene_SetSelectionArea3, as_QGraphicsScene, 4},
-    {"SetSortCacheEnabled", &QGraphicsScene_SetSortCacheEnabled, as_QGraphicsScene, 1},
-    {"SetStickyFocus", &QGraphicsScene_SetStickyFocus, as_QGraphicsScene, 1},
-    {"SetStyle", &QGraphicsScene_SetStyle, as_QGraphicsScene, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StickyFocus", &QGraphicsScene_StickyFocus, as_QGraphicsScene, 0},
-    {"Style", &QGraphicsScene_Style, as_QGraphicsScene, 0},
-    {"Update", &QGraphicsScene_Update, as_QGraphicsScene, 4},
-    {"Update2", &QGraphicsScene_Update2, as_QGraphicsScene, 1},
-    {"Views", &QGraphicsScene_Views, as_QGraphicsScene, 0},
-    {"Width", &QGraphicsScene_Width, as_QGraphicsScene, 0},
-};
-extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 101, ReceiverKind::Object};
-
-// ---- QGraphicsSceneEvent
-nlohmann::json new_QGraphicsSceneEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum4, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneEvent(a0), c.table, "widgets.QGraphicsSceneEvent");
-}
-nlohmann::json QGraphicsSceneEvent_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsSceneEvent_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  self->setWidget(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneEvent_DestroyQGraphicsSceneEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneEvent*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
-    delete self;
-  });
-}
-void* as_QGraphicsSceneEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
-}
-void* as_QGraphicsSceneEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsSceneEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"DestroyQGraphicsSceneEvent", &QGraphicsSceneEvent_DestroyQGraphicsSceneEvent, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneEvent_to_QEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 1},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneEvent_to_QGraphicsSceneEvent, 0},
-};
-extern const GeneratedClass kClass_QGraphicsSceneEvent = {"widgets.QGraphicsSceneEvent", kMembers_QGraphicsSceneEvent, 9, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
 
 // ---- QImage
 nlohmann::json new_QImage(GeneratedCall& c) {
@@ -3711,13 +4020,13 @@ nlohmann::json new_QImage(GeneratedCall& c) {
 nlohmann::json new_QImage2(GeneratedCall& c) {
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
   refuseLargePixelSize(a0.width(), a0.height(), "size");
-  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum11, 30);
+  const auto a1 = readEnum<QImage::Format>(c.arg(1), "format", kEnum12, 30);
   return answerValue<QImage>(QImage(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage3(GeneratedCall& c) {
   const auto a0 = readPixelSide(c.arg(0), "width");
   const auto a1 = readPixelSide(c.arg(1), "height");
-  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum11, 30);
+  const auto a2 = readEnum<QImage::Format>(c.arg(2), "format", kEnum12, 30);
   return answerValue<QImage>(QImage(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json new_QImage9(GeneratedCall& c) {
@@ -3761,31 +4070,31 @@ nlohmann::json QImage_Format(GeneratedCall& c) {
 }
 nlohmann::json QImage_ConvertToFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum12, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum12, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ConvertToFormat3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum12, 30);
   const auto a1 = readList<QVector<unsigned int>>(c.arg(1), "colorTable", [&](const nlohmann::json& e) { return readInt<unsigned int>(e, "colorTable"); });
   const auto a2 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(2), "flags", 1023LL);
   return answerValue<QImage>(self->convertToFormat(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ReinterpretAsFormat(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum12, 30);
   return nlohmann::json(self->reinterpretAsFormat(a0));
 }
 nlohmann::json QImage_ConvertTo(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "f", kEnum12, 30);
   const auto a1 = readFlags<QFlags<Qt::ImageConversionFlag>>(c.arg(1), "flags", 1023LL);
   self->convertTo(a0, a1);
   return nullptr;
@@ -3821,6 +4130,7 @@ nlohmann::json QImage_BitPlaneCount(GeneratedCall& c) {
 nlohmann::json QImage_Color(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "i");
+  checkIndex(a0, self->colorCount(), "i");
   return nlohmann::json(self->color(a0));
 }
 nlohmann::json QImage_SetColor(GeneratedCall& c) {
@@ -3833,6 +4143,7 @@ nlohmann::json QImage_SetColor(GeneratedCall& c) {
 nlohmann::json QImage_SetColorCount(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "a0");
+  checkCount(a0, kMaxColorTable, "a0");
   self->setColorCount(a0);
   return nullptr;
 }
@@ -3964,7 +4275,7 @@ nlohmann::json QImage_Fill2(GeneratedCall& c) {
 }
 nlohmann::json QImage_Fill3(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum12, 20);
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "color", kEnum13, 20);
   self->fill(a0);
   return nullptr;
 }
@@ -3995,41 +4306,41 @@ nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
 nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readInt<unsigned int>(c.arg(0), "color");
-  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum7, 2);
+  const auto a1 = readEnum<Qt::MaskMode>(c.arg(1), "mode", kEnum1, 2);
   return answerValue<QImage>(self->createMaskFromColor(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readPixelSide(c.arg(1), "h");
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum3, 3);
-  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum7, 2);
+  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum9, 3);
+  const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum1, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
   refuseLargePixelSize(a0.width(), a0.height(), "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum3, 3);
-  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum7, 2);
+  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum9, 3);
+  const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum1, 2);
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum7, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
   return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum7, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
   return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum7, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
@@ -4041,7 +4352,7 @@ nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
 nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum7, 2);
+  const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum1, 2);
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {
@@ -4062,7 +4373,7 @@ nlohmann::json QImage_RgbSwapped(GeneratedCall& c) {
 }
 nlohmann::json QImage_InvertPixels(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
-  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum7, 2);
+  const auto a0 = readEnum<QImage::InvertMode>(c.arg(0), "a0", kEnum1, 2);
   self->invertPixels(a0);
   return nullptr;
 }
@@ -4165,7 +4476,7 @@ nlohmann::json QImage_PixelFormat(GeneratedCall& c) {
   return answerValue<QPixelFormat>(self->pixelFormat(), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToPixelFormat(GeneratedCall& c) {
-  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum11, 30);
+  const auto a0 = readEnum<QImage::Format>(c.arg(0), "format", kEnum12, 30);
   return answerValue<QPixelFormat>(QImage::toPixelFormat(a0), c.table, "gui.QPixelFormat");
 }
 nlohmann::json static_QImage_ToImageFormat(GeneratedCall& c) {
@@ -4270,376 +4581,212 @@ const GeneratedMember kMembers_QImage[] = {
 };
 extern const GeneratedClass kClass_QImage = {"gui.QImage", kMembers_QImage, 88, ReceiverKind::Value};
 
-// ---- QInputDialog
-void* as_QInputDialog(void* receiver) {
-  return static_cast<QInputDialog*>(static_cast<QObject*>(receiver));
+// ---- QMdiArea
+void* as_QMdiArea(void* receiver) {
+  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QInputDialog(GeneratedCall& c) {
+nlohmann::json new_QMdiArea(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+}
+nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
+}
+nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum9, 3);
+  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
+}
+nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
   const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QInputDialog(a0, a1), c.table, "widgets.QInputDialog");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
 }
-nlohmann::json QInputDialog_SetInputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputMode>(c.arg(0), "mode", kEnum3, 3);
-  self->setInputMode(a0);
+nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->removeSubWindow(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_InputMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->inputMode());
+nlohmann::json QMdiArea_Background(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
 }
-nlohmann::json QInputDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setLabelText(a0);
+nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
+  self->setBackground(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->labelText());
+nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->activationOrder());
 }
-nlohmann::json QInputDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum13, 3);
+nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum9, 3);
+  self->setActivationOrder(a0);
+  return nullptr;
+}
+nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum14, 1);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QInputDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QInputDialog::InputDialogOption>(c.arg(0), "option", kEnum13, 3);
+nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum14, 1);
   return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QInputDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QInputDialog::InputDialogOption>>(c.arg(0), "options", 7LL);
-  self->setOptions(a0);
+nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum1, 2);
+  self->setViewMode(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerFlags(self->options());
+nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->viewMode());
 }
-nlohmann::json QInputDialog_SetTextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setTextValue(a0);
+nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->documentMode());
+}
+nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setDocumentMode(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_TextValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->textValue());
-}
-nlohmann::json QInputDialog_SetTextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "mode", kEnum6, 4);
-  self->setTextEchoMode(a0);
+nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "closable");
+  self->setTabsClosable(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_TextEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerEnum(self->textEchoMode());
+nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsClosable());
 }
-nlohmann::json QInputDialog_SetComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "editable");
-  self->setComboBoxEditable(a0);
+nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readBool(c.arg(0), "movable");
+  self->setTabsMovable(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_IsComboBoxEditable(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->isComboBoxEditable());
+nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return nlohmann::json(self->tabsMovable());
 }
-nlohmann::json QInputDialog_SetComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "items");
-  self->setComboBoxItems(a0);
+nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum1, 2);
+  self->setTabShape(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_ComboBoxItems(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerTextList(self->comboBoxItems());
+nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabShape());
 }
-nlohmann::json QInputDialog_SetIntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "value");
-  self->setIntValue(a0);
+nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum6, 4);
+  self->setTabPosition(a0);
   return nullptr;
 }
-nlohmann::json QInputDialog_IntValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intValue());
+nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  return answerEnum(self->tabPosition());
 }
-nlohmann::json QInputDialog_SetIntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setIntMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMinimum());
-}
-nlohmann::json QInputDialog_SetIntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setIntMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intMaximum());
-}
-nlohmann::json QInputDialog_SetIntRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setIntRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetIntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "step");
-  self->setIntStep(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_IntStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->intStep());
-}
-nlohmann::json QInputDialog_SetDoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setDoubleValue(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleValue(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleValue()));
-}
-nlohmann::json QInputDialog_SetDoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  self->setDoubleMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMinimum()));
-}
-nlohmann::json QInputDialog_SetDoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "max"));
-  self->setDoubleMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleMaximum()));
-}
-nlohmann::json QInputDialog_SetDoubleRange(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "min"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "max"));
-  self->setDoubleRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QInputDialog_SetDoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "decimals");
-  self->setDoubleDecimals(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleDecimals(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(self->doubleDecimals());
-}
-nlohmann::json QInputDialog_SetOkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setOkButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_OkButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->okButtonText());
-}
-nlohmann::json QInputDialog_SetCancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setCancelButtonText(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_CancelButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerText(self->cancelButtonText());
-}
-nlohmann::json QInputDialog_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QInputDialog_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QInputDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json static_QInputDialog_GetText(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readEnum<QLineEdit::EchoMode>(c.arg(3), "echo", kEnum6, 4);
-  const auto a4 = readText(c.arg(4), "text");
-  const auto a5 = readAbsent<bool *>(c.arg(5), "ok");
-  const auto a6 = readWindowFlags(c.arg(6), "flags");
-  const auto a7 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(7), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getText(a0, a1, a2, a3, a4, a5, a6, a7));
-}
-nlohmann::json static_QInputDialog_GetMultiLineText(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readText(c.arg(3), "text");
-  const auto a4 = readAbsent<bool *>(c.arg(4), "ok");
-  const auto a5 = readWindowFlags(c.arg(5), "flags");
-  const auto a6 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(6), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getMultiLineText(a0, a1, a2, a3, a4, a5, a6));
-}
-nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readTextList(c.arg(3), "items");
-  const auto a4 = readInt<int>(c.arg(4), "current");
-  const auto a5 = readBool(c.arg(5), "editable");
-  const auto a6 = readAbsent<bool *>(c.arg(6), "ok");
-  const auto a7 = readWindowFlags(c.arg(7), "flags");
-  const auto a8 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(8), "inputMethodHints", 4294909951LL);
-  return answerText(QInputDialog::getItem(a0, a1, a2, a3, a4, a5, a6, a7, a8));
-}
-nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = readInt<int>(c.arg(3), "value");
-  const auto a4 = readInt<int>(c.arg(4), "minValue");
-  const auto a5 = readInt<int>(c.arg(5), "maxValue");
-  const auto a6 = readInt<int>(c.arg(6), "step");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
-  const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(QInputDialog::getInt(a0, a1, a2, a3, a4, a5, a6, a7, a8));
-}
-nlohmann::json static_QInputDialog_GetDouble(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readText(c.arg(1), "title");
-  const auto a2 = readBoundedText(c.arg(2), "label", TextBound::RichText);
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "value"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "minValue"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "maxValue"));
-  const auto a6 = readInt<int>(c.arg(6), "decimals");
-  const auto a7 = readAbsent<bool *>(c.arg(7), "ok");
-  const auto a8 = readWindowFlags(c.arg(8), "flags");
-  return nlohmann::json(static_cast<double>(QInputDialog::getDouble(a0, a1, a2, a3, a4, a5, a6, a7, a8)));
-}
-nlohmann::json QInputDialog_SetDoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "step"));
-  self->setDoubleStep(a0);
-  return nullptr;
-}
-nlohmann::json QInputDialog_DoubleStep(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  return nlohmann::json(static_cast<double>(self->doubleStep()));
-}
-nlohmann::json QInputDialog_ConnectTextValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
+nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueChanged, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
     });
   });
 }
-nlohmann::json QInputDialog_ConnectTextValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::textValueSelected, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectIntValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectIntValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::intValueSelected, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectDoubleValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueChanged, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_ConnectDoubleValueSelected(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QInputDialog::doubleValueSelected, self, [deliver, table, self](double s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(static_cast<double>(s0))}); });
-    });
-  });
-}
-nlohmann::json QInputDialog_Done(GeneratedCall& c) {
-  auto* self = static_cast<QInputDialog*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "result");
-  self->done(a0);
+nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
+  refuseAncestor(a0, self, "window");
+  self->setActiveSubWindow(a0);
   return nullptr;
 }
-void* as_QInputDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QInputDialog*>(static_cast<QObject*>(receiver)));
+nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->tileSubWindows();
+  return nullptr;
 }
-const GeneratedMember kMembers_QInputDialog[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->cascadeSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeActiveSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->closeAllSubWindows();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activateNextSubWindow();
+  return nullptr;
+}
+nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
+  auto* self = static_cast<QMdiArea*>(c.self);
+  self->activatePreviousSubWindow();
+  return nullptr;
+}
+void* as_QMdiArea_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMdiArea*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMdiArea[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
+    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
+    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CancelButtonText", &QInputDialog_CancelButtonText, as_QInputDialog, 0},
+    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -4648,56 +4795,37 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QInputDialog_to_QPaintDevice, 0},
-    {"ComboBoxItems", &QInputDialog_ComboBoxItems, as_QInputDialog, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
+    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiArea_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleValueChanged", &QInputDialog_ConnectDoubleValueChanged, as_QInputDialog, 1},
-    {"ConnectDoubleValueSelected", &QInputDialog_ConnectDoubleValueSelected, as_QInputDialog, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectIntValueChanged", &QInputDialog_ConnectIntValueChanged, as_QInputDialog, 1},
-    {"ConnectIntValueSelected", &QInputDialog_ConnectIntValueSelected, as_QInputDialog, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectTextValueChanged", &QInputDialog_ConnectTextValueChanged, as_QInputDialog, 1},
-    {"ConnectTextValueSelected", &QInputDialog_ConnectTextValueSelected, as_QInputDialog, 1},
+    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QInputDialog_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMdiArea_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QInputDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QInputDialog_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiArea_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleValueSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectIntValueSelected", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextValueSelected", &disconnectSignal, nullptr, 0},
+    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"Done", &QInputDialog_Done, as_QInputDialog, 1},
-    {"DoubleDecimals", &QInputDialog_DoubleDecimals, as_QInputDialog, 0},
-    {"DoubleMaximum", &QInputDialog_DoubleMaximum, as_QInputDialog, 0},
-    {"DoubleMinimum", &QInputDialog_DoubleMinimum, as_QInputDialog, 0},
-    {"DoubleStep", &QInputDialog_DoubleStep, as_QInputDialog, 0},
-    {"DoubleValue", &QInputDialog_DoubleValue, as_QInputDialog, 0},
+    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -4706,7 +4834,12 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -4719,22 +4852,18 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QInputDialog_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiArea_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InputMode", &QInputDialog_InputMode, as_QInputDialog, 0},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IntMaximum", &QInputDialog_IntMaximum, as_QInputDialog, 0},
-    {"IntMinimum", &QInputDialog_IntMinimum, as_QInputDialog, 0},
-    {"IntStep", &QInputDialog_IntStep, as_QInputDialog, 0},
-    {"IntValue", &QInputDialog_IntValue, as_QInputDialog, 0},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsComboBoxEditable", &QInputDialog_IsComboBoxEditable, as_QInputDialog, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -4745,7 +4874,6 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4754,12 +4882,12 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QInputDialog_LabelText, as_QInputDialog, 0},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4770,1057 +4898,12 @@ const GeneratedMember kMembers_QInputDialog[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QInputDialog_MinimumSizeHint, as_QInputDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OkButtonText", &QInputDialog_OkButtonText, as_QInputDialog, 0},
-    {"Options", &QInputDialog_Options, as_QInputDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QInputDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QInputDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QInputDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCancelButtonText", &QInputDialog_SetCancelButtonText, as_QInputDialog, 1},
-    {"SetComboBoxEditable", &QInputDialog_SetComboBoxEditable, as_QInputDialog, 1},
-    {"SetComboBoxItems", &QInputDialog_SetComboBoxItems, as_QInputDialog, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDoubleDecimals", &QInputDialog_SetDoubleDecimals, as_QInputDialog, 1},
-    {"SetDoubleMaximum", &QInputDialog_SetDoubleMaximum, as_QInputDialog, 1},
-    {"SetDoubleMinimum", &QInputDialog_SetDoubleMinimum, as_QInputDialog, 1},
-    {"SetDoubleRange", &QInputDialog_SetDoubleRange, as_QInputDialog, 2},
-    {"SetDoubleStep", &QInputDialog_SetDoubleStep, as_QInputDialog, 1},
-    {"SetDoubleValue", &QInputDialog_SetDoubleValue, as_QInputDialog, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInputMode", &QInputDialog_SetInputMode, as_QInputDialog, 1},
-    {"SetIntMaximum", &QInputDialog_SetIntMaximum, as_QInputDialog, 1},
-    {"SetIntMinimum", &QInputDialog_SetIntMinimum, as_QInputDialog, 1},
-    {"SetIntRange", &QInputDialog_SetIntRange, as_QInputDialog, 2},
-    {"SetIntStep", &QInputDialog_SetIntStep, as_QInputDialog, 1},
-    {"SetIntValue", &QInputDialog_SetIntValue, as_QInputDialog, 1},
-    {"SetLabelText", &QInputDialog_SetLabelText, as_QInputDialog, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOkButtonText", &QInputDialog_SetOkButtonText, as_QInputDialog, 1},
-    {"SetOption", &QInputDialog_SetOption, as_QInputDialog, 2},
-    {"SetOptions", &QInputDialog_SetOptions, as_QInputDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextEchoMode", &QInputDialog_SetTextEchoMode, as_QInputDialog, 1},
-    {"SetTextValue", &QInputDialog_SetTextValue, as_QInputDialog, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QInputDialog_SetVisible, as_QInputDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QInputDialog_SizeHint, as_QInputDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QInputDialog_TestOption, as_QInputDialog, 1},
-    {"TextEchoMode", &QInputDialog_TextEchoMode, as_QInputDialog, 0},
-    {"TextValue", &QInputDialog_TextValue, as_QInputDialog, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QInputDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QInputDialog = {"widgets.QInputDialog", kMembers_QInputDialog, 336, ReceiverKind::Object};
-
-// ---- QKeyEventTransition
-void* as_QKeyEventTransition(void* receiver) {
-  return static_cast<QKeyEventTransition*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QKeyEventTransition(GeneratedCall& c) {
-  const auto a0 = readObject<QState>(c.arg(0), c, "QState", true, "sourceState");
-  return answerNewObject(new QKeyEventTransition(a0), c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json new_QKeyEventTransition2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "object");
-  const auto a1 = readEnum<QEvent::Type>(c.arg(1), "type", kEnum4, 170);
-  const auto a2 = readInt<int>(c.arg(2), "key");
-  const auto a3 = readObject<QState>(c.arg(3), c, "QState", true, "sourceState");
-  return answerNewObject(new QKeyEventTransition(a0, a1, a2, a3), c.table, "widgets.QKeyEventTransition");
-}
-nlohmann::json QKeyEventTransition_Key(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return nlohmann::json(self->key());
-}
-nlohmann::json QKeyEventTransition_SetKey(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "key");
-  self->setKey(a0);
-  return nullptr;
-}
-nlohmann::json QKeyEventTransition_ModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  return answerFlags(self->modifierMask());
-}
-nlohmann::json QKeyEventTransition_SetModifierMask(GeneratedCall& c) {
-  auto* self = static_cast<QKeyEventTransition*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifierMask(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QKeyEventTransition[] = {
-    {"AddAnimation", &QAbstractTransition_AddAnimation, as_QAbstractTransition, 1},
-    {"Animations", &QAbstractTransition_Animations, as_QAbstractTransition, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTargetStateChanged", &QAbstractTransition_ConnectTargetStateChanged, as_QAbstractTransition, 1},
-    {"ConnectTargetStatesChanged", &QAbstractTransition_ConnectTargetStatesChanged, as_QAbstractTransition, 1},
-    {"ConnectTriggered", &QAbstractTransition_ConnectTriggered, as_QAbstractTransition, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTargetStatesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
-    {"EventSource", &QEventTransition_EventSource, as_QEventTransition, 0},
-    {"EventType", &QEventTransition_EventType, as_QEventTransition, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"Key", &QKeyEventTransition_Key, as_QKeyEventTransition, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Machine", &QAbstractTransition_Machine, as_QAbstractTransition, 0},
-    {"ModifierMask", &QKeyEventTransition_ModifierMask, as_QKeyEventTransition, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveAnimation", &QAbstractTransition_RemoveAnimation, as_QAbstractTransition, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEventSource", &QEventTransition_SetEventSource, as_QEventTransition, 1},
-    {"SetEventType", &QEventTransition_SetEventType, as_QEventTransition, 1},
-    {"SetKey", &QKeyEventTransition_SetKey, as_QKeyEventTransition, 1},
-    {"SetModifierMask", &QKeyEventTransition_SetModifierMask, as_QKeyEventTransition, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetTargetState", &QAbstractTransition_SetTargetState, as_QAbstractTransition, 1},
-    {"SetTargetStates", &QAbstractTransition_SetTargetStates, as_QAbstractTransition, 1},
-    {"SetTransitionType", &QAbstractTransition_SetTransitionType, as_QAbstractTransition, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SourceState", &QAbstractTransition_SourceState, as_QAbstractTransition, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TargetState", &QAbstractTransition_TargetState, as_QAbstractTransition, 0},
-    {"TargetStates", &QAbstractTransition_TargetStates, as_QAbstractTransition, 0},
-    {"TransitionType", &QAbstractTransition_TransitionType, as_QAbstractTransition, 0},
-};
-extern const GeneratedClass kClass_QKeyEventTransition = {"widgets.QKeyEventTransition", kMembers_QKeyEventTransition, 42, ReceiverKind::Object};
-
-// ---- QKeySequence
-nlohmann::json new_QKeySequence(GeneratedCall& c) {
-  return answerValue<QKeySequence>(QKeySequence(), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "key");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
-  return answerValue<QKeySequence>(QKeySequence(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence3(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "k1");
-  const auto a1 = readInt<int>(c.arg(1), "k2");
-  const auto a2 = readInt<int>(c.arg(2), "k3");
-  const auto a3 = readInt<int>(c.arg(3), "k4");
-  return answerValue<QKeySequence>(QKeySequence(a0, a1, a2, a3), c.table, "gui.QKeySequence");
-}
-nlohmann::json new_QKeySequence5(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum14, 71);
-  return answerValue<QKeySequence>(QKeySequence(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json QKeySequence_Count(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QKeySequence_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QKeySequence_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto a0 = readEnum<QKeySequence::SequenceFormat>(c.arg(0), "format", kEnum7, 2);
-  return answerText(self->toString(a0));
-}
-nlohmann::json static_QKeySequence_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
-  return answerValue<QKeySequence>(QKeySequence::fromString(a0, a1), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_ListFromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "str");
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
-  return answerList(QKeySequence::listFromString(a0, a1), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json static_QKeySequence_ListToString(GeneratedCall& c) {
-  const auto a0 = readList<QList<QKeySequence>>(c.arg(0), "list", [&](const nlohmann::json& e) { return readValue<QKeySequence>(e, c, "gui.QKeySequence", "list"); });
-  const auto a1 = readEnum<QKeySequence::SequenceFormat>(c.arg(1), "format", kEnum7, 2);
-  return answerText(QKeySequence::listToString(a0, a1));
-}
-nlohmann::json QKeySequence_Matches(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "seq");
-  return answerEnum(self->matches(a0));
-}
-nlohmann::json static_QKeySequence_Mnemonic(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  return answerValue<QKeySequence>(QKeySequence::mnemonic(a0), c.table, "gui.QKeySequence");
-}
-nlohmann::json static_QKeySequence_KeyBindings(GeneratedCall& c) {
-  const auto a0 = readEnum<QKeySequence::StandardKey>(c.arg(0), "key", kEnum14, 71);
-  return answerList(QKeySequence::keyBindings(a0), [&](const auto& e) { return answerValue<QKeySequence>(e, c.table, "gui.QKeySequence"); });
-}
-nlohmann::json QKeySequence_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QKeySequence*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QKeySequence_DestroyQKeySequence(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QKeySequence[] = {
-    {"Count", &QKeySequence_Count, nullptr, 0},
-    {"DestroyQKeySequence", &QKeySequence_DestroyQKeySequence, nullptr, 0},
-    {"IsDetached", &QKeySequence_IsDetached, nullptr, 0},
-    {"IsEmpty", &QKeySequence_IsEmpty, nullptr, 0},
-    {"Matches", &QKeySequence_Matches, nullptr, 1},
-    {"ToString", &QKeySequence_ToString, nullptr, 1},
-};
-extern const GeneratedClass kClass_QKeySequence = {"gui.QKeySequence", kMembers_QKeySequence, 6, ReceiverKind::Value};
-
-// ---- QLayoutItem
-nlohmann::json QLayoutItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QLayoutItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QLayoutItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QLayoutItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QLayoutItem_HasHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return nlohmann::json(self->hasHeightForWidth());
-}
-nlohmann::json QLayoutItem_HeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->heightForWidth(a0));
-}
-nlohmann::json QLayoutItem_MinimumHeightForWidth(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return nlohmann::json(self->minimumHeightForWidth(a0));
-}
-nlohmann::json QLayoutItem_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  self->invalidate();
-  return nullptr;
-}
-nlohmann::json QLayoutItem_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QLayoutItem_Layout(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->layout())), c.table, "widgets.QLayout");
-}
-nlohmann::json QLayoutItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QLayoutItem_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLayoutItem_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "a", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLayoutItem_ControlTypes(GeneratedCall& c) {
-  auto* self = static_cast<QLayoutItem*>(c.self);
-  return answerFlags(self->controlTypes());
-}
-void* as_QLayoutItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QLayoutItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QLayoutItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QLayoutItem_ExpandingDirections, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Geometry", &QLayoutItem_Geometry, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QLayoutItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QLayoutItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QLayoutItem_IsEmpty, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QLayoutItem_MaximumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QLayoutItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QLayoutItem_MinimumSize, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QLayoutItem_SetGeometry, as_QLayoutItem_to_QLayoutItem, 1},
-    {"SizeHint", &QLayoutItem_SizeHint, as_QLayoutItem_to_QLayoutItem, 0},
-    {"SpacerItem", &QLayoutItem_SpacerItem, as_QLayoutItem_to_QLayoutItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QLayoutItem_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QLayoutItem = {"widgets.QLayoutItem", kMembers_QLayoutItem, 17, ReceiverKind::Item};
-
-// ---- QLineEdit
-void* as_QLineEdit(void* receiver) {
-  return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QLineEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
-}
-nlohmann::json new_QLineEdit2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "a0");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
-}
-nlohmann::json QLineEdit_Text(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QLineEdit_DisplayText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->displayText());
-}
-nlohmann::json QLineEdit_PlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->placeholderText());
-}
-nlohmann::json QLineEdit_SetPlaceholderText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->setPlaceholderText(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_MaxLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->maxLength());
-}
-nlohmann::json QLineEdit_SetMaxLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setMaxLength(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetFrame(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setFrame(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasFrame(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasFrame());
-}
-nlohmann::json QLineEdit_SetClearButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setClearButtonEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsClearButtonEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isClearButtonEnabled());
-}
-nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerEnum(self->echoMode());
-}
-nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum6, 4);
-  self->setEchoMode(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QLineEdit_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetValidator(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->setValidator(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Validator(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
-}
-nlohmann::json QLineEdit_SetCompleter(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "completer");
-  refuseAncestor(a0, self, "completer");
-  self->setCompleter(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
-}
-nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->cursorPosition());
-}
-nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  self->setCursorPosition(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return nlohmann::json(self->cursorPositionAt(a0));
-}
-nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
-  self->setAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QLineEdit_CursorForward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  const auto a1 = readInt<int>(c.arg(1), "steps");
-  self->cursorForward(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorBackward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  const auto a1 = readInt<int>(c.arg(1), "steps");
-  self->cursorBackward(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorWordForward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->cursorWordForward(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorWordBackward(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->cursorWordBackward(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Backspace(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->backspace();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Del(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->del();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Home(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->home(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_End(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "mark");
-  self->end(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_IsModified(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isModified());
-}
-nlohmann::json QLineEdit_SetModified(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setModified(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetSelection(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  const auto a1 = readInt<int>(c.arg(1), "a1");
-  self->setSelection(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasSelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasSelectedText());
-}
-nlohmann::json QLineEdit_SelectedText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->selectedText());
-}
-nlohmann::json QLineEdit_SelectionStart(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionStart());
-}
-nlohmann::json QLineEdit_SelectionEnd(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionEnd());
-}
-nlohmann::json QLineEdit_SelectionLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->selectionLength());
-}
-nlohmann::json QLineEdit_IsUndoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isUndoAvailable());
-}
-nlohmann::json QLineEdit_IsRedoAvailable(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->isRedoAvailable());
-}
-nlohmann::json QLineEdit_SetDragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setDragEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->dragEnabled());
-}
-nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum7, 2);
-  self->setCursorMoveStyle(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CursorMoveStyle(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerEnum(self->cursorMoveStyle());
-}
-nlohmann::json QLineEdit_InputMask(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerText(self->inputMask());
-}
-nlohmann::json QLineEdit_SetInputMask(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "inputMask");
-  self->setInputMask(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_HasAcceptableInput(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return nlohmann::json(self->hasAcceptableInput());
-}
-nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "left");
-  const auto a1 = readInt<int>(c.arg(1), "top");
-  const auto a2 = readInt<int>(c.arg(2), "right");
-  const auto a3 = readInt<int>(c.arg(3), "bottom");
-  self->setTextMargins(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
-  self->setTextMargins(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
-}
-nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
-  refuseAncestor(a0, self, "action");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum7, 2);
-  self->addAction(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum7, 2);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
-}
-nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_Clear(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->clear();
-  return nullptr;
-}
-nlohmann::json QLineEdit_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Undo(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->undo();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Redo(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->redo();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Cut(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->cut();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Copy(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->copy();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Paste(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->paste();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Deselect(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  self->deselect();
-  return nullptr;
-}
-nlohmann::json QLineEdit_Insert(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readText(c.arg(0), "a0");
-  self->insert(a0);
-  return nullptr;
-}
-nlohmann::json QLineEdit_CreateStandardContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table, self](int s0, int s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum10, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
-  auto* self = static_cast<QLineEdit*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum10, 19);
-  const auto a1 = readVariant(c.arg(1), c.table, "argument");
-  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
-}
-void* as_QLineEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QLineEdit*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QLineEdit[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QLineEdit_AddAction, as_QLineEdit, 2},
-    {"AddAction2", &QLineEdit_AddAction2, as_QLineEdit, 2},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QLineEdit_Alignment, as_QLineEdit, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"Backspace", &QLineEdit_Backspace, as_QLineEdit, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QLineEdit_Clear, as_QLineEdit, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QLineEdit_to_QPaintDevice, 0},
-    {"Completer", &QLineEdit_Completer, as_QLineEdit, 0},
-    {"ConnectCursorPositionChanged", &QLineEdit_ConnectCursorPositionChanged, as_QLineEdit, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QLineEdit_ConnectEditingFinished, as_QLineEdit, 1},
-    {"ConnectInputRejected", &QLineEdit_ConnectInputRejected, as_QLineEdit, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectReturnPressed", &QLineEdit_ConnectReturnPressed, as_QLineEdit, 1},
-    {"ConnectSelectionChanged", &QLineEdit_ConnectSelectionChanged, as_QLineEdit, 1},
-    {"ConnectTextChanged", &QLineEdit_ConnectTextChanged, as_QLineEdit, 1},
-    {"ConnectTextEdited", &QLineEdit_ConnectTextEdited, as_QLineEdit, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Copy", &QLineEdit_Copy, as_QLineEdit, 0},
-    {"CreateStandardContextMenu", &QLineEdit_CreateStandardContextMenu, as_QLineEdit, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"CursorBackward", &QLineEdit_CursorBackward, as_QLineEdit, 2},
-    {"CursorForward", &QLineEdit_CursorForward, as_QLineEdit, 2},
-    {"CursorMoveStyle", &QLineEdit_CursorMoveStyle, as_QLineEdit, 0},
-    {"CursorPosition", &QLineEdit_CursorPosition, as_QLineEdit, 0},
-    {"CursorPositionAt", &QLineEdit_CursorPositionAt, as_QLineEdit, 1},
-    {"CursorWordBackward", &QLineEdit_CursorWordBackward, as_QLineEdit, 1},
-    {"CursorWordForward", &QLineEdit_CursorWordForward, as_QLineEdit, 1},
-    {"Cut", &QLineEdit_Cut, as_QLineEdit, 0},
-    {"Del", &QLineEdit_Del, as_QLineEdit, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QLineEdit_to_QPaintDevice, 0},
-    {"Deselect", &QLineEdit_Deselect, as_QLineEdit, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLineEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLineEdit_to_QPaintDevice, 0},
-    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectInputRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectReturnPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextEdited", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayText", &QLineEdit_DisplayText, as_QLineEdit, 0},
-    {"DragEnabled", &QLineEdit_DragEnabled, as_QLineEdit, 0},
-    {"EchoMode", &QLineEdit_EchoMode, as_QLineEdit, 0},
-    {"End", &QLineEdit_End, as_QLineEdit, 1},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QLineEdit_HasAcceptableInput, as_QLineEdit, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QLineEdit_HasFrame, as_QLineEdit, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasSelectedText", &QLineEdit_HasSelectedText, as_QLineEdit, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QLineEdit_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Home", &QLineEdit_Home, as_QLineEdit, 1},
-    {"InputMask", &QLineEdit_InputMask, as_QLineEdit, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QLineEdit_InputMethodQuery, as_QLineEdit, 1},
-    {"InputMethodQuery2", &QLineEdit_InputMethodQuery2, as_QLineEdit, 2},
-    {"Insert", &QLineEdit_Insert, as_QLineEdit, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsClearButtonEnabled", &QLineEdit_IsClearButtonEnabled, as_QLineEdit, 0},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsModified", &QLineEdit_IsModified, as_QLineEdit, 0},
-    {"IsReadOnly", &QLineEdit_IsReadOnly, as_QLineEdit, 0},
-    {"IsRedoAvailable", &QLineEdit_IsRedoAvailable, as_QLineEdit, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsUndoAvailable", &QLineEdit_IsUndoAvailable, as_QLineEdit, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaxLength", &QLineEdit_MaxLength, as_QLineEdit, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QLineEdit_MinimumSizeHint, as_QLineEdit, 0},
+    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -5830,24 +4913,22 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLineEdit_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiArea_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"Paste", &QLineEdit_Paste, as_QLineEdit, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
-    {"PlaceholderText", &QLineEdit_PlaceholderText, as_QLineEdit, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Redo", &QLineEdit_Redo, as_QLineEdit, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -5859,31 +4940,25 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QLineEdit_SelectAll, as_QLineEdit, 0},
-    {"SelectedText", &QLineEdit_SelectedText, as_QLineEdit, 0},
-    {"SelectionEnd", &QLineEdit_SelectionEnd, as_QLineEdit, 0},
-    {"SelectionLength", &QLineEdit_SelectionLength, as_QLineEdit, 0},
-    {"SelectionStart", &QLineEdit_SelectionStart, as_QLineEdit, 0},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QLineEdit_SetAlignment, as_QLineEdit, 1},
+    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
+    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetClearButtonEnabled", &QLineEdit_SetClearButtonEnabled, as_QLineEdit, 1},
-    {"SetCompleter", &QLineEdit_SetCompleter, as_QLineEdit, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetCursorMoveStyle", &QLineEdit_SetCursorMoveStyle, as_QLineEdit, 1},
-    {"SetCursorPosition", &QLineEdit_SetCursorPosition, as_QLineEdit, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragEnabled", &QLineEdit_SetDragEnabled, as_QLineEdit, 1},
-    {"SetEchoMode", &QLineEdit_SetEchoMode, as_QLineEdit, 1},
+    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -5895,35 +4970,38 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QLineEdit_SetFrame, as_QLineEdit, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMask", &QLineEdit_SetInputMask, as_QLineEdit, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaxLength", &QLineEdit_SetMaxLength, as_QLineEdit, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModified", &QLineEdit_SetModified, as_QLineEdit, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPlaceholderText", &QLineEdit_SetPlaceholderText, as_QLineEdit, 1},
-    {"SetReadOnly", &QLineEdit_SetReadOnly, as_QLineEdit, 1},
-    {"SetSelection", &QLineEdit_SetSelection, as_QLineEdit, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -5931,14 +5009,18 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
+    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QLineEdit_SetText, as_QLineEdit, 1},
-    {"SetTextMargins", &QLineEdit_SetTextMargins, as_QLineEdit, 4},
-    {"SetTextMargins2", &QLineEdit_SetTextMargins2, as_QLineEdit, 1},
+    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
+    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValidator", &QLineEdit_SetValidator, as_QLineEdit, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -5959,7 +5041,8 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QLineEdit_SizeHint, as_QLineEdit, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -5967,14 +5050,18 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
+    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
+    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
+    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
+    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QLineEdit_Text, as_QLineEdit, 0},
-    {"TextMargins", &QLineEdit_TextMargins, as_QLineEdit, 0},
+    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
+    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"Undo", &QLineEdit_Undo, as_QLineEdit, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
@@ -5985,11 +5072,14 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Validator", &QLineEdit_Validator, as_QLineEdit, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QLineEdit_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiArea_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6005,1480 +5095,1311 @@ const GeneratedMember kMembers_QLineEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 343, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
 
-// ---- QLineF
-nlohmann::json new_QLineF(GeneratedCall& c) {
-  return answerValue<QLineF>(QLineF(), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pt1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "pt2");
-  return answerValue<QLineF>(QLineF(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  return answerValue<QLineF>(QLineF(a0, a1, a2, a3), c.table, "core.QLineF");
-}
-nlohmann::json new_QLineF4(GeneratedCall& c) {
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "line");
-  return answerValue<QLineF>(QLineF(a0), c.table, "core.QLineF");
-}
-nlohmann::json static_QLineF_FromPolar(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "length"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "angle"));
-  return answerValue<QLineF>(QLineF::fromPolar(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QLineF_P1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p1(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_P2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->p2(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_X1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x1()));
-}
-nlohmann::json QLineF_Y1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y1()));
-}
-nlohmann::json QLineF_X2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->x2()));
-}
-nlohmann::json QLineF_Y2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->y2()));
-}
-nlohmann::json QLineF_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QLineF_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QLineF_Length(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->length()));
-}
-nlohmann::json QLineF_SetLength(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "len"));
-  self->setLength(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_Angle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->angle()));
-}
-nlohmann::json QLineF_SetAngle(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->setAngle(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_AngleTo(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angleTo(a0)));
-}
-nlohmann::json QLineF_UnitVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->unitVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_NormalVector(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLineF>(self->normalVector(), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Angle2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return nlohmann::json(static_cast<double>(self->angle(a0)));
-}
-nlohmann::json QLineF_PointAt(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "t"));
-  return answerValue<QPointF>(self->pointAt(a0), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineF_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QLineF>(self->translated(a0), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QLineF>(self->translated(a0, a1), c.table, "core.QLineF");
-}
-nlohmann::json QLineF_Center(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QPointF>(self->center(), c.table, "core.QPointF");
-}
-nlohmann::json QLineF_SetP1(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  self->setP1(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetP2(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p2");
-  self->setP2(a0);
-  return nullptr;
-}
-nlohmann::json QLineF_SetPoints(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
-  self->setPoints(a0, a1);
-  return nullptr;
-}
-nlohmann::json QLineF_SetLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
-  self->setLine(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QLineF_ToLine(GeneratedCall& c) {
-  auto* self = static_cast<QLineF*>(c.self);
-  return answerValue<QLine>(self->toLine(), c.table, "core.QLine");
-}
-nlohmann::json QLineF_DestroyQLineF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QLineF[] = {
-    {"Angle", &QLineF_Angle, nullptr, 0},
-    {"Angle2", &QLineF_Angle2, nullptr, 1},
-    {"AngleTo", &QLineF_AngleTo, nullptr, 1},
-    {"Center", &QLineF_Center, nullptr, 0},
-    {"DestroyQLineF", &QLineF_DestroyQLineF, nullptr, 0},
-    {"Dx", &QLineF_Dx, nullptr, 0},
-    {"Dy", &QLineF_Dy, nullptr, 0},
-    {"IsNull", &QLineF_IsNull, nullptr, 0},
-    {"Length", &QLineF_Length, nullptr, 0},
-    {"NormalVector", &QLineF_NormalVector, nullptr, 0},
-    {"P1", &QLineF_P1, nullptr, 0},
-    {"P2", &QLineF_P2, nullptr, 0},
-    {"PointAt", &QLineF_PointAt, nullptr, 1},
-    {"SetAngle", &QLineF_SetAngle, nullptr, 1},
-    {"SetLength", &QLineF_SetLength, nullptr, 1},
-    {"SetLine", &QLineF_SetLine, nullptr, 4},
-    {"SetP1", &QLineF_SetP1, nullptr, 1},
-    {"SetP2", &QLineF_SetP2, nullptr, 1},
-    {"SetPoints", &QLineF_SetPoints, nullptr, 2},
-    {"ToLine", &QLineF_ToLine, nullptr, 0},
-    {"Translate", &QLineF_Translate, nullptr, 1},
-    {"Translate2", &QLineF_Translate2, nullptr, 2},
-    {"Translated", &QLineF_Translated, nullptr, 1},
-    {"Translated2", &QLineF_Translated2, nullptr, 2},
-    {"UnitVector", &QLineF_UnitVector, nullptr, 0},
-    {"X1", &QLineF_X1, nullptr, 0},
-    {"X2", &QLineF_X2, nullptr, 0},
-    {"Y1", &QLineF_Y1, nullptr, 0},
-    {"Y2", &QLineF_Y2, nullptr, 0},
-};
-extern const GeneratedClass kClass_QLineF = {"core.QLineF", kMembers_QLineF, 29, ReceiverKind::Value};
-
-// ---- QListWidgetItem
-nlohmann::json new_QListWidgetItem(GeneratedCall& c) {
-  const auto a0 = readObject<QListWidget>(c.arg(0), c, "QListWidget", true, "listview");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json new_QListWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QListWidget>(c.arg(1), c, "QListWidget", true, "listview");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json new_QListWidgetItem3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readObject<QListWidget>(c.arg(2), c, "QListWidget", true, "listview");
-  const auto a3 = readInt<int>(c.arg(3), "type");
-  return answerNewItem<QListWidgetItem>(new TrackedQListWidgetItem(a0, a1, a2, a3), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidgetItem_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerItem<QListWidgetItem>(self->clone(), c.table, "widgets.QListWidgetItem");
-}
-nlohmann::json QListWidgetItem_ListWidget(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->listWidget())), c.table, "widgets.QListWidget");
-}
-nlohmann::json QListWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QListWidgetItem_SetHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHidden(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_IsHidden(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->isHidden());
-}
-nlohmann::json QListWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QListWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QListWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QListWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QListWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QListWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QListWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QListWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->textAlignment());
-}
-nlohmann::json QListWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setTextAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_BackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
-}
-nlohmann::json QListWidgetItem_SetBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setBackgroundColor(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QListWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
-}
-nlohmann::json QListWidgetItem_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QListWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QListWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum3, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QListWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeHint(a0);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
-}
-nlohmann::json QListWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setData(a0, a1);
-  return nullptr;
-}
-nlohmann::json QListWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QListWidgetItem_DestroyQListWidgetItem(GeneratedCall& c) {
-  auto* self = static_cast<QListWidgetItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QListWidgetItem*>(self));
-    delete self;
-  });
-}
-void* as_QListWidgetItem_to_QListWidgetItem(void* receiver) {
-  return static_cast<QListWidgetItem*>(static_cast<QListWidgetItem*>(receiver));
-}
-const GeneratedMember kMembers_QListWidgetItem[] = {
-    {"Background", &QListWidgetItem_Background, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"BackgroundColor", &QListWidgetItem_BackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"CheckState", &QListWidgetItem_CheckState, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Clone", &QListWidgetItem_Clone, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Data", &QListWidgetItem_Data, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"DestroyQListWidgetItem", &QListWidgetItem_DestroyQListWidgetItem, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Flags", &QListWidgetItem_Flags, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Font", &QListWidgetItem_Font, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Foreground", &QListWidgetItem_Foreground, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Icon", &QListWidgetItem_Icon, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"IsHidden", &QListWidgetItem_IsHidden, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"IsSelected", &QListWidgetItem_IsSelected, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"ListWidget", &QListWidgetItem_ListWidget, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"SetBackground", &QListWidgetItem_SetBackground, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetBackgroundColor", &QListWidgetItem_SetBackgroundColor, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetCheckState", &QListWidgetItem_SetCheckState, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetData", &QListWidgetItem_SetData, as_QListWidgetItem_to_QListWidgetItem, 2},
-    {"SetFlags", &QListWidgetItem_SetFlags, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetFont", &QListWidgetItem_SetFont, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetForeground", &QListWidgetItem_SetForeground, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetHidden", &QListWidgetItem_SetHidden, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetIcon", &QListWidgetItem_SetIcon, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetSelected", &QListWidgetItem_SetSelected, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetSizeHint", &QListWidgetItem_SetSizeHint, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetStatusTip", &QListWidgetItem_SetStatusTip, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetText", &QListWidgetItem_SetText, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetTextAlignment", &QListWidgetItem_SetTextAlignment, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetTextColor", &QListWidgetItem_SetTextColor, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetToolTip", &QListWidgetItem_SetToolTip, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SetWhatsThis", &QListWidgetItem_SetWhatsThis, as_QListWidgetItem_to_QListWidgetItem, 1},
-    {"SizeHint", &QListWidgetItem_SizeHint, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"StatusTip", &QListWidgetItem_StatusTip, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Text", &QListWidgetItem_Text, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"TextAlignment", &QListWidgetItem_TextAlignment, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"TextColor", &QListWidgetItem_TextColor, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"ToolTip", &QListWidgetItem_ToolTip, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"Type", &QListWidgetItem_Type, as_QListWidgetItem_to_QListWidgetItem, 0},
-    {"WhatsThis", &QListWidgetItem_WhatsThis, as_QListWidgetItem_to_QListWidgetItem, 0},
-};
-extern const GeneratedClass kClass_QListWidgetItem = {"widgets.QListWidgetItem", kMembers_QListWidgetItem, 38, ReceiverKind::Item};
-
-// ---- QPanGesture
-void* as_QPanGesture(void* receiver) {
-  return static_cast<QPanGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPanGesture(GeneratedCall& c) {
+// ---- QObject
+void* as_QObject(void* receiver) {
+  return static_cast<QObject*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QObject(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QPanGesture(a0), c.table, "widgets.QPanGesture");
+  return answerNewObject(new QObject(a0), c.table, "core.QObject");
 }
-nlohmann::json QPanGesture_LastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->lastOffset(), c.table, "core.QPointF");
+nlohmann::json QObject_ObjectName(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerText(self->objectName());
 }
-nlohmann::json QPanGesture_Offset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->offset(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Delta(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return answerValue<QPointF>(self->delta(), c.table, "core.QPointF");
-}
-nlohmann::json QPanGesture_Acceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->acceleration()));
-}
-nlohmann::json QPanGesture_SetLastOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastOffset(a0);
+nlohmann::json QObject_SetObjectName(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->setObjectName(a0);
   return nullptr;
 }
-nlohmann::json QPanGesture_SetOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setOffset(a0);
+nlohmann::json QObject_IsWidgetType(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->isWidgetType());
+}
+nlohmann::json QObject_IsWindowType(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->isWindowType());
+}
+nlohmann::json QObject_SignalsBlocked(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return nlohmann::json(self->signalsBlocked());
+}
+nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  return nlohmann::json(self->blockSignals(a0));
+}
+nlohmann::json QObject_StartTimer(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "interval");
+  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum9, 3);
+  return nlohmann::json(self->startTimer(a0, a1));
+}
+nlohmann::json QObject_KillTimer(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->killTimer(a0);
   return nullptr;
 }
-nlohmann::json QPanGesture_SetAcceleration(GeneratedCall& c) {
-  auto* self = static_cast<QPanGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setAcceleration(a0);
+nlohmann::json QObject_Children(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerList(self->children(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QObject"); });
+}
+nlohmann::json QObject_InstallEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "filterObj");
+  refuseAncestor(a0, self, "filterObj");
+  self->installEventFilter(a0);
   return nullptr;
 }
-const GeneratedMember kMembers_QPanGesture[] = {
-    {"Acceleration", &QPanGesture_Acceleration, as_QPanGesture, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Delta", &QPanGesture_Delta, as_QPanGesture, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastOffset", &QPanGesture_LastOffset, as_QPanGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Offset", &QPanGesture_Offset, as_QPanGesture, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetAcceleration", &QPanGesture_SetAcceleration, as_QPanGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastOffset", &QPanGesture_SetLastOffset, as_QPanGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOffset", &QPanGesture_SetOffset, as_QPanGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QPanGesture = {"widgets.QPanGesture", kMembers_QPanGesture, 32, ReceiverKind::Object};
-
-// ---- QPen
-nlohmann::json new_QPen(GeneratedCall& c) {
-  return answerValue<QPen>(QPen(), c.table, "gui.QPen");
-}
-nlohmann::json new_QPen2(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum15, 8);
-  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
-}
-nlohmann::json new_QPen3(GeneratedCall& c) {
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  return answerValue<QPen>(QPen(a0), c.table, "gui.QPen");
-}
-nlohmann::json new_QPen4(GeneratedCall& c) {
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "width"));
-  const auto a2 = readEnum<Qt::PenStyle>(c.arg(2), "s", kEnum15, 8);
-  const auto a3 = readEnum<Qt::PenCapStyle>(c.arg(3), "c", kEnum16, 4);
-  const auto a4 = readEnum<Qt::PenJoinStyle>(c.arg(4), "j", kEnum17, 5);
-  return answerValue<QPen>(QPen(a0, a1, a2, a3, a4), c.table, "gui.QPen");
-}
-nlohmann::json QPen_Style(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerEnum(self->style());
-}
-nlohmann::json QPen_SetStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenStyle>(c.arg(0), "a0", kEnum15, 8);
-  self->setStyle(a0);
+nlohmann::json QObject_RemoveEventFilter(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "obj");
+  refuseAncestor(a0, self, "obj");
+  self->removeEventFilter(a0);
   return nullptr;
 }
-nlohmann::json QPen_DashPattern(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerList(self->dashPattern(), [&](const auto& e) { return nlohmann::json(static_cast<double>(e)); });
-}
-nlohmann::json QPen_SetDashPattern(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readList<QVector<double>>(c.arg(0), "pattern", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "pattern")); });
-  self->setDashPattern(a0);
-  return nullptr;
-}
-nlohmann::json QPen_DashOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dashOffset()));
-}
-nlohmann::json QPen_SetDashOffset(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "doffset"));
-  self->setDashOffset(a0);
-  return nullptr;
-}
-nlohmann::json QPen_MiterLimit(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->miterLimit()));
-}
-nlohmann::json QPen_SetMiterLimit(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "limit"));
-  self->setMiterLimit(a0);
-  return nullptr;
-}
-nlohmann::json QPen_WidthF(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(static_cast<double>(self->widthF()));
-}
-nlohmann::json QPen_SetWidthF(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setWidthF(a0);
-  return nullptr;
-}
-nlohmann::json QPen_Width(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QPen_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "width");
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QPen_Color(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerValue<QColor>(self->color(), c.table, "gui.QColor");
-}
-nlohmann::json QPen_SetColor(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setColor(a0);
-  return nullptr;
-}
-nlohmann::json QPen_Brush(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerValue<QBrush>(self->brush(), c.table, "gui.QBrush");
-}
-nlohmann::json QPen_SetBrush(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBrush(a0);
-  return nullptr;
-}
-nlohmann::json QPen_IsSolid(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->isSolid());
-}
-nlohmann::json QPen_CapStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerEnum(self->capStyle());
-}
-nlohmann::json QPen_SetCapStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenCapStyle>(c.arg(0), "pcs", kEnum16, 4);
-  self->setCapStyle(a0);
-  return nullptr;
-}
-nlohmann::json QPen_JoinStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return answerEnum(self->joinStyle());
-}
-nlohmann::json QPen_SetJoinStyle(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readEnum<Qt::PenJoinStyle>(c.arg(0), "pcs", kEnum17, 5);
-  self->setJoinStyle(a0);
-  return nullptr;
-}
-nlohmann::json QPen_IsCosmetic(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->isCosmetic());
-}
-nlohmann::json QPen_SetCosmetic(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  const auto a0 = readBool(c.arg(0), "cosmetic");
-  self->setCosmetic(a0);
-  return nullptr;
-}
-nlohmann::json QPen_IsDetached(GeneratedCall& c) {
-  auto* self = static_cast<QPen*>(c.self);
-  return nlohmann::json(self->isDetached());
-}
-nlohmann::json QPen_DestroyQPen(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPen[] = {
-    {"Brush", &QPen_Brush, nullptr, 0},
-    {"CapStyle", &QPen_CapStyle, nullptr, 0},
-    {"Color", &QPen_Color, nullptr, 0},
-    {"DashOffset", &QPen_DashOffset, nullptr, 0},
-    {"DashPattern", &QPen_DashPattern, nullptr, 0},
-    {"DestroyQPen", &QPen_DestroyQPen, nullptr, 0},
-    {"IsCosmetic", &QPen_IsCosmetic, nullptr, 0},
-    {"IsDetached", &QPen_IsDetached, nullptr, 0},
-    {"IsSolid", &QPen_IsSolid, nullptr, 0},
-    {"JoinStyle", &QPen_JoinStyle, nullptr, 0},
-    {"MiterLimit", &QPen_MiterLimit, nullptr, 0},
-    {"SetBrush", &QPen_SetBrush, nullptr, 1},
-    {"SetCapStyle", &QPen_SetCapStyle, nullptr, 1},
-    {"SetColor", &QPen_SetColor, nullptr, 1},
-    {"SetCosmetic", &QPen_SetCosmetic, nullptr, 1},
-    {"SetDashOffset", &QPen_SetDashOffset, nullptr, 1},
-    {"SetDashPattern", &QPen_SetDashPattern, nullptr, 1},
-    {"SetJoinStyle", &QPen_SetJoinStyle, nullptr, 1},
-    {"SetMiterLimit", &QPen_SetMiterLimit, nullptr, 1},
-    {"SetStyle", &QPen_SetStyle, nullptr, 1},
-    {"SetWidth", &QPen_SetWidth, nullptr, 1},
-    {"SetWidthF", &QPen_SetWidthF, nullptr, 1},
-    {"Style", &QPen_Style, nullptr, 0},
-    {"Width", &QPen_Width, nullptr, 0},
-    {"WidthF", &QPen_WidthF, nullptr, 0},
-};
-extern const GeneratedClass kClass_QPen = {"gui.QPen", kMembers_QPen, 25, ReceiverKind::Value};
-
-// ---- QPinchGesture
-void* as_QPinchGesture(void* receiver) {
-  return static_cast<QPinchGesture*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QPinchGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QPinchGesture(a0), c.table, "widgets.QPinchGesture");
-}
-nlohmann::json QPinchGesture_TotalChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerFlags(self->totalChangeFlags());
-}
-nlohmann::json QPinchGesture_SetTotalChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
-  self->setTotalChangeFlags(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_ChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerFlags(self->changeFlags());
-}
-nlohmann::json QPinchGesture_SetChangeFlags(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = readFlags<QFlags<QPinchGesture::ChangeFlag>>(c.arg(0), "value", 7LL);
-  self->setChangeFlags(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_StartCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->startCenterPoint(), c.table, "core.QPointF");
-}
-nlohmann::json QPinchGesture_LastCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->lastCenterPoint(), c.table, "core.QPointF");
-}
-nlohmann::json QPinchGesture_CenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return answerValue<QPointF>(self->centerPoint(), c.table, "core.QPointF");
-}
-nlohmann::json QPinchGesture_SetStartCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setStartCenterPoint(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetLastCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setLastCenterPoint(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetCenterPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "value");
-  self->setCenterPoint(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_TotalScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->totalScaleFactor()));
-}
-nlohmann::json QPinchGesture_LastScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lastScaleFactor()));
-}
-nlohmann::json QPinchGesture_ScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->scaleFactor()));
-}
-nlohmann::json QPinchGesture_SetTotalScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setTotalScaleFactor(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetLastScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setLastScaleFactor(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetScaleFactor(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setScaleFactor(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_TotalRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->totalRotationAngle()));
-}
-nlohmann::json QPinchGesture_LastRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->lastRotationAngle()));
-}
-nlohmann::json QPinchGesture_RotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rotationAngle()));
-}
-nlohmann::json QPinchGesture_SetTotalRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setTotalRotationAngle(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetLastRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setLastRotationAngle(a0);
-  return nullptr;
-}
-nlohmann::json QPinchGesture_SetRotationAngle(GeneratedCall& c) {
-  auto* self = static_cast<QPinchGesture*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "value"));
-  self->setRotationAngle(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QPinchGesture[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CenterPoint", &QPinchGesture_CenterPoint, as_QPinchGesture, 0},
-    {"ChangeFlags", &QPinchGesture_ChangeFlags, as_QPinchGesture, 0},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"GestureCancelPolicy", &QGesture_GestureCancelPolicy, as_QGesture, 0},
-    {"GestureType", &QGesture_GestureType, as_QGesture, 0},
-    {"HasHotSpot", &QGesture_HasHotSpot, as_QGesture, 0},
-    {"HotSpot", &QGesture_HotSpot, as_QGesture, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LastCenterPoint", &QPinchGesture_LastCenterPoint, as_QPinchGesture, 0},
-    {"LastRotationAngle", &QPinchGesture_LastRotationAngle, as_QPinchGesture, 0},
-    {"LastScaleFactor", &QPinchGesture_LastScaleFactor, as_QPinchGesture, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RotationAngle", &QPinchGesture_RotationAngle, as_QPinchGesture, 0},
-    {"ScaleFactor", &QPinchGesture_ScaleFactor, as_QPinchGesture, 0},
-    {"SetCenterPoint", &QPinchGesture_SetCenterPoint, as_QPinchGesture, 1},
-    {"SetChangeFlags", &QPinchGesture_SetChangeFlags, as_QPinchGesture, 1},
-    {"SetGestureCancelPolicy", &QGesture_SetGestureCancelPolicy, as_QGesture, 1},
-    {"SetHotSpot", &QGesture_SetHotSpot, as_QGesture, 1},
-    {"SetLastCenterPoint", &QPinchGesture_SetLastCenterPoint, as_QPinchGesture, 1},
-    {"SetLastRotationAngle", &QPinchGesture_SetLastRotationAngle, as_QPinchGesture, 1},
-    {"SetLastScaleFactor", &QPinchGesture_SetLastScaleFactor, as_QPinchGesture, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetRotationAngle", &QPinchGesture_SetRotationAngle, as_QPinchGesture, 1},
-    {"SetScaleFactor", &QPinchGesture_SetScaleFactor, as_QPinchGesture, 1},
-    {"SetStartCenterPoint", &QPinchGesture_SetStartCenterPoint, as_QPinchGesture, 1},
-    {"SetTotalChangeFlags", &QPinchGesture_SetTotalChangeFlags, as_QPinchGesture, 1},
-    {"SetTotalRotationAngle", &QPinchGesture_SetTotalRotationAngle, as_QPinchGesture, 1},
-    {"SetTotalScaleFactor", &QPinchGesture_SetTotalScaleFactor, as_QPinchGesture, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartCenterPoint", &QPinchGesture_StartCenterPoint, as_QPinchGesture, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QGesture_State, as_QGesture, 0},
-    {"TotalChangeFlags", &QPinchGesture_TotalChangeFlags, as_QPinchGesture, 0},
-    {"TotalRotationAngle", &QPinchGesture_TotalRotationAngle, as_QPinchGesture, 0},
-    {"TotalScaleFactor", &QPinchGesture_TotalScaleFactor, as_QPinchGesture, 0},
-    {"UnsetHotSpot", &QGesture_UnsetHotSpot, as_QGesture, 0},
-};
-extern const GeneratedClass kClass_QPinchGesture = {"widgets.QPinchGesture", kMembers_QPinchGesture, 47, ReceiverKind::Object};
-
-// ---- QPolygon
-nlohmann::json new_QPolygon(GeneratedCall& c) {
-  return answerValue<QPolygon>(QPolygon(), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "size");
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon3(GeneratedCall& c) {
-  const auto a0 = readList<QVector<QPoint>>(c.arg(0), "v", [&](const nlohmann::json& e) { return readValue<QPoint>(e, c, "core.QPoint", "v"); });
-  return answerValue<QPolygon>(QPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json new_QPolygon5(GeneratedCall& c) {
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readBool(c.arg(1), "closed");
-  return answerValue<QPolygon>(QPolygon(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translate2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  self->translate(a0);
-  return nullptr;
-}
-nlohmann::json QPolygon_Translated(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "dx");
-  const auto a1 = readInt<int>(c.arg(1), "dy");
-  return answerValue<QPolygon>(self->translated(a0, a1), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Translated2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "offset");
-  return answerValue<QPolygon>(self->translated(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  return answerValue<QRect>(self->boundingRect(), c.table, "core.QRect");
-}
-nlohmann::json QPolygon_Point2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  return answerValue<QPoint>(self->point(a0), c.table, "core.QPoint");
-}
-nlohmann::json QPolygon_SetPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "x");
-  const auto a2 = readInt<int>(c.arg(2), "y");
-  self->setPoint(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QPolygon_SetPoint2(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "p");
-  self->setPoint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QPolygon_PutPoints3(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readInt<int>(c.arg(1), "nPoints");
-  const auto& a2 = readValue<QPolygon>(c.arg(2), c, "gui.QPolygon", "from");
-  const auto a3 = readInt<int>(c.arg(3), "fromIndex");
-  self->putPoints(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pt");
-  const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum7, 2);
-  return nlohmann::json(self->containsPoint(a0, a1));
-}
-nlohmann::json QPolygon_United(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
-  auto* self = static_cast<QPolygon*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  return nlohmann::json(self->intersects(a0));
-}
-nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QPolygon[] = {
-    {"BoundingRect", &QPolygon_BoundingRect, nullptr, 0},
-    {"ContainsPoint", &QPolygon_ContainsPoint, nullptr, 2},
-    {"DestroyQPolygon", &QPolygon_DestroyQPolygon, nullptr, 0},
-    {"Intersected", &QPolygon_Intersected, nullptr, 1},
-    {"Intersects", &QPolygon_Intersects, nullptr, 1},
-    {"Point2", &QPolygon_Point2, nullptr, 1},
-    {"PutPoints3", &QPolygon_PutPoints3, nullptr, 4},
-    {"SetPoint", &QPolygon_SetPoint, nullptr, 3},
-    {"SetPoint2", &QPolygon_SetPoint2, nullptr, 2},
-    {"Subtracted", &QPolygon_Subtracted, nullptr, 1},
-    {"Translate", &QPolygon_Translate, nullptr, 2},
-    {"Translate2", &QPolygon_Translate2, nullptr, 1},
-    {"Translated", &QPolygon_Translated, nullptr, 2},
-    {"Translated2", &QPolygon_Translated2, nullptr, 1},
-    {"United", &QPolygon_United, nullptr, 1},
-};
-extern const GeneratedClass kClass_QPolygon = {"gui.QPolygon", kMembers_QPolygon, 15, ReceiverKind::Value};
-
-// ---- QProxyStyle
-void* as_QProxyStyle(void* receiver) {
-  return static_cast<QProxyStyle*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QProxyStyle_BaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->baseStyle())), c.table, "widgets.QStyle");
-}
-nlohmann::json QProxyStyle_SetBaseStyle(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
-  refuseAncestor(a0, self, "style");
-  self->setBaseStyle(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_ItemTextRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QFontMetrics>(c.arg(0), c, "gui.QFontMetrics", "fm");
-  const auto& a1 = readValue<QRect>(c.arg(1), c, "core.QRect", "r");
-  const auto a2 = readInt<int>(c.arg(2), "flags");
-  const auto a3 = readBool(c.arg(3), "enabled");
-  const auto a4 = readText(c.arg(4), "text");
-  return answerValue<QRect>(self->itemTextRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_ItemPixmapRect(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  const auto a1 = readInt<int>(c.arg(1), "flags");
-  const auto& a2 = readValue<QPixmap>(c.arg(2), c, "gui.QPixmap", "pixmap");
-  return answerValue<QRect>(self->itemPixmapRect(a0, a1, a2), c.table, "core.QRect");
-}
-nlohmann::json QProxyStyle_StyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "hint", kEnum18, 119);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "returnData");
-  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
-}
-nlohmann::json QProxyStyle_PixelMetric(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "metric", kEnum19, 97);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return nlohmann::json(self->pixelMetric(a0, a1, a2));
-}
-nlohmann::json QProxyStyle_LayoutSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum20, 15);
-  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum20, 15);
-  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum1, 2);
-  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
-  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
-  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
-}
-nlohmann::json QProxyStyle_StandardIcon(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum21, 79);
-  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "option");
-  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
-  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
-}
-nlohmann::json QProxyStyle_StandardPalette(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  return answerValue<QPalette>(self->standardPalette(), c.table, "gui.QPalette");
-}
-nlohmann::json QProxyStyle_Polish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Polish3(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->polish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->unpolish(a0);
-  return nullptr;
-}
-nlohmann::json QProxyStyle_Unpolish2(GeneratedCall& c) {
-  auto* self = static_cast<QProxyStyle*>(c.self);
-  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
-  refuseAncestor(a0, self, "app");
-  self->unpolish(a0);
-  return nullptr;
-}
-const GeneratedMember kMembers_QProxyStyle[] = {
-    {"BaseStyle", &QProxyStyle_BaseStyle, as_QProxyStyle, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemPixmapRect", &QProxyStyle_ItemPixmapRect, as_QProxyStyle, 3},
-    {"ItemTextRect", &QProxyStyle_ItemTextRect, as_QProxyStyle, 5},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LayoutSpacing", &QProxyStyle_LayoutSpacing, as_QProxyStyle, 5},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelMetric", &QProxyStyle_PixelMetric, as_QProxyStyle, 3},
-    {"Polish", &QProxyStyle_Polish, as_QProxyStyle, 1},
-    {"Polish3", &QProxyStyle_Polish3, as_QProxyStyle, 1},
-    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetBaseStyle", &QProxyStyle_SetBaseStyle, as_QProxyStyle, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StandardIcon", &QProxyStyle_StandardIcon, as_QProxyStyle, 3},
-    {"StandardPalette", &QProxyStyle_StandardPalette, as_QProxyStyle, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StyleHint", &QProxyStyle_StyleHint, as_QProxyStyle, 4},
-    {"Unpolish", &QProxyStyle_Unpolish, as_QProxyStyle, 1},
-    {"Unpolish2", &QProxyStyle_Unpolish2, as_QProxyStyle, 1},
-};
-extern const GeneratedClass kClass_QProxyStyle = {"widgets.QProxyStyle", kMembers_QProxyStyle, 32, ReceiverKind::Object};
-
-// ---- QSizeF
-nlohmann::json new_QSizeF(GeneratedCall& c) {
-  return answerValue<QSizeF>(QSizeF(), c.table, "core.QSizeF");
-}
-nlohmann::json new_QSizeF2(GeneratedCall& c) {
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "sz");
-  return answerValue<QSizeF>(QSizeF(a0), c.table, "core.QSizeF");
-}
-nlohmann::json new_QSizeF3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  return answerValue<QSizeF>(QSizeF(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QSizeF_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSizeF_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QSizeF_Width(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->width()));
-}
-nlohmann::json QSizeF_Height(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->height()));
-}
-nlohmann::json QSizeF_SetWidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  self->setWidth(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_SetHeight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h"));
-  self->setHeight(a0);
-  return nullptr;
-}
-nlohmann::json QSizeF_Transpose(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  self->transpose();
-  return nullptr;
-}
-nlohmann::json QSizeF_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSizeF>(self->transposed(), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum3, 3);
-  self->scale(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scale2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum3, 3);
-  self->scale(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSizeF_Scaled(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
-  const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "mode", kEnum3, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1, a2), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Scaled2(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "s");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "mode", kEnum3, 3);
-  return answerValue<QSizeF>(self->scaled(a0, a1), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ExpandedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->expandedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_BoundedTo(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "a0");
-  return answerValue<QSizeF>(self->boundedTo(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_GrownBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->grownBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_ShrunkBy(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "m");
-  return answerValue<QSizeF>(self->shrunkBy(a0), c.table, "core.QSizeF");
-}
-nlohmann::json QSizeF_Rwidth(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rwidth()));
-}
-nlohmann::json QSizeF_Rheight(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return nlohmann::json(static_cast<double>(self->rheight()));
-}
-nlohmann::json QSizeF_ToSize(GeneratedCall& c) {
-  auto* self = static_cast<QSizeF*>(c.self);
-  return answerValue<QSize>(self->toSize(), c.table, "core.QSize");
-}
-nlohmann::json QSizeF_DestroyQSizeF(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QSizeF[] = {
-    {"BoundedTo", &QSizeF_BoundedTo, nullptr, 1},
-    {"DestroyQSizeF", &QSizeF_DestroyQSizeF, nullptr, 0},
-    {"ExpandedTo", &QSizeF_ExpandedTo, nullptr, 1},
-    {"GrownBy", &QSizeF_GrownBy, nullptr, 1},
-    {"Height", &QSizeF_Height, nullptr, 0},
-    {"IsEmpty", &QSizeF_IsEmpty, nullptr, 0},
-    {"IsNull", &QSizeF_IsNull, nullptr, 0},
-    {"IsValid", &QSizeF_IsValid, nullptr, 0},
-    {"Rheight", &QSizeF_Rheight, nullptr, 0},
-    {"Rwidth", &QSizeF_Rwidth, nullptr, 0},
-    {"Scale", &QSizeF_Scale, nullptr, 3},
-    {"Scale2", &QSizeF_Scale2, nullptr, 2},
-    {"Scaled", &QSizeF_Scaled, nullptr, 3},
-    {"Scaled2", &QSizeF_Scaled2, nullptr, 2},
-    {"SetHeight", &QSizeF_SetHeight, nullptr, 1},
-    {"SetWidth", &QSizeF_SetWidth, nullptr, 1},
-    {"ShrunkBy", &QSizeF_ShrunkBy, nullptr, 1},
-    {"ToSize", &QSizeF_ToSize, nullptr, 0},
-    {"Transpose", &QSizeF_Transpose, nullptr, 0},
-    {"Transposed", &QSizeF_Transposed, nullptr, 0},
-    {"Width", &QSizeF_Width, nullptr, 0},
-};
-extern const GeneratedClass kClass_QSizeF = {"core.QSizeF", kMembers_QSizeF, 21, ReceiverKind::Value};
-
-// ---- QStyleOptionProgressBar
-nlohmann::json new_QStyleOptionProgressBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionProgressBar>(QStyleOptionProgressBar(), c.table, "widgets.QStyleOptionProgressBar");
-}
-nlohmann::json QStyleOptionProgressBar_DestroyQStyleOptionProgressBar(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionProgressBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionProgressBar*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionProgressBar[] = {
-    {"DestroyQStyleOptionProgressBar", &QStyleOptionProgressBar_DestroyQStyleOptionProgressBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionProgressBar_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionProgressBar = {"widgets.QStyleOptionProgressBar", kMembers_QStyleOptionProgressBar, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTabWidgetFrame
-nlohmann::json new_QStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return answerValue<QStyleOptionTabWidgetFrame>(QStyleOptionTabWidgetFrame(), c.table, "widgets.QStyleOptionTabWidgetFrame");
-}
-nlohmann::json QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame(GeneratedCall& c) {
-  return destroyValue(c);
-}
-void* as_QStyleOptionTabWidgetFrame_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTabWidgetFrame*>(receiver));
-}
-const GeneratedMember kMembers_QStyleOptionTabWidgetFrame[] = {
-    {"DestroyQStyleOptionTabWidgetFrame", &QStyleOptionTabWidgetFrame_DestroyQStyleOptionTabWidgetFrame, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTabWidgetFrame_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTabWidgetFrame = {"widgets.QStyleOptionTabWidgetFrame", kMembers_QStyleOptionTabWidgetFrame, 3, ReceiverKind::Value};
-
-// ---- QTime
-nlohmann::json new_QTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime(), c.table, "core.QTime");
-}
-nlohmann::json new_QTime2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return answerValue<QTime>(QTime(a0, a1, a2, a3), c.table, "core.QTime");
-}
-nlohmann::json QTime_IsNull(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isNull());
-}
-nlohmann::json QTime_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTime_Hour(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->hour());
-}
-nlohmann::json QTime_Minute(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->minute());
-}
-nlohmann::json QTime_Second(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->second());
-}
-nlohmann::json QTime_Msec(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msec());
-}
-nlohmann::json QTime_ToString(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readEnum<Qt::DateFormat>(c.arg(0), "f", kEnum22, 10);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString2(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "format", TextBound::DateFormat);
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_ToString3(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QStringView>(c.arg(0), c, "core.QStringView", "format");
-  return answerText(self->toString(a0));
-}
-nlohmann::json QTime_SetHMS(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(self->setHMS(a0, a1, a2, a3));
-}
-nlohmann::json QTime_AddSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "secs");
-  return answerValue<QTime>(self->addSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_SecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->secsTo(a0));
-}
-nlohmann::json QTime_AddMSecs(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "ms");
-  return answerValue<QTime>(self->addMSecs(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsTo(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "a0");
-  return nlohmann::json(self->msecsTo(a0));
-}
-nlohmann::json static_QTime_FromMSecsSinceStartOfDay(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "msecs");
-  return answerValue<QTime>(QTime::fromMSecsSinceStartOfDay(a0), c.table, "core.QTime");
-}
-nlohmann::json QTime_MsecsSinceStartOfDay(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->msecsSinceStartOfDay());
-}
-nlohmann::json static_QTime_CurrentTime(GeneratedCall& c) {
-  return answerValue<QTime>(QTime::currentTime(), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readEnum<Qt::DateFormat>(c.arg(1), "f", kEnum22, 10);
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_FromString2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "s");
-  const auto a1 = readBoundedText(c.arg(1), "format", TextBound::DateFormat);
-  return answerValue<QTime>(QTime::fromString(a0, a1), c.table, "core.QTime");
-}
-nlohmann::json static_QTime_IsValid2(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "h");
-  const auto a1 = readInt<int>(c.arg(1), "m");
-  const auto a2 = readInt<int>(c.arg(2), "s");
-  const auto a3 = readInt<int>(c.arg(3), "ms");
-  return nlohmann::json(QTime::isValid(a0, a1, a2, a3));
-}
-nlohmann::json QTime_Start(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  self->start();
-  return nullptr;
-}
-nlohmann::json QTime_Restart(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->restart());
-}
-nlohmann::json QTime_Elapsed(GeneratedCall& c) {
-  auto* self = static_cast<QTime*>(c.self);
-  return nlohmann::json(self->elapsed());
-}
-nlohmann::json QTime_DestroyQTime(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTime[] = {
-    {"AddMSecs", &QTime_AddMSecs, nullptr, 1},
-    {"AddSecs", &QTime_AddSecs, nullptr, 1},
-    {"DestroyQTime", &QTime_DestroyQTime, nullptr, 0},
-    {"Elapsed", &QTime_Elapsed, nullptr, 0},
-    {"Hour", &QTime_Hour, nullptr, 0},
-    {"IsNull", &QTime_IsNull, nullptr, 0},
-    {"IsValid", &QTime_IsValid, nullptr, 0},
-    {"Minute", &QTime_Minute, nullptr, 0},
-    {"Msec", &QTime_Msec, nullptr, 0},
-    {"MsecsSinceStartOfDay", &QTime_MsecsSinceStartOfDay, nullptr, 0},
-    {"MsecsTo", &QTime_MsecsTo, nullptr, 1},
-    {"Restart", &QTime_Restart, nullptr, 0},
-    {"Second", &QTime_Second, nullptr, 0},
-    {"SecsTo", &QTime_SecsTo, nullptr, 1},
-    {"SetHMS", &QTime_SetHMS, nullptr, 4},
-    {"Start", &QTime_Start, nullptr, 0},
-    {"ToString", &QTime_ToString, nullptr, 1},
-    {"ToString2", &QTime_ToString2, nullptr, 1},
-    {"ToString3", &QTime_ToString3, nullptr, 1},
-};
-extern const GeneratedClass kClass_QTime = {"core.QTime", kMembers_QTime, 19, ReceiverKind::Value};
-
-// ---- QTimeEdit
-void* as_QTimeEdit(void* receiver) {
-  return static_cast<QTimeEdit*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QTimeEdit(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTimeEdit(a0), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json new_QTimeEdit2(GeneratedCall& c) {
-  const auto& a0 = readValue<QTime>(c.arg(0), c, "core.QTime", "time");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QTimeEdit(a0, a1), c.table, "widgets.QTimeEdit");
-}
-nlohmann::json QTimeEdit_ConnectUserTimeChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTimeEdit*>(c.self);
+nlohmann::json static_QObject_RegisterUserData(GeneratedCall&) {
+  return nlohmann::json(QObject::registerUserData());
+}
+nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTimeEdit::userTimeChanged, self, [deliver, table, self](QTime s0) {
+    return QObject::connect(self, &QObject::destroyed, self, [deliver, table, self](QObject* s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QTime>(s0, t, "core.QTime")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
     });
   });
 }
-void* as_QTimeEdit_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTimeEdit*>(static_cast<QObject*>(receiver)));
+nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QTimeEdit[] = {
+nlohmann::json QObject_Parent(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "core.QObject");
+}
+nlohmann::json QObject_DeleteLater(GeneratedCall& c) {
+  auto* self = static_cast<QObject*>(c.self);
+  return releaseObject(c, self);
+}
+const GeneratedMember kMembers_QObject[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, ReceiverKind::Object};
+
+// ---- QPaintDevice
+nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->devType());
+}
+nlohmann::json QPaintDevice_PaintingActive(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->paintingActive());
+}
+nlohmann::json QPaintDevice_Width(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->width());
+}
+nlohmann::json QPaintDevice_Height(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->height());
+}
+nlohmann::json QPaintDevice_WidthMM(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->widthMM());
+}
+nlohmann::json QPaintDevice_HeightMM(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->heightMM());
+}
+nlohmann::json QPaintDevice_LogicalDpiX(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->logicalDpiX());
+}
+nlohmann::json QPaintDevice_LogicalDpiY(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->logicalDpiY());
+}
+nlohmann::json QPaintDevice_PhysicalDpiX(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->physicalDpiX());
+}
+nlohmann::json QPaintDevice_PhysicalDpiY(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->physicalDpiY());
+}
+nlohmann::json QPaintDevice_DevicePixelRatio(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->devicePixelRatio());
+}
+nlohmann::json QPaintDevice_DevicePixelRatioF(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(static_cast<double>(self->devicePixelRatioF()));
+}
+nlohmann::json QPaintDevice_ColorCount(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->colorCount());
+}
+nlohmann::json QPaintDevice_Depth(GeneratedCall& c) {
+  auto* self = static_cast<QPaintDevice*>(c.self);
+  return nlohmann::json(self->depth());
+}
+nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
+  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
+}
+void* as_QPaintDevice_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(receiver);
+}
+const GeneratedMember kMembers_QPaintDevice[] = {
+    {"ColorCount", &QPaintDevice_ColorCount, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevType", &QPaintDevice_DevType, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPaintDevice_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Height", &QPaintDevice_Height, as_QPaintDevice_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QPaintDevice_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
+    {"Width", &QPaintDevice_Width, as_QPaintDevice_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QPaintDevice_to_QPaintDevice, 0},
+};
+extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", kMembers_QPaintDevice, 14, ReceiverKind::Object};
+
+// ---- QRadioButton
+void* as_QRadioButton(void* receiver) {
+  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QRadioButton(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
+}
+nlohmann::json new_QRadioButton2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
+}
+nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QRadioButton*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+void* as_QRadioButton_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QRadioButton*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QRadioButton[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
+    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
+    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
+    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QRadioButton_to_QPaintDevice, 0},
+    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
+    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
+    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QRadioButton_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRadioButton_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRadioButton_to_QPaintDevice, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
+    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
+    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
+    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRadioButton_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
+    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
+    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
+    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
+    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
+    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 299, ReceiverKind::Object};
+
+// ---- QRubberBand
+void* as_QRubberBand(void* receiver) {
+  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QRubberBand(GeneratedCall& c) {
+  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum1, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
+  return answerNewObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
+}
+nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  return answerEnum(self->shape());
+}
+nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Move(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  self->move(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  self->move(a0);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QRubberBand*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
+  self->resize(a0);
+  return nullptr;
+}
+void* as_QRubberBand_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QRubberBand*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QRubberBand[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QRubberBand_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QRubberBand_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRubberBand_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRubberBand_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QRubberBand_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
+    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRubberBand_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
+    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
+    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QRubberBand_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 266, ReceiverKind::Object};
+
+// ---- QScroller
+void* as_QScroller(void* receiver) {
+  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return nlohmann::json(QScroller::hasScroller(a0));
+}
+nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
+}
+nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
+}
+nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum6, 4);
+  return answerEnum(QScroller::grabGesture(a0, a1));
+}
+nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  return answerEnum(QScroller::grabbedGesture(a0));
+}
+nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
+  QScroller::ungrabGesture(a0);
+  return nullptr;
+}
+nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
+  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
+}
+nlohmann::json QScroller_Target(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
+}
+nlohmann::json QScroller_State(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerEnum(self->state());
+}
+nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum15, 3);
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
+  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
+  return nlohmann::json(self->handleInput(a0, a1, a2));
+}
+nlohmann::json QScroller_Stop(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->stop();
+  return nullptr;
+}
+nlohmann::json QScroller_Velocity(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
+}
+nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
+}
+nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsX(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsX(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
+  self->setSnapPositionsY(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
+  self->setSnapPositionsY(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
+  self->setScrollerProperties(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->scrollTo(a0);
+  return nullptr;
+}
+nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  self->ensureVisible(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
+  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
+  self->ensureVisible(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  self->resendPrepareEvent();
+  return nullptr;
+}
+nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table, self](QScroller::State s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
+  auto* self = static_cast<QScroller*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table, self](QScrollerProperties s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QScroller[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
+    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
+    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
+    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
+    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
+    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
+    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
+    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
+    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
+    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
+    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
+    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
+    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"State", &QScroller_State, as_QScroller, 0},
+    {"Stop", &QScroller_Stop, as_QScroller, 0},
+    {"Target", &QScroller_Target, as_QScroller, 0},
+    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
+};
+extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, ReceiverKind::Object};
+
+// ---- QScrollerProperties
+nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
+  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
+}
+nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
+  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
+  QScrollerProperties::setDefaultScrollerProperties(a0);
+  return nullptr;
+}
+nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
+  QScrollerProperties::unsetDefaultScrollerProperties();
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum16, 21);
+  return answerVariant(self->scrollMetric(a0), c.table);
+}
+nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
+  auto* self = static_cast<QScrollerProperties*>(c.self);
+  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum16, 21);
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setScrollMetric(a0, a1);
+  return nullptr;
+}
+nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QScrollerProperties[] = {
+    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
+    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
+    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
+};
+extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
+
+// ---- QSpacerItem
+nlohmann::json new_QSpacerItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum17, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum17, 7);
+  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "w");
+  const auto a1 = readInt<int>(c.arg(1), "h");
+  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum17, 7);
+  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum17, 7);
+  self->changeSize(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
+}
+nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerFlags(self->expandingDirections());
+}
+nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return nlohmann::json(self->isEmpty());
+}
+nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
+}
+nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
+  auto* self = static_cast<QSpacerItem*>(c.self);
+  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
+}
+void* as_QSpacerItem_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver)));
+}
+void* as_QSpacerItem_to_QSpacerItem(void* receiver) {
+  return static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver));
+}
+const GeneratedMember kMembers_QSpacerItem[] = {
+    {"Alignment", &QLayoutItem_Alignment, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ChangeSize", &QSpacerItem_ChangeSize, as_QSpacerItem_to_QSpacerItem, 4},
+    {"ControlTypes", &QLayoutItem_ControlTypes, as_QSpacerItem_to_QLayoutItem, 0},
+    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Geometry", &QSpacerItem_Geometry, as_QSpacerItem_to_QSpacerItem, 0},
+    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QSpacerItem_to_QLayoutItem, 0},
+    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"Invalidate", &QLayoutItem_Invalidate, as_QSpacerItem_to_QLayoutItem, 0},
+    {"IsEmpty", &QSpacerItem_IsEmpty, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Layout", &QLayoutItem_Layout, as_QSpacerItem_to_QLayoutItem, 0},
+    {"MaximumSize", &QSpacerItem_MaximumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
+    {"MinimumSize", &QSpacerItem_MinimumSize, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SetAlignment", &QLayoutItem_SetAlignment, as_QSpacerItem_to_QLayoutItem, 1},
+    {"SetGeometry", &QSpacerItem_SetGeometry, as_QSpacerItem_to_QSpacerItem, 1},
+    {"SizeHint", &QSpacerItem_SizeHint, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SizePolicy", &QSpacerItem_SizePolicy, as_QSpacerItem_to_QSpacerItem, 0},
+    {"SpacerItem", &QSpacerItem_SpacerItem, as_QSpacerItem_to_QSpacerItem, 0},
+    {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
+
+// ---- QSpinBox
+void* as_QSpinBox(void* receiver) {
+  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSpinBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
+}
+nlohmann::json QSpinBox_Value(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->value());
+}
+nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->prefix());
+}
+nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->suffix());
+}
+nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readText(c.arg(0), "suffix");
+  self->setSuffix(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerText(self->cleanText());
+}
+nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->singleStep());
+}
+nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setSingleStep(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->minimum());
+}
+nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  self->setMinimum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->maximum());
+}
+nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "max");
+  self->setMaximum(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "min");
+  const auto a1 = readInt<int>(c.arg(1), "max");
+  self->setRange(a0, a1);
+  return nullptr;
+}
+nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return answerEnum(self->stepType());
+}
+nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum1, 2);
+  self->setStepType(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  return nlohmann::json(self->displayIntegerBase());
+}
+nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "base");
+  self->setDisplayIntegerBase(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "val");
+  self->setValue(a0);
+  return nullptr;
+}
+nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
+  auto* self = static_cast<QSpinBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QSpinBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSpinBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSpinBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -7493,33 +6414,24 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
     {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
-    {"Calendar", &QDateTimeEdit_Calendar, as_QDateTimeEdit, 0},
-    {"CalendarPopup", &QDateTimeEdit_CalendarPopup, as_QDateTimeEdit, 0},
-    {"CalendarWidget", &QDateTimeEdit_CalendarWidget, as_QDateTimeEdit, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"Clear", &QDateTimeEdit_Clear, as_QDateTimeEdit, 0},
+    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
+    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearMaximumDate", &QDateTimeEdit_ClearMaximumDate, as_QDateTimeEdit, 0},
-    {"ClearMaximumDateTime", &QDateTimeEdit_ClearMaximumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMaximumTime", &QDateTimeEdit_ClearMaximumTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumDate", &QDateTimeEdit_ClearMinimumDate, as_QDateTimeEdit, 0},
-    {"ClearMinimumDateTime", &QDateTimeEdit_ClearMinimumDateTime, as_QDateTimeEdit, 0},
-    {"ClearMinimumTime", &QDateTimeEdit_ClearMinimumTime, as_QDateTimeEdit, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTimeEdit_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSpinBox_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDateChanged", &QDateTimeEdit_ConnectDateChanged, as_QDateTimeEdit, 1},
-    {"ConnectDateTimeChanged", &QDateTimeEdit_ConnectDateTimeChanged, as_QDateTimeEdit, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTimeChanged", &QDateTimeEdit_ConnectTimeChanged, as_QDateTimeEdit, 1},
-    {"ConnectUserTimeChanged", &QTimeEdit_ConnectUserTimeChanged, as_QTimeEdit, 1},
+    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
+    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
+    {"ConnectValueChanged2", &QSpinBox_ConnectValueChanged2, as_QSpinBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -7528,29 +6440,23 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSection", &QDateTimeEdit_CurrentSection, as_QDateTimeEdit, 0},
-    {"CurrentSectionIndex", &QDateTimeEdit_CurrentSectionIndex, as_QDateTimeEdit, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"Date", &QDateTimeEdit_Date, as_QDateTimeEdit, 0},
-    {"DateTime", &QDateTimeEdit_DateTime, as_QDateTimeEdit, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTimeEdit_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSpinBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTimeEdit_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTimeEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSpinBox_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDateTimeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTimeChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectUserTimeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayFormat", &QDateTimeEdit_DisplayFormat, as_QDateTimeEdit, 0},
-    {"DisplayedSections", &QDateTimeEdit_DisplayedSections, as_QDateTimeEdit, 0},
+    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -7575,7 +6481,7 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSpinBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
@@ -7611,8 +6517,8 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -7621,18 +6527,14 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumDate", &QDateTimeEdit_MaximumDate, as_QDateTimeEdit, 0},
-    {"MaximumDateTime", &QDateTimeEdit_MaximumDateTime, as_QDateTimeEdit, 0},
+    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumTime", &QDateTimeEdit_MaximumTime, as_QDateTimeEdit, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MinimumDate", &QDateTimeEdit_MinimumDate, as_QDateTimeEdit, 0},
-    {"MinimumDateTime", &QDateTimeEdit_MinimumDateTime, as_QDateTimeEdit, 0},
+    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumTime", &QDateTimeEdit_MinimumTime, as_QDateTimeEdit, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -7642,13 +6544,14 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTimeEdit_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSpinBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTimeEdit_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTimeEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
@@ -7668,9 +6571,6 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SectionAt", &QDateTimeEdit_SectionAt, as_QDateTimeEdit, 1},
-    {"SectionCount", &QDateTimeEdit_SectionCount, as_QDateTimeEdit, 0},
-    {"SectionText", &QDateTimeEdit_SectionText, as_QDateTimeEdit, 1},
     {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
     {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
@@ -7683,22 +6583,13 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
     {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetCalendar", &QDateTimeEdit_SetCalendar, as_QDateTimeEdit, 1},
-    {"SetCalendarPopup", &QDateTimeEdit_SetCalendarPopup, as_QDateTimeEdit, 1},
-    {"SetCalendarWidget", &QDateTimeEdit_SetCalendarWidget, as_QDateTimeEdit, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCurrentSection", &QDateTimeEdit_SetCurrentSection, as_QDateTimeEdit, 1},
-    {"SetCurrentSectionIndex", &QDateTimeEdit_SetCurrentSectionIndex, as_QDateTimeEdit, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDate", &QDateTimeEdit_SetDate, as_QDateTimeEdit, 1},
-    {"SetDateRange", &QDateTimeEdit_SetDateRange, as_QDateTimeEdit, 2},
-    {"SetDateTime", &QDateTimeEdit_SetDateTime, as_QDateTimeEdit, 1},
-    {"SetDateTimeRange", &QDateTimeEdit_SetDateTimeRange, as_QDateTimeEdit, 2},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayFormat", &QDateTimeEdit_SetDisplayFormat, as_QDateTimeEdit, 1},
+    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -7722,42 +6613,40 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumDate", &QDateTimeEdit_SetMaximumDate, as_QDateTimeEdit, 1},
-    {"SetMaximumDateTime", &QDateTimeEdit_SetMaximumDateTime, as_QDateTimeEdit, 1},
+    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumTime", &QDateTimeEdit_SetMaximumTime, as_QDateTimeEdit, 1},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimumDate", &QDateTimeEdit_SetMinimumDate, as_QDateTimeEdit, 1},
-    {"SetMinimumDateTime", &QDateTimeEdit_SetMinimumDateTime, as_QDateTimeEdit, 1},
+    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumTime", &QDateTimeEdit_SetMinimumTime, as_QDateTimeEdit, 1},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
+    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
     {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetSelectedSection", &QDateTimeEdit_SetSelectedSection, as_QDateTimeEdit, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
     {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTime", &QDateTimeEdit_SetTime, as_QDateTimeEdit, 1},
-    {"SetTimeRange", &QDateTimeEdit_SetTimeRange, as_QDateTimeEdit, 2},
-    {"SetTimeSpec", &QDateTimeEdit_SetTimeSpec, as_QDateTimeEdit, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -7778,23 +6667,24 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDateTimeEdit_SizeHint, as_QDateTimeEdit, 0},
+    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QDateTimeEdit_StepBy, as_QDateTimeEdit, 1},
+    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
     {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
+    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
     {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
     {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"Time", &QDateTimeEdit_Time, as_QDateTimeEdit, 0},
-    {"TimeSpec", &QDateTimeEdit_TimeSpec, as_QDateTimeEdit, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -7809,10 +6699,11 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTimeEdit_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSpinBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -7829,392 +6720,95 @@ const GeneratedMember kMembers_QTimeEdit[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTimeEdit = {"widgets.QTimeEdit", kMembers_QTimeEdit, 349, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 319, ReceiverKind::Object};
 
-// ---- QTreeView
-void* as_QTreeView(void* receiver) {
-  return static_cast<QTreeView*>(static_cast<QObject*>(receiver));
+// ---- QStackedWidget
+void* as_QStackedWidget(void* receiver) {
+  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTreeView(GeneratedCall& c) {
+nlohmann::json new_QStackedWidget(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QTreeView(a0), c.table, "widgets.QTreeView");
+  return answerNewObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
 }
-nlohmann::json QTreeView_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
+nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  return nlohmann::json(self->addWidget(a0));
+}
+nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
+  refuseAncestor(a1, self, "w");
+  return nlohmann::json(self->insertWidget(a0, a1));
+}
+nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->removeWidget(a0);
   return nullptr;
 }
-nlohmann::json QTreeView_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
+nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->currentIndex());
+}
+nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
+  return nlohmann::json(self->indexOf(a0));
+}
+nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
   return nullptr;
 }
-nlohmann::json QTreeView_SetSelectionModel(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
-  refuseAncestor(a0, self, "selectionModel");
-  self->setSelectionModel(a0);
+nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setCurrentWidget(a0);
   return nullptr;
 }
-nlohmann::json QTreeView_Header(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->header())), c.table, "widgets.QHeaderView");
-}
-nlohmann::json QTreeView_SetHeader(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
-  refuseAncestor(a0, self, "header");
-  self->setHeader(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_AutoExpandDelay(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->autoExpandDelay());
-}
-nlohmann::json QTreeView_SetAutoExpandDelay(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "delay");
-  self->setAutoExpandDelay(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_Indentation(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->indentation());
-}
-nlohmann::json QTreeView_SetIndentation(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "i");
-  self->setIndentation(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ResetIndentation(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->resetIndentation();
-  return nullptr;
-}
-nlohmann::json QTreeView_RootIsDecorated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->rootIsDecorated());
-}
-nlohmann::json QTreeView_SetRootIsDecorated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "show");
-  self->setRootIsDecorated(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_UniformRowHeights(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->uniformRowHeights());
-}
-nlohmann::json QTreeView_SetUniformRowHeights(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "uniform");
-  self->setUniformRowHeights(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ItemsExpandable(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->itemsExpandable());
-}
-nlohmann::json QTreeView_SetItemsExpandable(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setItemsExpandable(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ExpandsOnDoubleClick(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->expandsOnDoubleClick());
-}
-nlohmann::json QTreeView_SetExpandsOnDoubleClick(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setExpandsOnDoubleClick(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ColumnViewportPosition(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnViewportPosition(a0));
-}
-nlohmann::json QTreeView_ColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->columnWidth(a0));
-}
-nlohmann::json QTreeView_SetColumnWidth(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readInt<int>(c.arg(1), "width");
-  self->setColumnWidth(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_ColumnAt(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  return nlohmann::json(self->columnAt(a0));
-}
-nlohmann::json QTreeView_IsColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  return nlohmann::json(self->isColumnHidden(a0));
-}
-nlohmann::json QTreeView_SetColumnHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readBool(c.arg(1), "hide");
-  self->setColumnHidden(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsHeaderHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->isHeaderHidden());
-}
-nlohmann::json QTreeView_SetHeaderHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "hide");
-  self->setHeaderHidden(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->isRowHidden(a0, a1));
-}
-nlohmann::json QTreeView_SetRowHidden(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  const auto a2 = readBool(c.arg(2), "hide");
-  self->setRowHidden(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  return nlohmann::json(self->isFirstColumnSpanned(a0, a1));
-}
-nlohmann::json QTreeView_SetFirstColumnSpanned(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "row");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
-  const auto a2 = readBool(c.arg(2), "span");
-  self->setFirstColumnSpanned(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return nlohmann::json(self->isExpanded(a0));
-}
-nlohmann::json QTreeView_SetExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readBool(c.arg(1), "expand");
-  self->setExpanded(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_SetSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setSortingEnabled(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsSortingEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->isSortingEnabled());
-}
-nlohmann::json QTreeView_SetAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAnimated(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_IsAnimated(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->isAnimated());
-}
-nlohmann::json QTreeView_SetAllColumnsShowFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setAllColumnsShowFocus(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_AllColumnsShowFocus(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->allColumnsShowFocus());
-}
-nlohmann::json QTreeView_SetWordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "on");
-  self->setWordWrap(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_WordWrap(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->wordWrap());
-}
-nlohmann::json QTreeView_SetTreePosition(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
-  self->setTreePosition(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_TreePosition(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  return nlohmann::json(self->treePosition());
-}
-nlohmann::json QTreeView_KeyboardSearch(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readText(c.arg(0), "search");
-  self->keyboardSearch(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum6, 4);
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_IndexAt(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QTreeView_IndexAbove(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QModelIndex>(self->indexAbove(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QTreeView_IndexBelow(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  return answerValue<QModelIndex>(self->indexBelow(a0), c.table, "core.QModelIndex");
-}
-nlohmann::json QTreeView_DoItemsLayout(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->doItemsLayout();
-  return nullptr;
-}
-nlohmann::json QTreeView_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->reset();
-  return nullptr;
-}
-nlohmann::json QTreeView_DataChanged(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "topLeft");
-  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "bottomRight");
-  const auto a2 = readList<QVector<int>>(c.arg(2), "roles", [&](const nlohmann::json& e) { return readInt<int>(e, "roles"); });
-  self->dataChanged(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QTreeView_SelectAll(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->selectAll();
-  return nullptr;
-}
-nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
+nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeView::expanded, self, [deliver, table, self](QModelIndex s0) {
+    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QTreeView_ConnectCollapsed(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
+nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QStackedWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table, self](QModelIndex s0) {
+    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table, self](int s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
     });
   });
 }
-nlohmann::json QTreeView_HideColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->hideColumn(a0);
-  return nullptr;
+void* as_QStackedWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QStackedWidget*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QTreeView_ShowColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->showColumn(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_Expand(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->expand(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_Collapse(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->collapse(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_ResizeColumnToContents(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->resizeColumnToContents(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  self->sortByColumn(a0);
-  return nullptr;
-}
-nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "column");
-  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum7, 2);
-  self->sortByColumn(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_ExpandAll(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->expandAll();
-  return nullptr;
-}
-nlohmann::json QTreeView_ExpandRecursively(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  const auto a1 = readInt<int>(c.arg(1), "depth");
-  self->expandRecursively(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTreeView_CollapseAll(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  self->collapseAll();
-  return nullptr;
-}
-nlohmann::json QTreeView_ExpandToDepth(GeneratedCall& c) {
-  auto* self = static_cast<QTreeView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "depth");
-  self->expandToDepth(a0);
-  return nullptr;
-}
-void* as_QTreeView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QTreeView*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QTreeView[] = {
+const GeneratedMember kMembers_QStackedWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -8222,13 +6816,9 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
+    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
-    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
-    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -8239,71 +6829,38 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
-    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
-    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QTreeView_to_QPaintDevice, 0},
-    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
-    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
-    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
-    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
-    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
-    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QStackedWidget_to_QPaintDevice, 0},
+    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
-    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
-    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
-    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
-    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
+    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
-    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QTreeView_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QStackedWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTreeView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTreeView_to_QPaintDevice, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStackedWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStackedWidget_to_QPaintDevice, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
-    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
-    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
-    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
-    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
-    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
-    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
-    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
-    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
-    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
-    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -8324,52 +6881,34 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Header", &QTreeView_Header, as_QTreeView, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QTreeView_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QStackedWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
-    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
-    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
-    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
-    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
-    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
-    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
-    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
-    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
-    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -8377,19 +6916,13 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
-    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
-    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
-    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
-    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
-    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTreeView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTreeView_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -8400,29 +6933,26 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"Mask", &QWidget_Mask, as_QWidget, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTreeView_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStackedWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTreeView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeView_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -8432,65 +6962,34 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
-    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
-    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
-    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
-    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
-    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
-    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
-    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
-    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
-    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
-    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
-    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
-    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
-    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
-    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
-    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
-    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
+    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
-    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
-    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
-    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
-    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
-    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
-    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -8508,20 +7007,8 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
-    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
-    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
-    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
-    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
-    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
-    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
-    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -8536,39 +7023,22 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModel", &QTreeView_SetModel, as_QTreeView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
-    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
-    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
-    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
-    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
-    {"SetSelectionModel", &QTreeView_SetSelectionModel, as_QTreeView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
-    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -8582,58 +7052,41 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
-    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
-    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
-    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
-    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SortByColumn", &QTreeView_SortByColumn, as_QTreeView, 1},
-    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update", &QWidget_Update, as_QWidget, 0},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QTreeView_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QStackedWidget_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -8646,19 +7099,1849 @@ const GeneratedMember kMembers_QTreeView[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 434, ReceiverKind::Object};
+extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 292, ReceiverKind::Object};
 
-// ---- QTreeWidgetItemIterator
-nlohmann::json QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator(GeneratedCall& c) {
+// ---- QStyleOptionRubberBand
+nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
+  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
+}
+nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
   return destroyValue(c);
 }
-const GeneratedMember kMembers_QTreeWidgetItemIterator[] = {
-    {"DestroyQTreeWidgetItemIterator", &QTreeWidgetItemIterator_DestroyQTreeWidgetItemIterator, nullptr, 0},
+void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
+    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
 };
-extern const GeneratedClass kClass_QTreeWidgetItemIterator = {"widgets.QTreeWidgetItemIterator", kMembers_QTreeWidgetItemIterator, 1, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionTitleBar
+nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
+}
+nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
+    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
+
+// ---- QSystemTrayIcon
+void* as_QSystemTrayIcon(void* receiver) {
+  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
+}
+nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
+}
+nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  self->setContextMenu(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
+}
+nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
+  return nlohmann::json(QSystemTrayIcon::supportsMessages());
+}
+nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
+}
+nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->show();
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  self->hide();
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
+  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
+  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum6, 4);
+  const auto a3 = readInt<int>(c.arg(3), "msecs");
+  self->showMessage(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table, self](QSystemTrayIcon::ActivationReason s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
+  auto* self = static_cast<QSystemTrayIcon*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QSystemTrayIcon[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
+    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
+    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
+    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
+    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
+    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
+    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
+    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
+};
+extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
+
+// ---- QTableWidgetItem
+nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "text");
+  const auto a2 = readInt<int>(c.arg(2), "type");
+  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidgetItem_Clone(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerItem<QTableWidgetItem>(self->clone(), c.table, "widgets.QTableWidgetItem");
+}
+nlohmann::json QTableWidgetItem_TableWidget(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tableWidget())), c.table, "widgets.QTableWidget");
+}
+nlohmann::json QTableWidgetItem_Row(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->row());
+}
+nlohmann::json QTableWidgetItem_Column(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->column());
+}
+nlohmann::json QTableWidgetItem_SetSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBool(c.arg(0), "select");
+  self->setSelected(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_IsSelected(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->isSelected());
+}
+nlohmann::json QTableWidgetItem_Flags(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerFlags(self->flags());
+}
+nlohmann::json QTableWidgetItem_SetFlags(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
+  self->setFlags(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QTableWidgetItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Icon(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
+}
+nlohmann::json QTableWidgetItem_SetIcon(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  self->setIcon(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_StatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->statusTip());
+}
+nlohmann::json QTableWidgetItem_SetStatusTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readText(c.arg(0), "statusTip");
+  self->setStatusTip(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QTableWidgetItem_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_WhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerText(self->whatsThis());
+}
+nlohmann::json QTableWidgetItem_SetWhatsThis(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
+  self->setWhatsThis(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QTableWidgetItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_TextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->textAlignment());
+}
+nlohmann::json QTableWidgetItem_SetTextAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "alignment");
+  self->setTextAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_BackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTableWidgetItem_SetBackgroundColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setBackgroundColor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Background(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QTableWidgetItem_SetBackground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackground(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_TextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTableWidgetItem_SetTextColor(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setTextColor(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QTableWidgetItem_SetForeground(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForeground(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerEnum(self->checkState());
+}
+nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum9, 3);
+  self->setCheckState(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QTableWidgetItem_SetSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  self->setSizeHint(a0);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Data(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  return answerVariant(self->data(a0), c.table);
+}
+nlohmann::json QTableWidgetItem_SetData(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setData(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTableWidgetItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QTableWidgetItem_DestroyQTableWidgetItem(GeneratedCall& c) {
+  auto* self = static_cast<QTableWidgetItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QTableWidgetItem*>(self));
+    delete self;
+  });
+}
+void* as_QTableWidgetItem_to_QTableWidgetItem(void* receiver) {
+  return static_cast<QTableWidgetItem*>(static_cast<QTableWidgetItem*>(receiver));
+}
+const GeneratedMember kMembers_QTableWidgetItem[] = {
+    {"Background", &QTableWidgetItem_Background, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"BackgroundColor", &QTableWidgetItem_BackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"CheckState", &QTableWidgetItem_CheckState, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Clone", &QTableWidgetItem_Clone, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Column", &QTableWidgetItem_Column, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Data", &QTableWidgetItem_Data, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"DestroyQTableWidgetItem", &QTableWidgetItem_DestroyQTableWidgetItem, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Flags", &QTableWidgetItem_Flags, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Font", &QTableWidgetItem_Font, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Foreground", &QTableWidgetItem_Foreground, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Icon", &QTableWidgetItem_Icon, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"IsSelected", &QTableWidgetItem_IsSelected, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Row", &QTableWidgetItem_Row, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"SetBackground", &QTableWidgetItem_SetBackground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetBackgroundColor", &QTableWidgetItem_SetBackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetCheckState", &QTableWidgetItem_SetCheckState, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetData", &QTableWidgetItem_SetData, as_QTableWidgetItem_to_QTableWidgetItem, 2},
+    {"SetFlags", &QTableWidgetItem_SetFlags, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetFont", &QTableWidgetItem_SetFont, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetForeground", &QTableWidgetItem_SetForeground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetIcon", &QTableWidgetItem_SetIcon, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetSelected", &QTableWidgetItem_SetSelected, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetSizeHint", &QTableWidgetItem_SetSizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetStatusTip", &QTableWidgetItem_SetStatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetText", &QTableWidgetItem_SetText, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetTextAlignment", &QTableWidgetItem_SetTextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetTextColor", &QTableWidgetItem_SetTextColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetToolTip", &QTableWidgetItem_SetToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SetWhatsThis", &QTableWidgetItem_SetWhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 1},
+    {"SizeHint", &QTableWidgetItem_SizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"StatusTip", &QTableWidgetItem_StatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TableWidget", &QTableWidgetItem_TableWidget, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Text", &QTableWidgetItem_Text, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TextAlignment", &QTableWidgetItem_TextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"TextColor", &QTableWidgetItem_TextColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"ToolTip", &QTableWidgetItem_ToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"Type", &QTableWidgetItem_Type, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+    {"WhatsThis", &QTableWidgetItem_WhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+};
+extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 38, ReceiverKind::Item};
+
+// ---- QTextCharFormat
+nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
+  return answerValue<QTextCharFormat>(QTextCharFormat(), c.table, "gui.QTextCharFormat");
+}
+nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum1, 2);
+  self->setFont(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_SetFont2(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_Font(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QTextCharFormat_SetFontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "family");
+  self->setFontFamily(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontFamily(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->fontFamily());
+}
+nlohmann::json QTextCharFormat_SetFontFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "families");
+  self->setFontFamilies(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontFamilies(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerVariant(self->fontFamilies(), c.table);
+}
+nlohmann::json QTextCharFormat_SetFontStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "styleName");
+  self->setFontStyleName(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStyleName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerVariant(self->fontStyleName(), c.table);
+}
+nlohmann::json QTextCharFormat_SetFontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "size"));
+  self->setFontPointSize(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontPointSize(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontPointSize()));
+}
+nlohmann::json QTextCharFormat_SetFontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "weight");
+  self->setFontWeight(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontWeight(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontWeight());
+}
+nlohmann::json QTextCharFormat_SetFontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "italic");
+  self->setFontItalic(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontItalic());
+}
+nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum3, 5);
+  self->setFontCapitalization(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontCapitalization());
+}
+nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum1, 2);
+  self->setFontLetterSpacingType(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontLetterSpacingType(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontLetterSpacingType());
+}
+nlohmann::json QTextCharFormat_SetFontLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setFontLetterSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontLetterSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontLetterSpacing()));
+}
+nlohmann::json QTextCharFormat_SetFontWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
+  self->setFontWordSpacing(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontWordSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontWordSpacing()));
+}
+nlohmann::json QTextCharFormat_SetFontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "underline");
+  self->setFontUnderline(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontUnderline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontUnderline());
+}
+nlohmann::json QTextCharFormat_SetFontOverline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "overline");
+  self->setFontOverline(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontOverline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontOverline());
+}
+nlohmann::json QTextCharFormat_SetFontStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "strikeOut");
+  self->setFontStrikeOut(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStrikeOut(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontStrikeOut());
+}
+nlohmann::json QTextCharFormat_SetUnderlineColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
+  self->setUnderlineColor(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_UnderlineColor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QColor>(self->underlineColor(), c.table, "gui.QColor");
+}
+nlohmann::json QTextCharFormat_SetFontFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "fixedPitch");
+  self->setFontFixedPitch(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontFixedPitch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontFixedPitch());
+}
+nlohmann::json QTextCharFormat_SetFontStretch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "factor");
+  self->setFontStretch(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontStretch());
+}
+nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum18, 9);
+  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum19, 14);
+  self->setFontStyleHint(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum19, 14);
+  self->setFontStyleStrategy(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontStyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontStyleHint());
+}
+nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontStyleStrategy());
+}
+nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum6, 4);
+  self->setFontHintingPreference(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontHintingPreference(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->fontHintingPreference());
+}
+nlohmann::json QTextCharFormat_SetFontKerning(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setFontKerning(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->fontKerning());
+}
+nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum20, 8);
+  self->setUnderlineStyle(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->underlineStyle());
+}
+nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum21, 7);
+  self->setVerticalAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_VerticalAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerEnum(self->verticalAlignment());
+}
+nlohmann::json QTextCharFormat_SetTextOutline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
+  self->setTextOutline(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TextOutline(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerValue<QPen>(self->textOutline(), c.table, "gui.QPen");
+}
+nlohmann::json QTextCharFormat_SetToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
+  self->setToolTip(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_ToolTip(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->toolTip());
+}
+nlohmann::json QTextCharFormat_SetAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readBool(c.arg(0), "anchor");
+  self->setAnchor(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_IsAnchor(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->isAnchor());
+}
+nlohmann::json QTextCharFormat_SetAnchorHref(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "value");
+  self->setAnchorHref(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorHref(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->anchorHref());
+}
+nlohmann::json QTextCharFormat_SetAnchorName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  self->setAnchorName(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorName(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerText(self->anchorName());
+}
+nlohmann::json QTextCharFormat_SetAnchorNames(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "names");
+  self->setAnchorNames(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_AnchorNames(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return answerTextList(self->anchorNames());
+}
+nlohmann::json QTextCharFormat_SetTableCellRowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "tableCellRowSpan");
+  self->setTableCellRowSpan(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TableCellRowSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->tableCellRowSpan());
+}
+nlohmann::json QTextCharFormat_SetTableCellColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "tableCellColumnSpan");
+  self->setTableCellColumnSpan(a0);
+  return nullptr;
+}
+nlohmann::json QTextCharFormat_TableCellColumnSpan(GeneratedCall& c) {
+  auto* self = static_cast<QTextCharFormat*>(c.self);
+  return nlohmann::json(self->tableCellColumnSpan());
+}
+nlohmann::json QTextCharFormat_DestroyQTextCharFormat(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QTextCharFormat_to_QTextFormat(void* receiver) {
+  return static_cast<QTextFormat*>(static_cast<QTextCharFormat*>(receiver));
+}
+const GeneratedMember kMembers_QTextCharFormat[] = {
+    {"AnchorHref", &QTextCharFormat_AnchorHref, nullptr, 0},
+    {"AnchorName", &QTextCharFormat_AnchorName, nullptr, 0},
+    {"AnchorNames", &QTextCharFormat_AnchorNames, nullptr, 0},
+    {"Background", &QTextFormat_Background, as_QTextCharFormat_to_QTextFormat, 0},
+    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"DestroyQTextCharFormat", &QTextCharFormat_DestroyQTextCharFormat, nullptr, 0},
+    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Font", &QTextCharFormat_Font, nullptr, 0},
+    {"FontCapitalization", &QTextCharFormat_FontCapitalization, nullptr, 0},
+    {"FontFamilies", &QTextCharFormat_FontFamilies, nullptr, 0},
+    {"FontFamily", &QTextCharFormat_FontFamily, nullptr, 0},
+    {"FontFixedPitch", &QTextCharFormat_FontFixedPitch, nullptr, 0},
+    {"FontHintingPreference", &QTextCharFormat_FontHintingPreference, nullptr, 0},
+    {"FontItalic", &QTextCharFormat_FontItalic, nullptr, 0},
+    {"FontKerning", &QTextCharFormat_FontKerning, nullptr, 0},
+    {"FontLetterSpacing", &QTextCharFormat_FontLetterSpacing, nullptr, 0},
+    {"FontLetterSpacingType", &QTextCharFormat_FontLetterSpacingType, nullptr, 0},
+    {"FontOverline", &QTextCharFormat_FontOverline, nullptr, 0},
+    {"FontPointSize", &QTextCharFormat_FontPointSize, nullptr, 0},
+    {"FontStretch", &QTextCharFormat_FontStretch, nullptr, 0},
+    {"FontStrikeOut", &QTextCharFormat_FontStrikeOut, nullptr, 0},
+    {"FontStyleHint", &QTextCharFormat_FontStyleHint, nullptr, 0},
+    {"FontStyleName", &QTextCharFormat_FontStyleName, nullptr, 0},
+    {"FontStyleStrategy", &QTextCharFormat_FontStyleStrategy, nullptr, 0},
+    {"FontUnderline", &QTextCharFormat_FontUnderline, nullptr, 0},
+    {"FontWeight", &QTextCharFormat_FontWeight, nullptr, 0},
+    {"FontWordSpacing", &QTextCharFormat_FontWordSpacing, nullptr, 0},
+    {"Foreground", &QTextFormat_Foreground, as_QTextCharFormat_to_QTextFormat, 0},
+    {"HasProperty", &QTextFormat_HasProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"IntProperty", &QTextFormat_IntProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"IsAnchor", &QTextCharFormat_IsAnchor, nullptr, 0},
+    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"IsValid", &QTextCharFormat_IsValid, nullptr, 0},
+    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextCharFormat_to_QTextFormat, 0},
+    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Merge", &QTextFormat_Merge, as_QTextCharFormat_to_QTextFormat, 1},
+    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ObjectType", &QTextFormat_ObjectType, as_QTextCharFormat_to_QTextFormat, 0},
+    {"PenProperty", &QTextFormat_PenProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"Property", &QTextFormat_Property, as_QTextCharFormat_to_QTextFormat, 1},
+    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextCharFormat_to_QTextFormat, 0},
+    {"SetAnchor", &QTextCharFormat_SetAnchor, nullptr, 1},
+    {"SetAnchorHref", &QTextCharFormat_SetAnchorHref, nullptr, 1},
+    {"SetAnchorName", &QTextCharFormat_SetAnchorName, nullptr, 1},
+    {"SetAnchorNames", &QTextCharFormat_SetAnchorNames, nullptr, 1},
+    {"SetBackground", &QTextFormat_SetBackground, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetFont", &QTextCharFormat_SetFont, nullptr, 2},
+    {"SetFont2", &QTextCharFormat_SetFont2, nullptr, 1},
+    {"SetFontCapitalization", &QTextCharFormat_SetFontCapitalization, nullptr, 1},
+    {"SetFontFamilies", &QTextCharFormat_SetFontFamilies, nullptr, 1},
+    {"SetFontFamily", &QTextCharFormat_SetFontFamily, nullptr, 1},
+    {"SetFontFixedPitch", &QTextCharFormat_SetFontFixedPitch, nullptr, 1},
+    {"SetFontHintingPreference", &QTextCharFormat_SetFontHintingPreference, nullptr, 1},
+    {"SetFontItalic", &QTextCharFormat_SetFontItalic, nullptr, 1},
+    {"SetFontKerning", &QTextCharFormat_SetFontKerning, nullptr, 1},
+    {"SetFontLetterSpacing", &QTextCharFormat_SetFontLetterSpacing, nullptr, 1},
+    {"SetFontLetterSpacingType", &QTextCharFormat_SetFontLetterSpacingType, nullptr, 1},
+    {"SetFontOverline", &QTextCharFormat_SetFontOverline, nullptr, 1},
+    {"SetFontPointSize", &QTextCharFormat_SetFontPointSize, nullptr, 1},
+    {"SetFontStretch", &QTextCharFormat_SetFontStretch, nullptr, 1},
+    {"SetFontStrikeOut", &QTextCharFormat_SetFontStrikeOut, nullptr, 1},
+    {"SetFontStyleHint", &QTextCharFormat_SetFontStyleHint, nullptr, 2},
+    {"SetFontStyleName", &QTextCharFormat_SetFontStyleName, nullptr, 1},
+    {"SetFontStyleStrategy", &QTextCharFormat_SetFontStyleStrategy, nullptr, 1},
+    {"SetFontUnderline", &QTextCharFormat_SetFontUnderline, nullptr, 1},
+    {"SetFontWeight", &QTextCharFormat_SetFontWeight, nullptr, 1},
+    {"SetFontWordSpacing", &QTextCharFormat_SetFontWordSpacing, nullptr, 1},
+    {"SetForeground", &QTextFormat_SetForeground, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextCharFormat_to_QTextFormat, 1},
+    {"SetProperty", &QTextFormat_SetProperty, as_QTextCharFormat_to_QTextFormat, 2},
+    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextCharFormat_to_QTextFormat, 2},
+    {"SetTableCellColumnSpan", &QTextCharFormat_SetTableCellColumnSpan, nullptr, 1},
+    {"SetTableCellRowSpan", &QTextCharFormat_SetTableCellRowSpan, nullptr, 1},
+    {"SetTextOutline", &QTextCharFormat_SetTextOutline, nullptr, 1},
+    {"SetToolTip", &QTextCharFormat_SetToolTip, nullptr, 1},
+    {"SetUnderlineColor", &QTextCharFormat_SetUnderlineColor, nullptr, 1},
+    {"SetUnderlineStyle", &QTextCharFormat_SetUnderlineStyle, nullptr, 1},
+    {"SetVerticalAlignment", &QTextCharFormat_SetVerticalAlignment, nullptr, 1},
+    {"StringProperty", &QTextFormat_StringProperty, as_QTextCharFormat_to_QTextFormat, 1},
+    {"TableCellColumnSpan", &QTextCharFormat_TableCellColumnSpan, nullptr, 0},
+    {"TableCellRowSpan", &QTextCharFormat_TableCellRowSpan, nullptr, 0},
+    {"TextOutline", &QTextCharFormat_TextOutline, nullptr, 0},
+    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
+    {"ToolTip", &QTextCharFormat_ToolTip, nullptr, 0},
+    {"Type", &QTextFormat_Type, as_QTextCharFormat_to_QTextFormat, 0},
+    {"UnderlineColor", &QTextCharFormat_UnderlineColor, nullptr, 0},
+    {"UnderlineStyle", &QTextCharFormat_UnderlineStyle, nullptr, 0},
+    {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 109, ReceiverKind::Value};
+
+// ---- QTransform
+nlohmann::json new_QTransform(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum22, 1);
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform2(GeneratedCall& c) {
+  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform4(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
+  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
+}
+nlohmann::json new_QTransform5(GeneratedCall& c) {
+  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
+  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isAffine());
+}
+nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isIdentity());
+}
+nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isInvertible());
+}
+nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isScaling());
+}
+nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isRotating());
+}
+nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(self->isTranslating());
+}
+nlohmann::json QTransform_Type(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerEnum(self->type());
+}
+nlohmann::json QTransform_Determinant(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->determinant()));
+}
+nlohmann::json QTransform_Det(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->det()));
+}
+nlohmann::json QTransform_M11(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m11()));
+}
+nlohmann::json QTransform_M12(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m12()));
+}
+nlohmann::json QTransform_M13(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m13()));
+}
+nlohmann::json QTransform_M21(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m21()));
+}
+nlohmann::json QTransform_M22(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m22()));
+}
+nlohmann::json QTransform_M23(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m23()));
+}
+nlohmann::json QTransform_M31(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m31()));
+}
+nlohmann::json QTransform_M32(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m32()));
+}
+nlohmann::json QTransform_M33(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->m33()));
+}
+nlohmann::json QTransform_Dx(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dx()));
+}
+nlohmann::json QTransform_Dy(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return nlohmann::json(static_cast<double>(self->dy()));
+}
+nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
+  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
+  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
+  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
+  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
+  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
+  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
+  return nullptr;
+}
+nlohmann::json QTransform_Inverted(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
+  return answerValue<QTransform>(self->inverted(a0), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Translate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Scale(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
+  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Shear(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
+  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Rotate(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
+  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
+  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
+  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  self->reset();
+  return nullptr;
+}
+nlohmann::json QTransform_Map(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
+}
+nlohmann::json QTransform_Map2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
+  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
+}
+nlohmann::json QTransform_Map3(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
+  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
+}
+nlohmann::json QTransform_Map4(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
+  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
+}
+nlohmann::json QTransform_Map5(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
+  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
+}
+nlohmann::json QTransform_Map6(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
+  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QTransform_Map7(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
+}
+nlohmann::json QTransform_Map8(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
+  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
+}
+nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
+}
+nlohmann::json QTransform_MapRect(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
+  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
+  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
+}
+nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
+  auto* self = static_cast<QTransform*>(c.self);
+  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
+}
+nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
+  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
+}
+nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QTransform[] = {
+    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
+    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
+    {"Det", &QTransform_Det, nullptr, 0},
+    {"Determinant", &QTransform_Determinant, nullptr, 0},
+    {"Dx", &QTransform_Dx, nullptr, 0},
+    {"Dy", &QTransform_Dy, nullptr, 0},
+    {"Inverted", &QTransform_Inverted, nullptr, 1},
+    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
+    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
+    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
+    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
+    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
+    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
+    {"M11", &QTransform_M11, nullptr, 0},
+    {"M12", &QTransform_M12, nullptr, 0},
+    {"M13", &QTransform_M13, nullptr, 0},
+    {"M21", &QTransform_M21, nullptr, 0},
+    {"M22", &QTransform_M22, nullptr, 0},
+    {"M23", &QTransform_M23, nullptr, 0},
+    {"M31", &QTransform_M31, nullptr, 0},
+    {"M32", &QTransform_M32, nullptr, 0},
+    {"M33", &QTransform_M33, nullptr, 0},
+    {"Map", &QTransform_Map, nullptr, 1},
+    {"Map2", &QTransform_Map2, nullptr, 1},
+    {"Map3", &QTransform_Map3, nullptr, 1},
+    {"Map4", &QTransform_Map4, nullptr, 1},
+    {"Map5", &QTransform_Map5, nullptr, 1},
+    {"Map6", &QTransform_Map6, nullptr, 1},
+    {"Map7", &QTransform_Map7, nullptr, 1},
+    {"Map8", &QTransform_Map8, nullptr, 1},
+    {"MapRect", &QTransform_MapRect, nullptr, 1},
+    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
+    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
+    {"Reset", &QTransform_Reset, nullptr, 0},
+    {"Rotate", &QTransform_Rotate, nullptr, 2},
+    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
+    {"Scale", &QTransform_Scale, nullptr, 2},
+    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
+    {"Shear", &QTransform_Shear, nullptr, 2},
+    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
+    {"Translate", &QTransform_Translate, nullptr, 2},
+    {"Transposed", &QTransform_Transposed, nullptr, 0},
+    {"Type", &QTransform_Type, nullptr, 0},
+};
+extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
+
+// ---- QValidator
+void* as_QValidator(void* receiver) {
+  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
+  self->setLocale(a0);
+  return nullptr;
+}
+nlohmann::json QValidator_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QValidator*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QValidator[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QValidator_Locale, as_QValidator, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
+
+// ---- QWidgetData
+nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QWidgetData[] = {
+    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
+};
+extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
+
+// ---- QWizard
+void* as_QWizard(void* receiver) {
+  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizard(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
+}
+nlohmann::json QWizard_AddPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
+  refuseAncestor(a0, self, "page");
+  return nlohmann::json(self->addPage(a0));
+}
+nlohmann::json QWizard_SetPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
+  refuseAncestor(a1, self, "page");
+  self->setPage(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->removePage(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Page(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  return nlohmann::json(self->hasVisitedPage(a0));
+}
+nlohmann::json QWizard_VisitedPages(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->visitedPages(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_PageIds(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
+}
+nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->setStartId(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_StartId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->startId());
+}
+nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->currentId());
+}
+nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->validateCurrentPage());
+}
+nlohmann::json QWizard_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizard_SetField(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  const auto a1 = readVariant(c.arg(1), c.table, "value");
+  self->setField(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Field(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readText(c.arg(0), "name");
+  return answerVariant(self->field(a0), c.table);
+}
+nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum6, 4);
+  self->setWizardStyle(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->wizardStyle());
+}
+nlohmann::json QWizard_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum23, 17);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setOption(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum23, 17);
+  return nlohmann::json(self->testOption(a0));
+}
+nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
+  self->setOptions(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_Options(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerFlags(self->options());
+}
+nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum24, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum24, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum24, 11); });
+  self->setButtonLayout(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SetButton(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum24, 11);
+  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
+  refuseAncestor(a1, self, "button");
+  self->setButton(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Button(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum24, 11);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
+}
+nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum6, 4);
+  self->setTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->titleFormat());
+}
+nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum6, 4);
+  self->setSubTitleFormat(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerEnum(self->subTitleFormat());
+}
+nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum6, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum6, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setSideWidget(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
+}
+nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QWizard_Back(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->back();
+  return nullptr;
+}
+nlohmann::json QWizard_Next(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->next();
+  return nullptr;
+}
+nlohmann::json QWizard_Restart(GeneratedCall& c) {
+  auto* self = static_cast<QWizard*>(c.self);
+  self->restart();
+  return nullptr;
+}
+void* as_QWizard_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QWizard*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QWizard[] = {
+    {"Accept", &QDialog_Accept, as_QDialog, 0},
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"Back", &QWizard_Back, as_QWizard, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Button", &QWizard_Button, as_QWizard, 1},
+    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QWizard_to_QPaintDevice, 0},
+    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
+    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
+    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
+    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
+    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
+    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
+    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QWizard_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizard_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizard_to_QPaintDevice, 0},
+    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
+    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Extension", &QDialog_Extension, as_QDialog, 0},
+    {"Field", &QWizard_Field, as_QWizard, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QWizard_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizard_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizard_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"Next", &QWizard_Next, as_QWizard, 0},
+    {"NextId", &QWizard_NextId, as_QWizard, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Open", &QDialog_Open, as_QDialog, 0},
+    {"Options", &QWizard_Options, as_QWizard, 0},
+    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"Page", &QWizard_Page, as_QWizard, 1},
+    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizard_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizard_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizard_to_QPaintDevice, 0},
+    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Reject", &QDialog_Reject, as_QDialog, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"Restart", &QWizard_Restart, as_QWizard, 0},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"Result", &QDialog_Result, as_QDialog, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
+    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
+    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
+    {"SetField", &QWizard_SetField, as_QWizard, 2},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
+    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
+    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
+    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
+    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
+    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartId", &QWizard_StartId, as_QWizard, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
+    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
+    {"VisitedPages", &QWizard_VisitedPages, as_QWizard, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QWizard_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 332, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

@@ -11,1423 +11,647 @@
 namespace vorn::uihost::generated {
 
 namespace {
-const long long kEnum0[] = {1LL, 2LL};
-const long long kEnum1[] = {0LL, 1LL};
-const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
-const long long kEnum3[] = {0LL, 1LL, 2LL, 3LL, 4LL};
-const long long kEnum4[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL};
-const long long kEnum5[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL};
-const long long kEnum6[] = {0LL, 1LL, 2LL, 3LL};
-const long long kEnum7[] = {0LL, 1LL, 2LL, 4LL, 255LL, 32770LL};
-const long long kEnum8[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL};
-const long long kEnum9[] = {0LL, 1LL, 2LL};
-const long long kEnum10[] = {1LL, 2LL, 4LL, 8LL};
-const long long kEnum11[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
-const long long kEnum12[] = {1LL};
-const long long kEnum13[] = {1LL, 2LL, 3LL};
-const long long kEnum14[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
-const long long kEnum15[] = {0LL, 1LL, 3LL, 4LL, 5LL, 7LL, 13LL};
-const long long kEnum16[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
-const long long kEnum17[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 32768LL};
-const long long kEnum18[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL};
-const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL};
-const long long kEnum20[] = {0LL};
-const long long kEnum21[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 32768LL, 65536LL};
-const long long kEnum22[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
+const long long kEnum0[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 4026531840LL};
+const long long kEnum1[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 4026531840LL};
+const long long kEnum2[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 65LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 4026531840LL};
+const long long kEnum3[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL};
+const long long kEnum4[] = {1LL, 2LL};
+const long long kEnum5[] = {0LL, 1LL, 2LL};
+const long long kEnum6[] = {0LL, 1LL};
+const long long kEnum7[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL};
+const long long kEnum8[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 28LL, 29LL, 30LL, 31LL, 32LL, 33LL, 34LL};
+const long long kEnum9[] = {0LL, 1LL, 2LL, 3LL};
+const long long kEnum10[] = {-1LL, 0LL};
+const long long kEnum11[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL};
+const long long kEnum12[] = {1LL, 2LL, 4LL, 8LL, 16LL, 32LL, 64LL, 128LL, 256LL, 512LL, 1024LL, 2048LL, 4096LL, 8192LL, 16384LL, 16570LL, 32768LL, 2147483648LL, 4294967295LL};
+const long long kEnum13[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL, 21LL, 22LL, 23LL, 24LL, 25LL, 26LL, 27LL, 31LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 40LL, 42LL, 43LL, 50LL, 51LL, 52LL, 60LL, 61LL, 62LL, 63LL, 64LL, 68LL, 69LL, 71LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 120LL, 121LL, 122LL, 123LL, 124LL, 125LL, 126LL, 127LL, 128LL, 129LL, 131LL, 132LL, 152LL, 154LL, 155LL, 156LL, 157LL, 158LL, 159LL, 160LL, 161LL, 162LL, 163LL, 164LL, 165LL, 166LL, 167LL, 168LL, 169LL, 170LL, 171LL, 172LL, 173LL, 174LL, 175LL, 176LL, 177LL, 178LL, 179LL, 180LL, 181LL, 182LL, 183LL, 184LL, 185LL, 186LL, 187LL, 188LL, 189LL, 191LL, 192LL, 193LL, 194LL, 195LL, 196LL, 197LL, 198LL, 199LL, 200LL, 202LL, 203LL, 204LL, 205LL, 206LL, 207LL, 208LL, 209LL, 210LL, 211LL, 212LL, 213LL, 214LL, 215LL, 216LL, 217LL, 218LL, 219LL, 1000LL, 65535LL};
+const long long kEnum14[] = {0LL, 1LL, 2LL, 11LL, 15LL};
+const long long kEnum15[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 14LL, 15LL, 16LL, 32LL, 33LL, 34LL, 35LL, 36LL, 37LL, 38LL, 39LL, 41LL, 42LL, 43LL, 44LL, 45LL, 46LL, 47LL, 48LL, 49LL, 50LL, 51LL, 52LL, 53LL, 54LL, 55LL, 56LL, 57LL, 58LL, 59LL, 60LL, 61LL, 62LL, 63LL, 64LL, 66LL, 67LL, 68LL, 69LL, 70LL, 71LL, 72LL, 73LL, 74LL, 75LL, 76LL, 77LL, 78LL, 79LL, 80LL, 81LL, 82LL, 83LL, 84LL, 85LL, 86LL, 87LL, 88LL, 89LL, 90LL, 91LL, 92LL, 93LL, 94LL, 95LL, 96LL, 97LL, 98LL, 99LL, 100LL, 101LL, 102LL, 103LL, 104LL, 105LL, 106LL, 107LL, 108LL, 109LL, 110LL, 111LL, 112LL, 113LL, 114LL, 115LL, 116LL, 117LL, 118LL, 119LL, 120LL, 121LL, 122LL, 123LL, 126LL, 127LL, 128LL, 129LL, 130LL, 131LL, 132LL};
+const long long kEnum16[] = {1LL, 2LL, 4LL, 8LL};
+const long long kEnum17[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL};
+const long long kEnum18[] = {0LL, 1LL, 2LL, 4LL, 5LL};
+const long long kEnum19[] = {0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL, 11LL, 12LL, 13LL, 14LL, 15LL, 16LL, 17LL, 18LL, 19LL, 20LL};
+const long long kEnum20[] = {1LL, 2LL, 3LL};
+const long long kEnum21[] = {-1LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL};
 }  // namespace
 
-// ---- QAccessibleWidget
-extern const GeneratedClass kClass_QAccessibleWidget = {"widgets.QAccessibleWidget", nullptr, 0, ReceiverKind::Object};
-
-// ---- QButtonGroup
-void* as_QButtonGroup(void* receiver) {
-  return static_cast<QButtonGroup*>(static_cast<QObject*>(receiver));
+// ---- QCommonStyle
+void* as_QCommonStyle(void* receiver) {
+  return static_cast<QCommonStyle*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QButtonGroup(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QButtonGroup(a0), c.table, "widgets.QButtonGroup");
+nlohmann::json new_QCommonStyle(GeneratedCall& c) {
+  return answerNewObject(new QCommonStyle(), c.table, "widgets.QCommonStyle");
 }
-nlohmann::json QButtonGroup_SetExclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readBool(c.arg(0), "a0");
-  self->setExclusive(a0);
+nlohmann::json QCommonStyle_PixelMetric(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::PixelMetric>(c.arg(0), "m", kEnum0, 97);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return nlohmann::json(self->pixelMetric(a0, a1, a2));
+}
+nlohmann::json QCommonStyle_StyleHint(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StyleHint>(c.arg(0), "sh", kEnum1, 119);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "w");
+  const auto a3 = readAbsent<QStyleHintReturn *>(c.arg(3), "shret");
+  return nlohmann::json(self->styleHint(a0, a1, a2, a3));
+}
+nlohmann::json QCommonStyle_StandardIcon(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "standardIcon", kEnum2, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QIcon>(self->standardIcon(a0, a1, a2), c.table, "gui.QIcon");
+}
+nlohmann::json QCommonStyle_StandardPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QStyle::StandardPixmap>(c.arg(0), "sp", kEnum2, 79);
+  const auto a1 = readAbsent<const QStyleOption *>(c.arg(1), "opt");
+  const auto a2 = readObject<QWidget>(c.arg(2), c, "QWidget", true, "widget");
+  return answerValue<QPixmap>(self->standardPixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QCommonStyle_LayoutSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readEnum<QSizePolicy::ControlType>(c.arg(0), "control1", kEnum3, 15);
+  const auto a1 = readEnum<QSizePolicy::ControlType>(c.arg(1), "control2", kEnum3, 15);
+  const auto a2 = readEnum<Qt::Orientation>(c.arg(2), "orientation", kEnum4, 2);
+  const auto a3 = readAbsent<const QStyleOption *>(c.arg(3), "option");
+  const auto a4 = readObject<QWidget>(c.arg(4), c, "QWidget", true, "widget");
+  return nlohmann::json(self->layoutSpacing(a0, a1, a2, a3, a4));
+}
+nlohmann::json QCommonStyle_Polish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "app");
+  refuseAncestor(a0, self, "app");
+  self->polish(a0);
   return nullptr;
 }
-nlohmann::json QButtonGroup_Exclusive(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->exclusive());
-}
-nlohmann::json QButtonGroup_AddButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->addButton(a0, a1);
+nlohmann::json QCommonStyle_Polish3(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->polish(a0);
   return nullptr;
 }
-nlohmann::json QButtonGroup_RemoveButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "a0");
-  refuseAncestor(a0, self, "a0");
-  self->removeButton(a0);
+nlohmann::json QCommonStyle_Unpolish(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->unpolish(a0);
   return nullptr;
 }
-nlohmann::json QButtonGroup_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerList(self->buttons(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAbstractButton"); });
-}
-nlohmann::json QButtonGroup_CheckedButton(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->checkedButton())), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_Button(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QButtonGroup_SetId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  refuseAncestor(a0, self, "button");
-  const auto a1 = readInt<int>(c.arg(1), "id");
-  self->setId(a0, a1);
+nlohmann::json QCommonStyle_Unpolish2(GeneratedCall& c) {
+  auto* self = static_cast<QCommonStyle*>(c.self);
+  const auto a0 = readObject<QApplication>(c.arg(0), c, "QApplication", false, "application");
+  refuseAncestor(a0, self, "application");
+  self->unpolish(a0);
   return nullptr;
 }
-nlohmann::json QButtonGroup_Id(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  const auto a0 = readObject<QAbstractButton>(c.arg(0), c, "QAbstractButton", false, "button");
-  return nlohmann::json(self->id(a0));
-}
-nlohmann::json QButtonGroup_CheckedId(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  return nlohmann::json(self->checkedId());
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](QAbstractButton* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton")}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(QAbstractButton *, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](QAbstractButton* s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAbstractButton"), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdClicked(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdPressed(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idPressed, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdReleased(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idReleased, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectIdToggled(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QButtonGroup::idToggled, self, [deliver, table, self](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonClicked2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonClicked), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonPressed2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonPressed), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonReleased2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int)>(&QButtonGroup::buttonReleased), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QButtonGroup_ConnectButtonToggled2(GeneratedCall& c) {
-  auto* self = static_cast<QButtonGroup*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QButtonGroup::*)(int, bool)>(&QButtonGroup::buttonToggled), self, [deliver, table, self](int s0, bool s1) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QButtonGroup[] = {
-    {"AddButton", &QButtonGroup_AddButton, as_QButtonGroup, 2},
+const GeneratedMember kMembers_QCommonStyle[] = {
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QButtonGroup_Button, as_QButtonGroup, 1},
-    {"Buttons", &QButtonGroup_Buttons, as_QButtonGroup, 0},
-    {"CheckedButton", &QButtonGroup_CheckedButton, as_QButtonGroup, 0},
-    {"CheckedId", &QButtonGroup_CheckedId, as_QButtonGroup, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectButtonClicked", &QButtonGroup_ConnectButtonClicked, as_QButtonGroup, 1},
-    {"ConnectButtonClicked2", &QButtonGroup_ConnectButtonClicked2, as_QButtonGroup, 1},
-    {"ConnectButtonPressed", &QButtonGroup_ConnectButtonPressed, as_QButtonGroup, 1},
-    {"ConnectButtonPressed2", &QButtonGroup_ConnectButtonPressed2, as_QButtonGroup, 1},
-    {"ConnectButtonReleased", &QButtonGroup_ConnectButtonReleased, as_QButtonGroup, 1},
-    {"ConnectButtonReleased2", &QButtonGroup_ConnectButtonReleased2, as_QButtonGroup, 1},
-    {"ConnectButtonToggled", &QButtonGroup_ConnectButtonToggled, as_QButtonGroup, 1},
-    {"ConnectButtonToggled2", &QButtonGroup_ConnectButtonToggled2, as_QButtonGroup, 1},
+    {"CombinedLayoutSpacing", &QStyle_CombinedLayoutSpacing, as_QStyle, 5},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectIdClicked", &QButtonGroup_ConnectIdClicked, as_QButtonGroup, 1},
-    {"ConnectIdPressed", &QButtonGroup_ConnectIdPressed, as_QButtonGroup, 1},
-    {"ConnectIdReleased", &QButtonGroup_ConnectIdReleased, as_QButtonGroup, 1},
-    {"ConnectIdToggled", &QButtonGroup_ConnectIdToggled, as_QButtonGroup, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectButtonClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonClicked2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonPressed2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonReleased2", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled", &disconnectSignal, nullptr, 0},
-    {"DisconnectButtonToggled2", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectIdToggled", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Exclusive", &QButtonGroup_Exclusive, as_QButtonGroup, 0},
-    {"Id", &QButtonGroup_Id, as_QButtonGroup, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemPixmapRect", &QStyle_ItemPixmapRect, as_QStyle, 3},
+    {"ItemTextRect", &QStyle_ItemTextRect, as_QStyle, 5},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"LayoutSpacing", &QCommonStyle_LayoutSpacing, as_QCommonStyle, 5},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveButton", &QButtonGroup_RemoveButton, as_QButtonGroup, 1},
+    {"PixelMetric", &QCommonStyle_PixelMetric, as_QCommonStyle, 3},
+    {"Polish2", &QCommonStyle_Polish2, as_QCommonStyle, 1},
+    {"Polish3", &QCommonStyle_Polish3, as_QCommonStyle, 1},
+    {"Proxy", &QStyle_Proxy, as_QStyle, 0},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetExclusive", &QButtonGroup_SetExclusive, as_QButtonGroup, 1},
-    {"SetId", &QButtonGroup_SetId, as_QButtonGroup, 2},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StandardIcon", &QCommonStyle_StandardIcon, as_QCommonStyle, 3},
+    {"StandardPalette", &QStyle_StandardPalette, as_QStyle, 0},
+    {"StandardPixmap", &QCommonStyle_StandardPixmap, as_QCommonStyle, 3},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StyleHint", &QCommonStyle_StyleHint, as_QCommonStyle, 4},
+    {"Unpolish", &QCommonStyle_Unpolish, as_QCommonStyle, 1},
+    {"Unpolish2", &QCommonStyle_Unpolish2, as_QCommonStyle, 1},
 };
-extern const GeneratedClass kClass_QButtonGroup = {"widgets.QButtonGroup", kMembers_QButtonGroup, 51, ReceiverKind::Object};
+extern const GeneratedClass kClass_QCommonStyle = {"widgets.QCommonStyle", kMembers_QCommonStyle, 31, ReceiverKind::Object};
 
-// ---- QColormap
-nlohmann::json static_QColormap_Initialize(GeneratedCall&) {
-  QColormap::initialize();
-  return nullptr;
+// ---- QCompleter
+void* as_QCompleter(void* receiver) {
+  return static_cast<QCompleter*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json static_QColormap_Cleanup(GeneratedCall&) {
-  QColormap::cleanup();
-  return nullptr;
-}
-nlohmann::json static_QColormap_Instance(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "screen");
-  return answerValue<QColormap>(QColormap::instance(a0), c.table, "widgets.QColormap");
-}
-nlohmann::json QColormap_Mode(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerEnum(self->mode());
-}
-nlohmann::json QColormap_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json QColormap_Size(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return nlohmann::json(self->size());
-}
-nlohmann::json QColormap_Pixel(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  return nlohmann::json(self->pixel(a0));
-}
-nlohmann::json QColormap_ColorAt(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  const auto a0 = readInt<unsigned int>(c.arg(0), "pixel");
-  return answerValue<QColor>(self->colorAt(a0), c.table, "gui.QColor");
-}
-nlohmann::json QColormap_Colormap(GeneratedCall& c) {
-  auto* self = static_cast<QColormap*>(c.self);
-  return answerList(self->colormap(), [&](const auto& e) { return answerValue<QColor>(e, c.table, "gui.QColor"); });
-}
-nlohmann::json QColormap_DestroyQColormap(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QColormap[] = {
-    {"ColorAt", &QColormap_ColorAt, nullptr, 1},
-    {"Colormap", &QColormap_Colormap, nullptr, 0},
-    {"Depth", &QColormap_Depth, nullptr, 0},
-    {"DestroyQColormap", &QColormap_DestroyQColormap, nullptr, 0},
-    {"Mode", &QColormap_Mode, nullptr, 0},
-    {"Pixel", &QColormap_Pixel, nullptr, 1},
-    {"Size", &QColormap_Size, nullptr, 0},
-};
-extern const GeneratedClass kClass_QColormap = {"widgets.QColormap", kMembers_QColormap, 7, ReceiverKind::Value};
-
-// ---- QDataWidgetMapper
-void* as_QDataWidgetMapper(void* receiver) {
-  return static_cast<QDataWidgetMapper*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QDataWidgetMapper(GeneratedCall& c) {
+nlohmann::json new_QCompleter(GeneratedCall& c) {
   const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QDataWidgetMapper(a0), c.table, "widgets.QDataWidgetMapper");
+  return answerNewObject(new QCompleter(a0), c.table, "widgets.QCompleter");
 }
-nlohmann::json QDataWidgetMapper_SetModel(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
+nlohmann::json new_QCompleter2(GeneratedCall& c) {
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setModel(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Model(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
-}
-nlohmann::json QDataWidgetMapper_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QDataWidgetMapper_SetRootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setRootIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_RootIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerValue<QModelIndex>(self->rootIndex(), c.table, "core.QModelIndex");
-}
-nlohmann::json QDataWidgetMapper_SetOrientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "aOrientation", kEnum0, 2);
-  self->setOrientation(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Orientation(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->orientation());
-}
-nlohmann::json QDataWidgetMapper_SetSubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readEnum<QDataWidgetMapper::SubmitPolicy>(c.arg(0), "policy", kEnum1, 2);
-  self->setSubmitPolicy(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SubmitPolicy(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return answerEnum(self->submitPolicy());
-}
-nlohmann::json QDataWidgetMapper_AddMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  self->addMapping(a0, a1);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_AddMapping2(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  const auto a1 = readInt<int>(c.arg(1), "section");
-  const auto a2 = readBytes(c.arg(2), "propertyName");
-  self->addMapping(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_RemoveMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeMapping(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_MappedSection(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return nlohmann::json(self->mappedSection(a0));
-}
-nlohmann::json QDataWidgetMapper_MappedPropertyName(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  return answerBytes(self->mappedPropertyName(a0));
-}
-nlohmann::json QDataWidgetMapper_MappedWidgetAt(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "section");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mappedWidgetAt(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QDataWidgetMapper_ClearMapping(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->clearMapping();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QDataWidgetMapper_Revert(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->revert();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_Submit(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  return nlohmann::json(self->submit());
-}
-nlohmann::json QDataWidgetMapper_ToFirst(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toFirst();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToLast(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toLast();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToNext(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toNext();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ToPrevious(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  self->toPrevious();
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_SetCurrentModelIndex(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
-  self->setCurrentModelIndex(a0);
-  return nullptr;
-}
-nlohmann::json QDataWidgetMapper_ConnectCurrentIndexChanged(GeneratedCall& c) {
-  auto* self = static_cast<QDataWidgetMapper*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QDataWidgetMapper::currentIndexChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QDataWidgetMapper[] = {
-    {"AddMapping", &QDataWidgetMapper_AddMapping, as_QDataWidgetMapper, 2},
-    {"AddMapping2", &QDataWidgetMapper_AddMapping2, as_QDataWidgetMapper, 3},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ClearMapping", &QDataWidgetMapper_ClearMapping, as_QDataWidgetMapper, 0},
-    {"ConnectCurrentIndexChanged", &QDataWidgetMapper_ConnectCurrentIndexChanged, as_QDataWidgetMapper, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"CurrentIndex", &QDataWidgetMapper_CurrentIndex, as_QDataWidgetMapper, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QDataWidgetMapper_ItemDelegate, as_QDataWidgetMapper, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MappedPropertyName", &QDataWidgetMapper_MappedPropertyName, as_QDataWidgetMapper, 1},
-    {"MappedSection", &QDataWidgetMapper_MappedSection, as_QDataWidgetMapper, 1},
-    {"MappedWidgetAt", &QDataWidgetMapper_MappedWidgetAt, as_QDataWidgetMapper, 1},
-    {"Model", &QDataWidgetMapper_Model, as_QDataWidgetMapper, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Orientation", &QDataWidgetMapper_Orientation, as_QDataWidgetMapper, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveMapping", &QDataWidgetMapper_RemoveMapping, as_QDataWidgetMapper, 1},
-    {"Revert", &QDataWidgetMapper_Revert, as_QDataWidgetMapper, 0},
-    {"RootIndex", &QDataWidgetMapper_RootIndex, as_QDataWidgetMapper, 0},
-    {"SetCurrentIndex", &QDataWidgetMapper_SetCurrentIndex, as_QDataWidgetMapper, 1},
-    {"SetCurrentModelIndex", &QDataWidgetMapper_SetCurrentModelIndex, as_QDataWidgetMapper, 1},
-    {"SetItemDelegate", &QDataWidgetMapper_SetItemDelegate, as_QDataWidgetMapper, 1},
-    {"SetModel", &QDataWidgetMapper_SetModel, as_QDataWidgetMapper, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOrientation", &QDataWidgetMapper_SetOrientation, as_QDataWidgetMapper, 1},
-    {"SetRootIndex", &QDataWidgetMapper_SetRootIndex, as_QDataWidgetMapper, 1},
-    {"SetSubmitPolicy", &QDataWidgetMapper_SetSubmitPolicy, as_QDataWidgetMapper, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Submit", &QDataWidgetMapper_Submit, as_QDataWidgetMapper, 0},
-    {"SubmitPolicy", &QDataWidgetMapper_SubmitPolicy, as_QDataWidgetMapper, 0},
-    {"ToFirst", &QDataWidgetMapper_ToFirst, as_QDataWidgetMapper, 0},
-    {"ToLast", &QDataWidgetMapper_ToLast, as_QDataWidgetMapper, 0},
-    {"ToNext", &QDataWidgetMapper_ToNext, as_QDataWidgetMapper, 0},
-    {"ToPrevious", &QDataWidgetMapper_ToPrevious, as_QDataWidgetMapper, 0},
-};
-extern const GeneratedClass kClass_QDataWidgetMapper = {"widgets.QDataWidgetMapper", kMembers_QDataWidgetMapper, 45, ReceiverKind::Object};
-
-// ---- QEvent
-nlohmann::json new_QEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum2, 170);
-  return answerValue<QEvent>(QEvent(a0), c.table, "core.QEvent");
-}
-nlohmann::json QEvent_Type(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QEvent_Spontaneous(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->spontaneous());
-}
-nlohmann::json QEvent_SetAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  const auto a0 = readBool(c.arg(0), "accepted");
-  self->setAccepted(a0);
-  return nullptr;
-}
-nlohmann::json QEvent_IsAccepted(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  return nlohmann::json(self->isAccepted());
-}
-nlohmann::json QEvent_Accept(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->accept();
-  return nullptr;
-}
-nlohmann::json QEvent_Ignore(GeneratedCall& c) {
-  auto* self = static_cast<QEvent*>(c.self);
-  self->ignore();
-  return nullptr;
-}
-nlohmann::json static_QEvent_RegisterEventType(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "hint");
-  return nlohmann::json(QEvent::registerEventType(a0));
-}
-nlohmann::json QEvent_DestroyQEvent(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QEvent[] = {
-    {"Accept", &QEvent_Accept, nullptr, 0},
-    {"DestroyQEvent", &QEvent_DestroyQEvent, nullptr, 0},
-    {"Ignore", &QEvent_Ignore, nullptr, 0},
-    {"IsAccepted", &QEvent_IsAccepted, nullptr, 0},
-    {"SetAccepted", &QEvent_SetAccepted, nullptr, 1},
-    {"Spontaneous", &QEvent_Spontaneous, nullptr, 0},
-    {"Type", &QEvent_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QEvent = {"core.QEvent", kMembers_QEvent, 7, ReceiverKind::Value};
-
-// ---- QFileDialog
-void* as_QFileDialog(void* receiver) {
-  return static_cast<QFileDialog*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFileDialog(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "f");
-  return answerNewObject(new QFileDialog(a0, a1), c.table, "widgets.QFileDialog");
-}
-nlohmann::json new_QFileDialog2(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "directory");
-  const auto a3 = readText(c.arg(3), "filter");
-  return answerNewObject(new QFileDialog(a0, a1, a2, a3), c.table, "widgets.QFileDialog");
-}
-nlohmann::json QFileDialog_SetDirectory(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "directory");
-  self->setDirectory(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SetDirectoryUrl(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "directory");
-  self->setDirectoryUrl(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_DirectoryUrl(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerValue<QUrl>(self->directoryUrl(), c.table, "core.QUrl");
-}
-nlohmann::json QFileDialog_SelectFile(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filename");
-  self->selectFile(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SelectedFiles(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->selectedFiles());
-}
-nlohmann::json QFileDialog_SelectUrl(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto& a0 = readValue<QUrl>(c.arg(0), c, "core.QUrl", "url");
-  self->selectUrl(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SelectedUrls(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerList(self->selectedUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json QFileDialog_SetNameFilterDetailsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setNameFilterDetailsVisible(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_IsNameFilterDetailsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->isNameFilterDetailsVisible());
-}
-nlohmann::json QFileDialog_SetNameFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filter");
-  self->setNameFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SetNameFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "filters");
-  self->setNameFilters(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_NameFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->nameFilters());
-}
-nlohmann::json QFileDialog_SelectNameFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filter");
-  self->selectNameFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SelectedMimeTypeFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerText(self->selectedMimeTypeFilter());
-}
-nlohmann::json QFileDialog_SelectedNameFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerText(self->selectedNameFilter());
-}
-nlohmann::json QFileDialog_SetMimeTypeFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "filters");
-  self->setMimeTypeFilters(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_MimeTypeFilters(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->mimeTypeFilters());
-}
-nlohmann::json QFileDialog_SelectMimeTypeFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "filter");
-  self->selectMimeTypeFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_Filter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerFlags(self->filter());
-}
-nlohmann::json QFileDialog_SetFilter(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QDir::Filter>>(c.arg(0), "filters", 4294967295LL);
-  self->setFilter(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::ViewMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setViewMode(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerEnum(self->viewMode());
-}
-nlohmann::json QFileDialog_SetFileMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::FileMode>(c.arg(0), "mode", kEnum3, 5);
-  self->setFileMode(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_FileMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerEnum(self->fileMode());
-}
-nlohmann::json QFileDialog_SetAcceptMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::AcceptMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setAcceptMode(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_AcceptMode(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerEnum(self->acceptMode());
-}
-nlohmann::json QFileDialog_SetReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setReadOnly(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_IsReadOnly(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->isReadOnly());
-}
-nlohmann::json QFileDialog_SetResolveSymlinks(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setResolveSymlinks(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ResolveSymlinks(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->resolveSymlinks());
-}
-nlohmann::json QFileDialog_SetSidebarUrls(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readList<QList<QUrl>>(c.arg(0), "urls", [&](const nlohmann::json& e) { return readValue<QUrl>(e, c, "core.QUrl", "urls"); });
-  self->setSidebarUrls(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SidebarUrls(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerList(self->sidebarUrls(), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json QFileDialog_SaveState(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerBytes(self->saveState());
-}
-nlohmann::json QFileDialog_RestoreState(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBytes(c.arg(0), "state");
-  return nlohmann::json(self->restoreState(a0));
-}
-nlohmann::json QFileDialog_SetConfirmOverwrite(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setConfirmOverwrite(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ConfirmOverwrite(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return nlohmann::json(self->confirmOverwrite());
-}
-nlohmann::json QFileDialog_SetDefaultSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setDefaultSuffix(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_DefaultSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerText(self->defaultSuffix());
-}
-nlohmann::json QFileDialog_SetHistory(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "paths");
-  self->setHistory(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_History(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->history());
-}
-nlohmann::json QFileDialog_SetItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readObject<QAbstractItemDelegate>(c.arg(0), c, "QAbstractItemDelegate", false, "delegate");
-  refuseAncestor(a0, self, "delegate");
-  self->setItemDelegate(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ItemDelegate(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemDelegate())), c.table, "widgets.QAbstractItemDelegate");
-}
-nlohmann::json QFileDialog_SetLabelText(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
-  const auto a1 = readBoundedText(c.arg(1), "text", TextBound::RichText);
-  self->setLabelText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFileDialog_LabelText(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::DialogLabel>(c.arg(0), "label", kEnum3, 5);
-  return answerText(self->labelText(a0));
-}
-nlohmann::json QFileDialog_SetSupportedSchemes(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "schemes");
-  self->setSupportedSchemes(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_SupportedSchemes(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerTextList(self->supportedSchemes());
-}
-nlohmann::json QFileDialog_SetProxyModel(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readObject<QAbstractProxyModel>(c.arg(0), c, "QAbstractProxyModel", false, "model");
-  refuseAncestor(a0, self, "model");
-  self->setProxyModel(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ProxyModel(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->proxyModel())), c.table, "core.QAbstractProxyModel");
-}
-nlohmann::json QFileDialog_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QFileDialog_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readEnum<QFileDialog::Option>(c.arg(0), "option", kEnum4, 8);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QFileDialog_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readFlags<QFlags<QFileDialog::Option>>(c.arg(0), "options", 255LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_Options(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QFileDialog_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QFileDialog_ConnectFileSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::fileSelected, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectFilesSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::filesSelected, self, [deliver, table, self](QStringList s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerTextList(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::currentChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectDirectoryEntered(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::directoryEntered, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectUrlSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::urlSelected, self, [deliver, table, self](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectUrlsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::urlsSelected, self, [deliver, table, self](QList<QUrl> s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QUrl>(e, t, "core.QUrl"); })}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectCurrentUrlChanged(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::currentUrlChanged, self, [deliver, table, self](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectDirectoryUrlEntered(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::directoryUrlEntered, self, [deliver, table, self](QUrl s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QUrl>(s0, t, "core.QUrl")}); });
-    });
-  });
-}
-nlohmann::json QFileDialog_ConnectFilterSelected(GeneratedCall& c) {
-  auto* self = static_cast<QFileDialog*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QFileDialog::filterSelected, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json static_QFileDialog_GetOpenFileName(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerText(QFileDialog::getOpenFileName(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QFileDialog_GetOpenFileUrl(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getOpenFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
-}
-nlohmann::json static_QFileDialog_GetSaveFileName(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerText(QFileDialog::getSaveFileName(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QFileDialog_GetSaveFileUrl(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getSaveFileUrl(a0, a1, a2, a3, a4, a5, a6), c.table, "core.QUrl");
-}
-nlohmann::json static_QFileDialog_GetExistingDirectory(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
-  return answerText(QFileDialog::getExistingDirectory(a0, a1, a2, a3));
-}
-nlohmann::json static_QFileDialog_GetExistingDirectoryUrl(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readFlags<QFlags<QFileDialog::Option>>(c.arg(3), "options", 255LL);
-  const auto a4 = readTextList(c.arg(4), "supportedSchemes");
-  return answerValue<QUrl>(QFileDialog::getExistingDirectoryUrl(a0, a1, a2, a3, a4), c.table, "core.QUrl");
-}
-nlohmann::json static_QFileDialog_GetOpenFileNames(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto a2 = readText(c.arg(2), "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  return answerTextList(QFileDialog::getOpenFileNames(a0, a1, a2, a3, a4, a5));
-}
-nlohmann::json static_QFileDialog_GetOpenFileUrls(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readText(c.arg(1), "caption");
-  const auto& a2 = readValue<QUrl>(c.arg(2), c, "core.QUrl", "dir");
-  const auto a3 = readText(c.arg(3), "filter");
-  const auto a4 = readAbsent<QString *>(c.arg(4), "selectedFilter");
-  const auto a5 = readFlags<QFlags<QFileDialog::Option>>(c.arg(5), "options", 255LL);
-  const auto a6 = readTextList(c.arg(6), "supportedSchemes");
-  return answerList(QFileDialog::getOpenFileUrls(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerValue<QUrl>(e, c.table, "core.QUrl"); });
-}
-nlohmann::json static_QFileDialog_SaveFileContent(GeneratedCall& c) {
-  const auto a0 = readBytes(c.arg(0), "fileContent");
-  const auto a1 = readText(c.arg(1), "fileNameHint");
-  QFileDialog::saveFileContent(a0, a1);
-  return nullptr;
-}
-void* as_QFileDialog_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFileDialog*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QFileDialog[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AcceptMode", &QFileDialog_AcceptMode, as_QFileDialog, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFileDialog_to_QPaintDevice, 0},
-    {"ConfirmOverwrite", &QFileDialog_ConfirmOverwrite, as_QFileDialog, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentChanged", &QFileDialog_ConnectCurrentChanged, as_QFileDialog, 1},
-    {"ConnectCurrentUrlChanged", &QFileDialog_ConnectCurrentUrlChanged, as_QFileDialog, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectDirectoryEntered", &QFileDialog_ConnectDirectoryEntered, as_QFileDialog, 1},
-    {"ConnectDirectoryUrlEntered", &QFileDialog_ConnectDirectoryUrlEntered, as_QFileDialog, 1},
-    {"ConnectFileSelected", &QFileDialog_ConnectFileSelected, as_QFileDialog, 1},
-    {"ConnectFilesSelected", &QFileDialog_ConnectFilesSelected, as_QFileDialog, 1},
-    {"ConnectFilterSelected", &QFileDialog_ConnectFilterSelected, as_QFileDialog, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
-    {"ConnectUrlSelected", &QFileDialog_ConnectUrlSelected, as_QFileDialog, 1},
-    {"ConnectUrlsSelected", &QFileDialog_ConnectUrlsSelected, as_QFileDialog, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DefaultSuffix", &QFileDialog_DefaultSuffix, as_QFileDialog, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFileDialog_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFileDialog_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFileDialog_to_QPaintDevice, 0},
-    {"DirectoryUrl", &QFileDialog_DirectoryUrl, as_QFileDialog, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentUrlChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectDirectoryEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectDirectoryUrlEntered", &disconnectSignal, nullptr, 0},
-    {"DisconnectFileSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFilesSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFilterSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
-    {"DisconnectUrlSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectUrlsSelected", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"FileMode", &QFileDialog_FileMode, as_QFileDialog, 0},
-    {"Filter", &QFileDialog_Filter, as_QFileDialog, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFileDialog_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"History", &QFileDialog_History, as_QFileDialog, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsNameFilterDetailsVisible", &QFileDialog_IsNameFilterDetailsVisible, as_QFileDialog, 0},
-    {"IsReadOnly", &QFileDialog_IsReadOnly, as_QFileDialog, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemDelegate", &QFileDialog_ItemDelegate, as_QFileDialog, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"LabelText", &QFileDialog_LabelText, as_QFileDialog, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MimeTypeFilters", &QFileDialog_MimeTypeFilters, as_QFileDialog, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NameFilters", &QFileDialog_NameFilters, as_QFileDialog, 0},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Options", &QFileDialog_Options, as_QFileDialog, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFileDialog_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFileDialog_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFileDialog_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"ProxyModel", &QFileDialog_ProxyModel, as_QFileDialog, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResolveSymlinks", &QFileDialog_ResolveSymlinks, as_QFileDialog, 0},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"RestoreState", &QFileDialog_RestoreState, as_QFileDialog, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"SaveState", &QFileDialog_SaveState, as_QFileDialog, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectFile", &QFileDialog_SelectFile, as_QFileDialog, 1},
-    {"SelectMimeTypeFilter", &QFileDialog_SelectMimeTypeFilter, as_QFileDialog, 1},
-    {"SelectNameFilter", &QFileDialog_SelectNameFilter, as_QFileDialog, 1},
-    {"SelectUrl", &QFileDialog_SelectUrl, as_QFileDialog, 1},
-    {"SelectedFiles", &QFileDialog_SelectedFiles, as_QFileDialog, 0},
-    {"SelectedMimeTypeFilter", &QFileDialog_SelectedMimeTypeFilter, as_QFileDialog, 0},
-    {"SelectedNameFilter", &QFileDialog_SelectedNameFilter, as_QFileDialog, 0},
-    {"SelectedUrls", &QFileDialog_SelectedUrls, as_QFileDialog, 0},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAcceptMode", &QFileDialog_SetAcceptMode, as_QFileDialog, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetConfirmOverwrite", &QFileDialog_SetConfirmOverwrite, as_QFileDialog, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDefaultSuffix", &QFileDialog_SetDefaultSuffix, as_QFileDialog, 1},
-    {"SetDirectory", &QFileDialog_SetDirectory, as_QFileDialog, 1},
-    {"SetDirectoryUrl", &QFileDialog_SetDirectoryUrl, as_QFileDialog, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetFileMode", &QFileDialog_SetFileMode, as_QFileDialog, 1},
-    {"SetFilter", &QFileDialog_SetFilter, as_QFileDialog, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHistory", &QFileDialog_SetHistory, as_QFileDialog, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetItemDelegate", &QFileDialog_SetItemDelegate, as_QFileDialog, 1},
-    {"SetLabelText", &QFileDialog_SetLabelText, as_QFileDialog, 2},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMimeTypeFilters", &QFileDialog_SetMimeTypeFilters, as_QFileDialog, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetNameFilter", &QFileDialog_SetNameFilter, as_QFileDialog, 1},
-    {"SetNameFilterDetailsVisible", &QFileDialog_SetNameFilterDetailsVisible, as_QFileDialog, 1},
-    {"SetNameFilters", &QFileDialog_SetNameFilters, as_QFileDialog, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QFileDialog_SetOption, as_QFileDialog, 2},
-    {"SetOptions", &QFileDialog_SetOptions, as_QFileDialog, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetProxyModel", &QFileDialog_SetProxyModel, as_QFileDialog, 1},
-    {"SetReadOnly", &QFileDialog_SetReadOnly, as_QFileDialog, 1},
-    {"SetResolveSymlinks", &QFileDialog_SetResolveSymlinks, as_QFileDialog, 1},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSidebarUrls", &QFileDialog_SetSidebarUrls, as_QFileDialog, 1},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSupportedSchemes", &QFileDialog_SetSupportedSchemes, as_QFileDialog, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetViewMode", &QFileDialog_SetViewMode, as_QFileDialog, 1},
-    {"SetVisible", &QFileDialog_SetVisible, as_QFileDialog, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SidebarUrls", &QFileDialog_SidebarUrls, as_QFileDialog, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QDialog_SizeHint, as_QDialog, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SupportedSchemes", &QFileDialog_SupportedSchemes, as_QFileDialog, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QFileDialog_TestOption, as_QFileDialog, 1},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ViewMode", &QFileDialog_ViewMode, as_QFileDialog, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFileDialog_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QFileDialog = {"widgets.QFileDialog", kMembers_QFileDialog, 352, ReceiverKind::Object};
-
-// ---- QFocusFrame
-void* as_QFocusFrame(void* receiver) {
-  return static_cast<QFocusFrame*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QFocusFrame(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QFocusFrame(a0), c.table, "widgets.QFocusFrame");
-}
-nlohmann::json QFocusFrame_SetWidget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+}
+nlohmann::json new_QCompleter3(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "completions");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QCompleter(a0, a1), c.table, "widgets.QCompleter");
+}
+nlohmann::json QCompleter_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
   self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QFocusFrame_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QFocusFrame*>(c.self);
+nlohmann::json QCompleter_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-void* as_QFocusFrame_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QFocusFrame*>(static_cast<QObject*>(receiver)));
+nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
+  refuseAncestor(a0, self, "c");
+  self->setModel(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QFocusFrame[] = {
+nlohmann::json QCompleter_Model(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->model())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QCompleter_SetCompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::CompletionMode>(c.arg(0), "mode", kEnum5, 3);
+  self->setCompletionMode(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->completionMode());
+}
+nlohmann::json QCompleter_SetFilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(0), "filterMode", 127LL);
+  self->setFilterMode(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_FilterMode(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerFlags(self->filterMode());
+}
+nlohmann::json QCompleter_Popup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->popup())), c.table, "widgets.QAbstractItemView");
+}
+nlohmann::json QCompleter_SetPopup(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readObject<QAbstractItemView>(c.arg(0), c, "QAbstractItemView", false, "popup");
+  refuseAncestor(a0, self, "popup");
+  self->setPopup(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_SetCaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<Qt::CaseSensitivity>(c.arg(0), "caseSensitivity", kEnum6, 2);
+  self->setCaseSensitivity(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CaseSensitivity(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->caseSensitivity());
+}
+nlohmann::json QCompleter_SetModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readEnum<QCompleter::ModelSorting>(c.arg(0), "sorting", kEnum5, 3);
+  self->setModelSorting(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_ModelSorting(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerEnum(self->modelSorting());
+}
+nlohmann::json QCompleter_SetCompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->setCompletionColumn(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionColumn(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionColumn());
+}
+nlohmann::json QCompleter_SetCompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "role");
+  self->setCompletionRole(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionRole(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionRole());
+}
+nlohmann::json QCompleter_WrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->wrapAround());
+}
+nlohmann::json QCompleter_MaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->maxVisibleItems());
+}
+nlohmann::json QCompleter_SetMaxVisibleItems(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "maxItems");
+  self->setMaxVisibleItems(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_CompletionCount(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->completionCount());
+}
+nlohmann::json QCompleter_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return nlohmann::json(self->setCurrentRow(a0));
+}
+nlohmann::json QCompleter_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QCompleter_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerValue<QModelIndex>(self->currentIndex(), c.table, "core.QModelIndex");
+}
+nlohmann::json QCompleter_CurrentCompletion(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->currentCompletion());
+}
+nlohmann::json QCompleter_CompletionModel(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completionModel())), c.table, "core.QAbstractItemModel");
+}
+nlohmann::json QCompleter_CompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  return answerText(self->completionPrefix());
+}
+nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "prefix");
+  self->setCompletionPrefix(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_Complete(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->complete(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_SetWrapAround(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readBool(c.arg(0), "wrap");
+  self->setWrapAround(a0);
+  return nullptr;
+}
+nlohmann::json QCompleter_PathFromIndex(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  return answerText(self->pathFromIndex(a0));
+}
+nlohmann::json QCompleter_SplitPath(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  const auto a0 = readText(c.arg(0), "path");
+  return answerTextList(self->splitPath(a0));
+}
+nlohmann::json QCompleter_ConnectActivated(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::activated), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectActivated2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::activated), self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectHighlighted(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QString &)>(&QCompleter::highlighted), self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QCompleter_ConnectHighlighted2(GeneratedCall& c) {
+  auto* self = static_cast<QCompleter*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, static_cast<void (QCompleter::*)(const QModelIndex &)>(&QCompleter::highlighted), self, [deliver, table, self](QModelIndex s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QCompleter[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"CaseSensitivity", &QCompleter_CaseSensitivity, as_QCompleter, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Complete", &QCompleter_Complete, as_QCompleter, 1},
+    {"CompletionColumn", &QCompleter_CompletionColumn, as_QCompleter, 0},
+    {"CompletionCount", &QCompleter_CompletionCount, as_QCompleter, 0},
+    {"CompletionMode", &QCompleter_CompletionMode, as_QCompleter, 0},
+    {"CompletionModel", &QCompleter_CompletionModel, as_QCompleter, 0},
+    {"CompletionPrefix", &QCompleter_CompletionPrefix, as_QCompleter, 0},
+    {"CompletionRole", &QCompleter_CompletionRole, as_QCompleter, 0},
+    {"ConnectActivated", &QCompleter_ConnectActivated, as_QCompleter, 1},
+    {"ConnectActivated2", &QCompleter_ConnectActivated2, as_QCompleter, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHighlighted", &QCompleter_ConnectHighlighted, as_QCompleter, 1},
+    {"ConnectHighlighted2", &QCompleter_ConnectHighlighted2, as_QCompleter, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"CurrentCompletion", &QCompleter_CurrentCompletion, as_QCompleter, 0},
+    {"CurrentIndex", &QCompleter_CurrentIndex, as_QCompleter, 0},
+    {"CurrentRow", &QCompleter_CurrentRow, as_QCompleter, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"FilterMode", &QCompleter_FilterMode, as_QCompleter, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MaxVisibleItems", &QCompleter_MaxVisibleItems, as_QCompleter, 0},
+    {"Model", &QCompleter_Model, as_QCompleter, 0},
+    {"ModelSorting", &QCompleter_ModelSorting, as_QCompleter, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"PathFromIndex", &QCompleter_PathFromIndex, as_QCompleter, 1},
+    {"Popup", &QCompleter_Popup, as_QCompleter, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetCaseSensitivity", &QCompleter_SetCaseSensitivity, as_QCompleter, 1},
+    {"SetCompletionColumn", &QCompleter_SetCompletionColumn, as_QCompleter, 1},
+    {"SetCompletionMode", &QCompleter_SetCompletionMode, as_QCompleter, 1},
+    {"SetCompletionPrefix", &QCompleter_SetCompletionPrefix, as_QCompleter, 1},
+    {"SetCompletionRole", &QCompleter_SetCompletionRole, as_QCompleter, 1},
+    {"SetCurrentRow", &QCompleter_SetCurrentRow, as_QCompleter, 1},
+    {"SetFilterMode", &QCompleter_SetFilterMode, as_QCompleter, 1},
+    {"SetMaxVisibleItems", &QCompleter_SetMaxVisibleItems, as_QCompleter, 1},
+    {"SetModel", &QCompleter_SetModel, as_QCompleter, 1},
+    {"SetModelSorting", &QCompleter_SetModelSorting, as_QCompleter, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPopup", &QCompleter_SetPopup, as_QCompleter, 1},
+    {"SetWidget", &QCompleter_SetWidget, as_QCompleter, 1},
+    {"SetWrapAround", &QCompleter_SetWrapAround, as_QCompleter, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SplitPath", &QCompleter_SplitPath, as_QCompleter, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Widget", &QCompleter_Widget, as_QCompleter, 0},
+    {"WrapAround", &QCompleter_WrapAround, as_QCompleter, 0},
+};
+extern const GeneratedClass kClass_QCompleter = {"widgets.QCompleter", kMembers_QCompleter, 58, ReceiverKind::Object};
+
+// ---- QCoreApplication
+void* as_QCoreApplication(void* receiver) {
+  return static_cast<QCoreApplication*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json static_QCoreApplication_Arguments(GeneratedCall&) {
+  return answerTextList(QCoreApplication::arguments());
+}
+nlohmann::json static_QCoreApplication_SetAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum7, 33);
+  const auto a1 = readBool(c.arg(1), "on");
+  QCoreApplication::setAttribute(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_TestAttribute(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::ApplicationAttribute>(c.arg(0), "attribute", kEnum7, 33);
+  return nlohmann::json(QCoreApplication::testAttribute(a0));
+}
+nlohmann::json static_QCoreApplication_SetOrganizationDomain(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgDomain");
+  QCoreApplication::setOrganizationDomain(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_OrganizationDomain(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationDomain());
+}
+nlohmann::json static_QCoreApplication_SetOrganizationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "orgName");
+  QCoreApplication::setOrganizationName(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_OrganizationName(GeneratedCall&) {
+  return answerText(QCoreApplication::organizationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "application");
+  QCoreApplication::setApplicationName(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_ApplicationName(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationName());
+}
+nlohmann::json static_QCoreApplication_SetApplicationVersion(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "version");
+  QCoreApplication::setApplicationVersion(a0);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_ApplicationVersion(GeneratedCall&) {
+  return answerText(QCoreApplication::applicationVersion());
+}
+nlohmann::json static_QCoreApplication_IsSetuidAllowed(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isSetuidAllowed());
+}
+nlohmann::json static_QCoreApplication_Instance(GeneratedCall& c) {
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QCoreApplication::instance())), c.table, "core.QCoreApplication");
+}
+nlohmann::json static_QCoreApplication_RemovePostedEvents(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "receiver");
+  const auto a1 = readInt<int>(c.arg(1), "eventType");
+  QCoreApplication::removePostedEvents(a0, a1);
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_HasPendingEvents(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::hasPendingEvents());
+}
+nlohmann::json static_QCoreApplication_StartingUp(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::startingUp());
+}
+nlohmann::json static_QCoreApplication_ClosingDown(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::closingDown());
+}
+nlohmann::json static_QCoreApplication_ApplicationPid(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::applicationPid());
+}
+nlohmann::json static_QCoreApplication_Flush(GeneratedCall&) {
+  QCoreApplication::flush();
+  return nullptr;
+}
+nlohmann::json static_QCoreApplication_IsQuitLockEnabled(GeneratedCall&) {
+  return nlohmann::json(QCoreApplication::isQuitLockEnabled());
+}
+nlohmann::json static_QCoreApplication_SetQuitLockEnabled(GeneratedCall& c) {
+  const auto a0 = readBool(c.arg(0), "enabled");
+  QCoreApplication::setQuitLockEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QCoreApplication_ConnectAboutToQuit(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::aboutToQuit, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectOrganizationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::organizationNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectOrganizationDomainChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::organizationDomainChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationNameChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationNameChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QCoreApplication_ConnectApplicationVersionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QCoreApplication*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QCoreApplication::applicationVersionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QCoreApplication[] = {
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
+    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
+    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
+    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+};
+extern const GeneratedClass kClass_QCoreApplication = {"core.QCoreApplication", kMembers_QCoreApplication, 27, ReceiverKind::Object};
+
+// ---- QFileIconProvider
+extern const GeneratedClass kClass_QFileIconProvider = {"widgets.QFileIconProvider", nullptr, 0, ReceiverKind::Object};
+
+// ---- QFontComboBox
+void* as_QFontComboBox(void* receiver) {
+  return static_cast<QFontComboBox*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QFontComboBox(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QFontComboBox(a0), c.table, "widgets.QFontComboBox");
+}
+nlohmann::json QFontComboBox_SetWritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readEnum<QFontDatabase::WritingSystem>(c.arg(0), "a0", kEnum8, 35);
+  self->setWritingSystem(a0);
+  return nullptr;
+}
+nlohmann::json QFontComboBox_WritingSystem(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerEnum(self->writingSystem());
+}
+nlohmann::json QFontComboBox_SetFontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto a0 = readFlags<QFlags<QFontComboBox::FontFilter>>(c.arg(0), "filters", 15LL);
+  self->setFontFilters(a0);
+  return nullptr;
+}
+nlohmann::json QFontComboBox_FontFilters(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerFlags(self->fontFilters());
+}
+nlohmann::json QFontComboBox_CurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QFont>(self->currentFont(), c.table, "gui.QFont");
+}
+nlohmann::json QFontComboBox_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QFontComboBox_SetCurrentFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "f");
+  self->setCurrentFont(a0);
+  return nullptr;
+}
+nlohmann::json QFontComboBox_ConnectCurrentFontChanged(GeneratedCall& c) {
+  auto* self = static_cast<QFontComboBox*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QFontComboBox::currentFontChanged, self, [deliver, table, self](QFont s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
+    });
+  });
+}
+void* as_QFontComboBox_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QFontComboBox*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QFontComboBox[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -1435,7 +659,12 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QComboBox_AddItem, as_QComboBox, 2},
+    {"AddItem2", &QComboBox_AddItem2, as_QComboBox, 3},
+    {"AddItems", &QComboBox_AddItems, as_QComboBox, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoCompletion", &QComboBox_AutoCompletion, as_QComboBox, 0},
+    {"AutoCompletionCaseSensitivity", &QComboBox_AutoCompletionCaseSensitivity, as_QComboBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
@@ -1445,37 +674,71 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QComboBox_Clear, as_QComboBox, 0},
+    {"ClearEditText", &QComboBox_ClearEditText, as_QComboBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QFocusFrame_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QFontComboBox_to_QPaintDevice, 0},
+    {"Completer", &QComboBox_Completer, as_QComboBox, 0},
+    {"ConnectActivated", &QComboBox_ConnectActivated, as_QComboBox, 1},
+    {"ConnectActivated2", &QComboBox_ConnectActivated2, as_QComboBox, 1},
+    {"ConnectCurrentFontChanged", &QFontComboBox_ConnectCurrentFontChanged, as_QFontComboBox, 1},
+    {"ConnectCurrentIndexChanged", &QComboBox_ConnectCurrentIndexChanged, as_QComboBox, 1},
+    {"ConnectCurrentIndexChanged2", &QComboBox_ConnectCurrentIndexChanged2, as_QComboBox, 1},
+    {"ConnectCurrentTextChanged", &QComboBox_ConnectCurrentTextChanged, as_QComboBox, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditTextChanged", &QComboBox_ConnectEditTextChanged, as_QComboBox, 1},
+    {"ConnectHighlighted", &QComboBox_ConnectHighlighted, as_QComboBox, 1},
+    {"ConnectHighlighted2", &QComboBox_ConnectHighlighted2, as_QComboBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectTextActivated", &QComboBox_ConnectTextActivated, as_QComboBox, 1},
+    {"ConnectTextHighlighted", &QComboBox_ConnectTextHighlighted, as_QComboBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Count", &QComboBox_Count, as_QComboBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentData", &QComboBox_CurrentData, as_QComboBox, 1},
+    {"CurrentFont", &QFontComboBox_CurrentFont, as_QFontComboBox, 0},
+    {"CurrentIndex", &QComboBox_CurrentIndex, as_QComboBox, 0},
+    {"CurrentText", &QComboBox_CurrentText, as_QComboBox, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QFocusFrame_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QFontComboBox_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFocusFrame_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFocusFrame_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QFontComboBox_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QFontComboBox_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectActivated2", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentFontChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentIndexChanged2", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted", &disconnectSignal, nullptr, 0},
+    {"DisconnectHighlighted2", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextHighlighted", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DuplicatesEnabled", &QComboBox_DuplicatesEnabled, as_QComboBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FindData", &QComboBox_FindData, as_QComboBox, 3},
+    {"FindText", &QComboBox_FindText, as_QComboBox, 2},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
     {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontFilters", &QFontComboBox_FontFilters, as_QFontComboBox, 0},
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
@@ -1488,21 +751,31 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QComboBox_HasFrame, as_QComboBox, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QFontComboBox_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HidePopup", &QComboBox_HidePopup, as_QComboBox, 0},
+    {"IconSize", &QComboBox_IconSize, as_QComboBox, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InputMethodQuery", &QComboBox_InputMethodQuery, as_QComboBox, 1},
+    {"InputMethodQuery2", &QComboBox_InputMethodQuery2, as_QComboBox, 2},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QComboBox_InsertItem, as_QComboBox, 3},
+    {"InsertItem2", &QComboBox_InsertItem2, as_QComboBox, 4},
+    {"InsertItems", &QComboBox_InsertItems, as_QComboBox, 2},
+    {"InsertPolicy", &QComboBox_InsertPolicy, as_QComboBox, 0},
+    {"InsertSeparator", &QComboBox_InsertSeparator, as_QComboBox, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEditable", &QComboBox_IsEditable, as_QComboBox, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -1520,12 +793,17 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemData", &QComboBox_ItemData, as_QComboBox, 2},
+    {"ItemDelegate", &QComboBox_ItemDelegate, as_QComboBox, 0},
+    {"ItemIcon", &QComboBox_ItemIcon, as_QComboBox, 1},
+    {"ItemText", &QComboBox_ItemText, as_QComboBox, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineEdit", &QComboBox_LineEdit, as_QComboBox, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -1534,13 +812,18 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxCount", &QComboBox_MaxCount, as_QComboBox, 0},
+    {"MaxVisibleItems", &QComboBox_MaxVisibleItems, as_QComboBox, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumContentsLength", &QComboBox_MinimumContentsLength, as_QComboBox, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumSizeHint", &QComboBox_MinimumSizeHint, as_QComboBox, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QComboBox_Model, as_QComboBox, 0},
+    {"ModelColumn", &QComboBox_ModelColumn, as_QComboBox, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
@@ -1549,12 +832,13 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QFontComboBox_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFocusFrame_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFocusFrame_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QFontComboBox_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QFontComboBox_to_QPaintDevice, 0},
+    {"PlaceholderText", &QComboBox_PlaceholderText, as_QComboBox, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -1564,6 +848,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QComboBox_RemoveItem, as_QComboBox, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -1571,6 +856,7 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootModelIndex", &QComboBox_RootModelIndex, as_QComboBox, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -1579,15 +865,24 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoCompletion", &QComboBox_SetAutoCompletion, as_QComboBox, 1},
+    {"SetAutoCompletionCaseSensitivity", &QComboBox_SetAutoCompletionCaseSensitivity, as_QComboBox, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetCompleter", &QComboBox_SetCompleter, as_QComboBox, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCurrentFont", &QFontComboBox_SetCurrentFont, as_QFontComboBox, 1},
+    {"SetCurrentIndex", &QComboBox_SetCurrentIndex, as_QComboBox, 1},
+    {"SetCurrentText", &QComboBox_SetCurrentText, as_QComboBox, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDuplicatesEnabled", &QComboBox_SetDuplicatesEnabled, as_QComboBox, 1},
+    {"SetEditText", &QComboBox_SetEditText, as_QComboBox, 1},
+    {"SetEditable", &QComboBox_SetEditable, as_QComboBox, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -1598,29 +893,46 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetFontFilters", &QFontComboBox_SetFontFilters, as_QFontComboBox, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QComboBox_SetFrame, as_QComboBox, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetIconSize", &QComboBox_SetIconSize, as_QComboBox, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInsertPolicy", &QComboBox_SetInsertPolicy, as_QComboBox, 1},
+    {"SetItemData", &QComboBox_SetItemData, as_QComboBox, 3},
+    {"SetItemDelegate", &QComboBox_SetItemDelegate, as_QComboBox, 1},
+    {"SetItemIcon", &QComboBox_SetItemIcon, as_QComboBox, 2},
+    {"SetItemText", &QComboBox_SetItemText, as_QComboBox, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineEdit", &QComboBox_SetLineEdit, as_QComboBox, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxCount", &QComboBox_SetMaxCount, as_QComboBox, 1},
+    {"SetMaxVisibleItems", &QComboBox_SetMaxVisibleItems, as_QComboBox, 1},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumContentsLength", &QComboBox_SetMinimumContentsLength, as_QComboBox, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QComboBox_SetModel, as_QComboBox, 1},
+    {"SetModelColumn", &QComboBox_SetModelColumn, as_QComboBox, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QComboBox_SetPlaceholderText, as_QComboBox, 1},
+    {"SetRootModelIndex", &QComboBox_SetRootModelIndex, as_QComboBox, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QComboBox_SetSizeAdjustPolicy, as_QComboBox, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -1632,9 +944,10 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QComboBox_SetValidator, as_QComboBox, 1},
+    {"SetView", &QComboBox_SetView, as_QComboBox, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWidget", &QFocusFrame_SetWidget, as_QFocusFrame, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -1646,14 +959,17 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWritingSystem", &QFontComboBox_SetWritingSystem, as_QFontComboBox, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowPopup", &QComboBox_ShowPopup, as_QComboBox, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QComboBox_SizeAdjustPolicy, as_QComboBox, 0},
+    {"SizeHint", &QFontComboBox_SizeHint, as_QFontComboBox, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -1676,11 +992,12 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QComboBox_Validator, as_QComboBox, 0},
+    {"View", &QComboBox_View, as_QComboBox, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QFocusFrame_Widget, as_QFocusFrame, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QFocusFrame_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QFontComboBox_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -1693,872 +1010,1684 @@ const GeneratedMember kMembers_QFocusFrame[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WritingSystem", &QFontComboBox_WritingSystem, as_QFontComboBox, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QFocusFrame = {"widgets.QFocusFrame", kMembers_QFocusFrame, 267, ReceiverKind::Object};
+extern const GeneratedClass kClass_QFontComboBox = {"widgets.QFontComboBox", kMembers_QFontComboBox, 361, ReceiverKind::Object};
 
-// ---- QGraphicsAnchorLayout
-nlohmann::json new_QGraphicsAnchorLayout(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsLayoutItem>(new TrackedQGraphicsAnchorLayout(a0), c.table, "widgets.QGraphicsAnchorLayout");
+// ---- QFontMetrics
+nlohmann::json new_QFontMetrics(GeneratedCall& c) {
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
+  return answerValue<QFontMetrics>(QFontMetrics(a0), c.table, "gui.QFontMetrics");
 }
-nlohmann::json QGraphicsAnchorLayout_AddAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAnchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
+nlohmann::json QFontMetrics_Ascent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->ascent());
 }
-nlohmann::json QGraphicsAnchorLayout_Anchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  const auto a1 = readEnum<Qt::AnchorPoint>(c.arg(1), "firstEdge", kEnum5, 6);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  const auto a3 = readEnum<Qt::AnchorPoint>(c.arg(3), "secondEdge", kEnum5, 6);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->anchor(a0, a1, a2, a3))), c.table, "widgets.QGraphicsAnchor");
+nlohmann::json QFontMetrics_CapHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->capHeight());
 }
-nlohmann::json QGraphicsAnchorLayout_AddCornerAnchors(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "firstCorner", kEnum6, 4);
-  const auto a2 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(2), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a2), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a3 = readEnum<Qt::Corner>(c.arg(3), "secondCorner", kEnum6, 4);
-  self->addCornerAnchors(a0, a1, a2, a3);
-  return nullptr;
+nlohmann::json QFontMetrics_Descent(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->descent());
 }
-nlohmann::json QGraphicsAnchorLayout_AddAnchors(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(0), c, false, "firstItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a0), static_cast<QGraphicsLayoutItem*>(self), "firstItem");
-  const auto a1 = readItem<QGraphicsLayoutItem, QGraphicsLayoutItem>(c.arg(1), c, false, "secondItem");
-  refuseItemAncestor(static_cast<QGraphicsLayoutItem*>(a1), static_cast<QGraphicsLayoutItem*>(self), "secondItem");
-  const auto a2 = readFlags<QFlags<Qt::Orientation>>(c.arg(2), "orientations", 3LL);
-  self->addAnchors(a0, a1, a2);
-  return nullptr;
+nlohmann::json QFontMetrics_Height(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->height());
 }
-nlohmann::json QGraphicsAnchorLayout_SetHorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setHorizontalSpacing(a0);
-  return nullptr;
+nlohmann::json QFontMetrics_Leading(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->leading());
 }
-nlohmann::json QGraphicsAnchorLayout_SetVerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setVerticalSpacing(a0);
-  return nullptr;
+nlohmann::json QFontMetrics_LineSpacing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineSpacing());
 }
-nlohmann::json QGraphicsAnchorLayout_SetSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setSpacing(a0);
-  return nullptr;
+nlohmann::json QFontMetrics_MinLeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minLeftBearing());
 }
-nlohmann::json QGraphicsAnchorLayout_HorizontalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->horizontalSpacing()));
+nlohmann::json QFontMetrics_MinRightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->minRightBearing());
 }
-nlohmann::json QGraphicsAnchorLayout_VerticalSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(static_cast<double>(self->verticalSpacing()));
+nlohmann::json QFontMetrics_MaxWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->maxWidth());
 }
-nlohmann::json QGraphicsAnchorLayout_RemoveAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->removeAt(a0);
-  return nullptr;
+nlohmann::json QFontMetrics_XHeight(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->xHeight());
 }
-nlohmann::json QGraphicsAnchorLayout_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setGeometry(a0);
-  return nullptr;
+nlohmann::json QFontMetrics_AverageCharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->averageCharWidth());
 }
-nlohmann::json QGraphicsAnchorLayout_Count(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return nlohmann::json(self->count());
+nlohmann::json QFontMetrics_InFont(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->inFont(a0));
 }
-nlohmann::json QGraphicsAnchorLayout_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  return answerItem<QGraphicsLayoutItem>(self->itemAt(a0), c.table, "widgets.QGraphicsLayoutItem");
+nlohmann::json QFontMetrics_InFontUcs4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "ucs4");
+  return nlohmann::json(self->inFontUcs4(a0));
 }
-nlohmann::json QGraphicsAnchorLayout_Invalidate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  self->invalidate();
-  return nullptr;
+nlohmann::json QFontMetrics_LeftBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->leftBearing(a0));
 }
-nlohmann::json QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsAnchorLayout*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsLayoutItem*>(self));
-    delete self;
-  });
+nlohmann::json QFontMetrics_RightBearing(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->rightBearing(a0));
 }
-void* as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout(void* receiver) {
-  return static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver));
+nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  return nlohmann::json(self->width(a0, a1));
 }
-void* as_QGraphicsAnchorLayout_to_QGraphicsLayout(void* receiver) {
-  return static_cast<QGraphicsLayout*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  const auto a2 = readInt<int>(c.arg(2), "flags");
+  return nlohmann::json(self->width(a0, a1, a2));
 }
-void* as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem(void* receiver) {
-  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsAnchorLayout*>(static_cast<QGraphicsLayoutItem*>(receiver)));
+nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->width(a0));
 }
-const GeneratedMember kMembers_QGraphicsAnchorLayout[] = {
-    {"Activate", &QGraphicsLayout_Activate, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"AddAnchor", &QGraphicsAnchorLayout_AddAnchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"AddAnchors", &QGraphicsAnchorLayout_AddAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 3},
-    {"AddCornerAnchors", &QGraphicsAnchorLayout_AddCornerAnchors, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"Anchor", &QGraphicsAnchorLayout_Anchor, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 4},
-    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"Count", &QGraphicsAnchorLayout_Count, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"DestroyQGraphicsAnchorLayout", &QGraphicsAnchorLayout_DestroyQGraphicsAnchorLayout, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"HorizontalSpacing", &QGraphicsAnchorLayout_HorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"Invalidate", &QGraphicsAnchorLayout_Invalidate, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
-    {"IsActivated", &QGraphicsLayout_IsActivated, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"ItemAt", &QGraphicsAnchorLayout_ItemAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"RemoveAt", &QGraphicsAnchorLayout_RemoveAt, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetContentsMargins", &QGraphicsLayout_SetContentsMargins, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 4},
-    {"SetGeometry", &QGraphicsAnchorLayout_SetGeometry, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetHorizontalSpacing", &QGraphicsAnchorLayout_SetHorizontalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 2},
-    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 1},
-    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 3},
-    {"SetSpacing", &QGraphicsAnchorLayout_SetSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SetVerticalSpacing", &QGraphicsAnchorLayout_SetVerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 1},
-    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsAnchorLayout_to_QGraphicsLayoutItem, 0},
-    {"UpdateGeometry", &QGraphicsLayout_UpdateGeometry, as_QGraphicsAnchorLayout_to_QGraphicsLayout, 0},
-    {"VerticalSpacing", &QGraphicsAnchorLayout_VerticalSpacing, as_QGraphicsAnchorLayout_to_QGraphicsAnchorLayout, 0},
+nlohmann::json QFontMetrics_HorizontalAdvance(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "len");
+  return nlohmann::json(self->horizontalAdvance(a0, a1));
+}
+nlohmann::json QFontMetrics_HorizontalAdvance2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return nlohmann::json(self->horizontalAdvance(a0));
+}
+nlohmann::json QFontMetrics_CharWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "str");
+  const auto a1 = readInt<int>(c.arg(1), "pos");
+  return nlohmann::json(self->charWidth(a0, a1));
+}
+nlohmann::json QFontMetrics_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QChar>(c.arg(0), c, "core.QChar", "a0");
+  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect2(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QRect>(self->boundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect3(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  const auto a1 = readInt<int>(c.arg(1), "flags");
+  const auto a2 = readText(c.arg(2), "text");
+  const auto a3 = readInt<int>(c.arg(3), "tabstops");
+  const auto a4 = readAbsent<int *>(c.arg(4), "tabarray");
+  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_BoundingRect4(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  const auto a2 = readInt<int>(c.arg(2), "w");
+  const auto a3 = readInt<int>(c.arg(3), "h");
+  const auto a4 = readInt<int>(c.arg(4), "flags");
+  const auto a5 = readText(c.arg(5), "text");
+  const auto a6 = readInt<int>(c.arg(6), "tabstops");
+  const auto a7 = readAbsent<int *>(c.arg(7), "tabarray");
+  return answerValue<QRect>(self->boundingRect(a0, a1, a2, a3, a4, a5, a6, a7), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_Size(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "flags");
+  const auto a1 = readText(c.arg(1), "str");
+  const auto a2 = readInt<int>(c.arg(2), "tabstops");
+  const auto a3 = readAbsent<int *>(c.arg(3), "tabarray");
+  return answerValue<QSize>(self->size(a0, a1, a2, a3), c.table, "core.QSize");
+}
+nlohmann::json QFontMetrics_TightBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  return answerValue<QRect>(self->tightBoundingRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QFontMetrics_ElidedText(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readEnum<Qt::TextElideMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readInt<int>(c.arg(2), "width");
+  const auto a3 = readInt<int>(c.arg(3), "flags");
+  return answerText(self->elidedText(a0, a1, a2, a3));
+}
+nlohmann::json QFontMetrics_UnderlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->underlinePos());
+}
+nlohmann::json QFontMetrics_OverlinePos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->overlinePos());
+}
+nlohmann::json QFontMetrics_StrikeOutPos(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->strikeOutPos());
+}
+nlohmann::json QFontMetrics_LineWidth(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(self->lineWidth());
+}
+nlohmann::json QFontMetrics_FontDpi(GeneratedCall& c) {
+  auto* self = static_cast<QFontMetrics*>(c.self);
+  return nlohmann::json(static_cast<double>(self->fontDpi()));
+}
+nlohmann::json QFontMetrics_DestroyQFontMetrics(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QFontMetrics[] = {
+    {"Ascent", &QFontMetrics_Ascent, nullptr, 0},
+    {"AverageCharWidth", &QFontMetrics_AverageCharWidth, nullptr, 0},
+    {"BoundingRect", &QFontMetrics_BoundingRect, nullptr, 1},
+    {"BoundingRect2", &QFontMetrics_BoundingRect2, nullptr, 1},
+    {"BoundingRect3", &QFontMetrics_BoundingRect3, nullptr, 5},
+    {"BoundingRect4", &QFontMetrics_BoundingRect4, nullptr, 8},
+    {"CapHeight", &QFontMetrics_CapHeight, nullptr, 0},
+    {"CharWidth", &QFontMetrics_CharWidth, nullptr, 2},
+    {"Descent", &QFontMetrics_Descent, nullptr, 0},
+    {"DestroyQFontMetrics", &QFontMetrics_DestroyQFontMetrics, nullptr, 0},
+    {"ElidedText", &QFontMetrics_ElidedText, nullptr, 4},
+    {"FontDpi", &QFontMetrics_FontDpi, nullptr, 0},
+    {"Height", &QFontMetrics_Height, nullptr, 0},
+    {"HorizontalAdvance", &QFontMetrics_HorizontalAdvance, nullptr, 2},
+    {"HorizontalAdvance2", &QFontMetrics_HorizontalAdvance2, nullptr, 1},
+    {"InFont", &QFontMetrics_InFont, nullptr, 1},
+    {"InFontUcs4", &QFontMetrics_InFontUcs4, nullptr, 1},
+    {"Leading", &QFontMetrics_Leading, nullptr, 0},
+    {"LeftBearing", &QFontMetrics_LeftBearing, nullptr, 1},
+    {"LineSpacing", &QFontMetrics_LineSpacing, nullptr, 0},
+    {"LineWidth", &QFontMetrics_LineWidth, nullptr, 0},
+    {"MaxWidth", &QFontMetrics_MaxWidth, nullptr, 0},
+    {"MinLeftBearing", &QFontMetrics_MinLeftBearing, nullptr, 0},
+    {"MinRightBearing", &QFontMetrics_MinRightBearing, nullptr, 0},
+    {"OverlinePos", &QFontMetrics_OverlinePos, nullptr, 0},
+    {"RightBearing", &QFontMetrics_RightBearing, nullptr, 1},
+    {"Size", &QFontMetrics_Size, nullptr, 4},
+    {"StrikeOutPos", &QFontMetrics_StrikeOutPos, nullptr, 0},
+    {"TightBoundingRect", &QFontMetrics_TightBoundingRect, nullptr, 1},
+    {"UnderlinePos", &QFontMetrics_UnderlinePos, nullptr, 0},
+    {"Width", &QFontMetrics_Width, nullptr, 2},
+    {"Width2", &QFontMetrics_Width2, nullptr, 3},
+    {"Width3", &QFontMetrics_Width3, nullptr, 1},
+    {"XHeight", &QFontMetrics_XHeight, nullptr, 0},
 };
-extern const GeneratedClass kClass_QGraphicsAnchorLayout = {"widgets.QGraphicsAnchorLayout", kMembers_QGraphicsAnchorLayout, 51, ReceiverKind::Item};
+extern const GeneratedClass kClass_QFontMetrics = {"gui.QFontMetrics", kMembers_QFontMetrics, 34, ReceiverKind::Value};
 
-// ---- QGraphicsEffect
-void* as_QGraphicsEffect(void* receiver) {
-  return static_cast<QGraphicsEffect*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsScene
+void* as_QGraphicsScene(void* receiver) {
+  return static_cast<QGraphicsScene*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QGraphicsEffect_BoundingRectFor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sourceRect");
-  return answerValue<QRectF>(self->boundingRectFor(a0), c.table, "core.QRectF");
+nlohmann::json new_QGraphicsScene(GeneratedCall& c) {
+  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsScene(a0), c.table, "widgets.QGraphicsScene");
 }
-nlohmann::json QGraphicsEffect_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+nlohmann::json new_QGraphicsScene2(GeneratedCall& c) {
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "sceneRect");
+  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsScene(a0, a1), c.table, "widgets.QGraphicsScene");
 }
-nlohmann::json QGraphicsEffect_IsEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  return nlohmann::json(self->isEnabled());
+nlohmann::json new_QGraphicsScene3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "width"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "height"));
+  const auto a4 = readObject<QObject>(c.arg(4), c, "QObject", true, "parent");
+  return answerNewObject(new QGraphicsScene(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsScene");
 }
-nlohmann::json QGraphicsEffect_SetEnabled(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setEnabled(a0);
+nlohmann::json QGraphicsScene_SceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsScene_Width(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(static_cast<double>(self->width()));
+}
+nlohmann::json QGraphicsScene_Height(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(static_cast<double>(self->height()));
+}
+nlohmann::json QGraphicsScene_SetSceneRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setSceneRect(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsEffect_Update(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
-  self->update();
+nlohmann::json QGraphicsScene_SetSceneRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setSceneRect(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsEffect_ConnectEnabledChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsEffect*>(c.self);
+nlohmann::json QGraphicsScene_ItemIndexMethod(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerEnum(self->itemIndexMethod());
+}
+nlohmann::json QGraphicsScene_SetItemIndexMethod(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<QGraphicsScene::ItemIndexMethod>(c.arg(0), "method", kEnum10, 2);
+  self->setItemIndexMethod(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_IsSortCacheEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->isSortCacheEnabled());
+}
+nlohmann::json QGraphicsScene_SetSortCacheEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setSortCacheEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_BspTreeDepth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->bspTreeDepth());
+}
+nlohmann::json QGraphicsScene_SetBspTreeDepth(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "depth");
+  self->setBspTreeDepth(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ItemsBoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QRectF>(self->itemsBoundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsScene_Items(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum6, 2);
+  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum6, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum6, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items4(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum6, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_Items5(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<Qt::SortOrder>(c.arg(2), "order", kEnum6, 2);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_CollidingItems(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  return answerList(self->collidingItems(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
+  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_Items6(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum9, 4);
+  const auto a5 = readEnum<Qt::SortOrder>(c.arg(5), "order", kEnum6, 2);
+  const auto& a6 = readValue<QTransform>(c.arg(6), c, "gui.QTransform", "deviceTransform");
+  return answerList(self->items(a0, a1, a2, a3, a4, a5, a6), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
+  return answerItem<QGraphicsItem>(self->itemAt(a0, a1, a2), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
+}
+nlohmann::json QGraphicsScene_SelectionArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QPainterPath>(self->selectionArea(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsScene_SetSelectionArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto& a1 = readValue<QTransform>(c.arg(1), c, "gui.QTransform", "deviceTransform");
+  self->setSelectionArea(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_SetSelectionArea2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum9, 4);
+  const auto& a2 = readValue<QTransform>(c.arg(2), c, "gui.QTransform", "deviceTransform");
+  self->setSelectionArea(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_SetSelectionArea3(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto a1 = readEnum<Qt::ItemSelectionOperation>(c.arg(1), "selectionOperation", kEnum6, 2);
+  const auto a2 = readEnum<Qt::ItemSelectionMode>(c.arg(2), "mode", kEnum9, 4);
+  const auto& a3 = readValue<QTransform>(c.arg(3), c, "gui.QTransform", "deviceTransform");
+  self->setSelectionArea(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_AddEllipse(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsEllipseItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json QGraphicsScene_AddLine(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "line");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  auto* item = new TrackedQGraphicsLineItem(a0);
+  item->setPen(a1);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json QGraphicsScene_AddPath(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsPathItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPathItem");
+}
+nlohmann::json QGraphicsScene_AddPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  auto* item = new TrackedQGraphicsPixmapItem(a0);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPixmapItem");
+}
+nlohmann::json QGraphicsScene_AddPolygon(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsPolygonItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsPolygonItem");
+}
+nlohmann::json QGraphicsScene_AddRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto& a1 = readValue<QPen>(c.arg(1), c, "gui.QPen", "pen");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsRectItem(a0);
+  item->setPen(a1);
+  item->setBrush(a2);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json QGraphicsScene_AddText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addText(a0, a1))), c.table, "widgets.QGraphicsTextItem");
+}
+nlohmann::json QGraphicsScene_AddSimpleText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto& a1 = readValue<QFont>(c.arg(1), c, "gui.QFont", "font");
+  auto* item = new TrackedQGraphicsSimpleTextItem(a0);
+  item->setFont(a1);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsSimpleTextItem");
+}
+nlohmann::json QGraphicsScene_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addWidget(a0, a1))), c.table, "widgets.QGraphicsProxyWidget");
+}
+nlohmann::json QGraphicsScene_AddEllipse2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsEllipseItem(a0, a1, a2, a3);
+  item->setPen(a4);
+  item->setBrush(a5);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsEllipseItem");
+}
+nlohmann::json QGraphicsScene_AddLine2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x1"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y1"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "x2"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "y2"));
+  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
+  auto* item = new TrackedQGraphicsLineItem(a0, a1, a2, a3);
+  item->setPen(a4);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsLineItem");
+}
+nlohmann::json QGraphicsScene_AddRect2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto& a4 = readValue<QPen>(c.arg(4), c, "gui.QPen", "pen");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "brush");
+  auto* item = new TrackedQGraphicsRectItem(a0, a1, a2, a3);
+  item->setPen(a4);
+  item->setBrush(a5);
+  self->addItem(item);
+  return answerItem<QGraphicsItem>(item, c.table, "widgets.QGraphicsRectItem");
+}
+nlohmann::json QGraphicsScene_RemoveItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->removeItem(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_FocusItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerItem<QGraphicsItem>(self->focusItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_SetFocusItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<Qt::FocusReason>(c.arg(1), "focusReason", kEnum11, 9);
+  self->setFocusItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_HasFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->hasFocus());
+}
+nlohmann::json QGraphicsScene_SetFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<Qt::FocusReason>(c.arg(0), "focusReason", kEnum11, 9);
+  self->setFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ClearFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->clearFocus();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_SetStickyFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setStickyFocus(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_StickyFocus(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->stickyFocus());
+}
+nlohmann::json QGraphicsScene_MouseGrabberItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerItem<QGraphicsItem>(self->mouseGrabberItem(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_BackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsScene_SetBackgroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setBackgroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
+}
+nlohmann::json QGraphicsScene_SetForegroundBrush(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
+  self->setForegroundBrush(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum12, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QGraphicsScene_Views(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerList(self->views(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QGraphicsView"); });
+}
+nlohmann::json QGraphicsScene_Update(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->update(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Invalidate(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  const auto a4 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(4), "layers", 65535LL);
+  self->invalidate(a0, a1, a2, a3, a4);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Style(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
+}
+nlohmann::json QGraphicsScene_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setStyle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
+}
+nlohmann::json QGraphicsScene_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Palette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
+}
+nlohmann::json QGraphicsScene_SetPalette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
+  self->setPalette(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_IsActive(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->isActive());
+}
+nlohmann::json QGraphicsScene_ActivePanel(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerItem<QGraphicsItem>(self->activePanel(), c.table, "widgets.QGraphicsItem");
+}
+nlohmann::json QGraphicsScene_SetActivePanel(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
+  self->setActivePanel(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeWindow())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsScene_SetActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "widget");
+  refuseAncestor(a0, self, "widget");
+  self->setActiveWindow(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_MinimumRenderSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(static_cast<double>(self->minimumRenderSize()));
+}
+nlohmann::json QGraphicsScene_SetMinimumRenderSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "minSize"));
+  self->setMinimumRenderSize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_FocusOnTouch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  return nlohmann::json(self->focusOnTouch());
+}
+nlohmann::json QGraphicsScene_SetFocusOnTouch(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setFocusOnTouch(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Update2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->update(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Invalidate2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
+  self->invalidate(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Advance(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->advance();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ClearSelection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->clearSelection();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QGraphicsScene_ConnectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsEffect::enabledChanged, self, [deliver, table, self](bool s0) {
+    return QObject::connect(self, &QGraphicsScene::changed, self, [deliver, table, self](QList<QRectF> s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerList(s0, [&](const auto& e) { return answerValue<QRectF>(e, t, "core.QRectF"); })}); });
     });
   });
 }
-const GeneratedMember kMembers_QGraphicsEffect[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsEffect_BoundingRect, as_QGraphicsEffect, 0},
-    {"BoundingRectFor", &QGraphicsEffect_BoundingRectFor, as_QGraphicsEffect, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEnabledChanged", &QGraphicsEffect_ConnectEnabledChanged, as_QGraphicsEffect, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsEnabled", &QGraphicsEffect_IsEnabled, as_QGraphicsEffect, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetEnabled", &QGraphicsEffect_SetEnabled, as_QGraphicsEffect, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"Update", &QGraphicsEffect_Update, as_QGraphicsEffect, 0},
-};
-extern const GeneratedClass kClass_QGraphicsEffect = {"widgets.QGraphicsEffect", kMembers_QGraphicsEffect, 24, ReceiverKind::Object};
-
-// ---- QGraphicsRectItem
-nlohmann::json new_QGraphicsRectItem(GeneratedCall& c) {
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem2(GeneratedCall& c) {
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json new_QGraphicsRectItem3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(4), c, true, "parent");
-  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsRectItem(a0, a1, a2, a3, a4), c.table, "widgets.QGraphicsRectItem");
-}
-nlohmann::json QGraphicsRectItem_Rect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_SetRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsRectItem_SetRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setRect(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QGraphicsRectItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsRectItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return nlohmann::json(self->contains(a0));
-}
-nlohmann::json QGraphicsRectItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  return nlohmann::json(self->isObscuredBy(a0));
-}
-nlohmann::json QGraphicsRectItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsRectItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QGraphicsRectItem_DestroyQGraphicsRectItem(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsRectItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QGraphicsItem*>(self));
-    delete self;
+nlohmann::json QGraphicsScene_ConnectSceneRectChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScene::sceneRectChanged, self, [deliver, table, self](QRectF s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRectF>(s0, t, "core.QRectF")}); });
+    });
   });
 }
-void* as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem(void* receiver) {
-  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+nlohmann::json QGraphicsScene_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScene::selectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-void* as_QGraphicsRectItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver)));
+nlohmann::json QGraphicsScene_ConnectFocusItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsScene*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QGraphicsScene::focusItemChanged, self, [deliver, table, self](QGraphicsItem* s0, QGraphicsItem* s1, Qt::FocusReason s2) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QGraphicsItem>(s0, t, "widgets.QGraphicsItem"), answerItem<QGraphicsItem>(s1, t, "widgets.QGraphicsItem"), answerEnum(s2)}); });
+    });
+  });
 }
-void* as_QGraphicsRectItem_to_QGraphicsRectItem(void* receiver) {
-  return static_cast<QGraphicsRectItem*>(static_cast<QGraphicsItem*>(receiver));
-}
-const GeneratedMember kMembers_QGraphicsRectItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRect", &QGraphicsRectItem_BoundingRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Contains", &QGraphicsRectItem_Contains, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"DestroyQGraphicsRectItem", &QGraphicsRectItem_DestroyQGraphicsRectItem, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsRectItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsRectItem_IsObscuredBy, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsRectItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsRectItem_OpaqueArea, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rect", &QGraphicsRectItem_Rect, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsRectItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsRectItem_to_QAbstractGraphicsShapeItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetRect", &QGraphicsRectItem_SetRect, as_QGraphicsRectItem_to_QGraphicsRectItem, 1},
-    {"SetRect2", &QGraphicsRectItem_SetRect2, as_QGraphicsRectItem_to_QGraphicsRectItem, 4},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsRectItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsRectItem_Shape, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsRectItem_Type, as_QGraphicsRectItem_to_QGraphicsRectItem, 0},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsRectItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsRectItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsRectItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsRectItem_to_QGraphicsItem, 0},
+const GeneratedMember kMembers_QGraphicsScene[] = {
+    {"ActivePanel", &QGraphicsScene_ActivePanel, as_QGraphicsScene, 0},
+    {"ActiveWindow", &QGraphicsScene_ActiveWindow, as_QGraphicsScene, 0},
+    {"AddEllipse", &QGraphicsScene_AddEllipse, as_QGraphicsScene, 3},
+    {"AddEllipse2", &QGraphicsScene_AddEllipse2, as_QGraphicsScene, 6},
+    {"AddItem", &QGraphicsScene_AddItem, as_QGraphicsScene, 1},
+    {"AddLine", &QGraphicsScene_AddLine, as_QGraphicsScene, 2},
+    {"AddLine2", &QGraphicsScene_AddLine2, as_QGraphicsScene, 5},
+    {"AddPath", &QGraphicsScene_AddPath, as_QGraphicsScene, 3},
+    {"AddPixmap", &QGraphicsScene_AddPixmap, as_QGraphicsScene, 1},
+    {"AddPolygon", &QGraphicsScene_AddPolygon, as_QGraphicsScene, 3},
+    {"AddRect", &QGraphicsScene_AddRect, as_QGraphicsScene, 3},
+    {"AddRect2", &QGraphicsScene_AddRect2, as_QGraphicsScene, 6},
+    {"AddSimpleText", &QGraphicsScene_AddSimpleText, as_QGraphicsScene, 2},
+    {"AddText", &QGraphicsScene_AddText, as_QGraphicsScene, 2},
+    {"AddWidget", &QGraphicsScene_AddWidget, as_QGraphicsScene, 2},
+    {"Advance", &QGraphicsScene_Advance, as_QGraphicsScene, 0},
+    {"BackgroundBrush", &QGraphicsScene_BackgroundBrush, as_QGraphicsScene, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"BspTreeDepth", &QGraphicsScene_BspTreeDepth, as_QGraphicsScene, 0},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Clear", &QGraphicsScene_Clear, as_QGraphicsScene, 0},
+    {"ClearFocus", &QGraphicsScene_ClearFocus, as_QGraphicsScene, 0},
+    {"ClearSelection", &QGraphicsScene_ClearSelection, as_QGraphicsScene, 0},
+    {"CollidingItems", &QGraphicsScene_CollidingItems, as_QGraphicsScene, 2},
+    {"ConnectChanged", &QGraphicsScene_ConnectChanged, as_QGraphicsScene, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFocusItemChanged", &QGraphicsScene_ConnectFocusItemChanged, as_QGraphicsScene, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectSceneRectChanged", &QGraphicsScene_ConnectSceneRectChanged, as_QGraphicsScene, 1},
+    {"ConnectSelectionChanged", &QGraphicsScene_ConnectSelectionChanged, as_QGraphicsScene, 1},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFocusItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSceneRectChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"FocusItem", &QGraphicsScene_FocusItem, as_QGraphicsScene, 0},
+    {"FocusOnTouch", &QGraphicsScene_FocusOnTouch, as_QGraphicsScene, 0},
+    {"Font", &QGraphicsScene_Font, as_QGraphicsScene, 0},
+    {"ForegroundBrush", &QGraphicsScene_ForegroundBrush, as_QGraphicsScene, 0},
+    {"HasFocus", &QGraphicsScene_HasFocus, as_QGraphicsScene, 0},
+    {"Height", &QGraphicsScene_Height, as_QGraphicsScene, 0},
+    {"InputMethodQuery", &QGraphicsScene_InputMethodQuery, as_QGraphicsScene, 1},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QGraphicsScene_Invalidate, as_QGraphicsScene, 5},
+    {"Invalidate2", &QGraphicsScene_Invalidate2, as_QGraphicsScene, 2},
+    {"IsActive", &QGraphicsScene_IsActive, as_QGraphicsScene, 0},
+    {"IsSortCacheEnabled", &QGraphicsScene_IsSortCacheEnabled, as_QGraphicsScene, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QGraphicsScene_ItemAt, as_QGraphicsScene, 2},
+    {"ItemAt2", &QGraphicsScene_ItemAt2, as_QGraphicsScene, 3},
+    {"ItemIndexMethod", &QGraphicsScene_ItemIndexMethod, as_QGraphicsScene, 0},
+    {"Items", &QGraphicsScene_Items, as_QGraphicsScene, 1},
+    {"Items2", &QGraphicsScene_Items2, as_QGraphicsScene, 4},
+    {"Items3", &QGraphicsScene_Items3, as_QGraphicsScene, 4},
+    {"Items4", &QGraphicsScene_Items4, as_QGraphicsScene, 4},
+    {"Items5", &QGraphicsScene_Items5, as_QGraphicsScene, 4},
+    {"Items6", &QGraphicsScene_Items6, as_QGraphicsScene, 7},
+    {"ItemsBoundingRect", &QGraphicsScene_ItemsBoundingRect, as_QGraphicsScene, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"MinimumRenderSize", &QGraphicsScene_MinimumRenderSize, as_QGraphicsScene, 0},
+    {"MouseGrabberItem", &QGraphicsScene_MouseGrabberItem, as_QGraphicsScene, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Palette", &QGraphicsScene_Palette, as_QGraphicsScene, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QGraphicsScene_RemoveItem, as_QGraphicsScene, 1},
+    {"SceneRect", &QGraphicsScene_SceneRect, as_QGraphicsScene, 0},
+    {"SelectedItems", &QGraphicsScene_SelectedItems, as_QGraphicsScene, 0},
+    {"SelectionArea", &QGraphicsScene_SelectionArea, as_QGraphicsScene, 0},
+    {"SetActivePanel", &QGraphicsScene_SetActivePanel, as_QGraphicsScene, 1},
+    {"SetActiveWindow", &QGraphicsScene_SetActiveWindow, as_QGraphicsScene, 1},
+    {"SetBackgroundBrush", &QGraphicsScene_SetBackgroundBrush, as_QGraphicsScene, 1},
+    {"SetBspTreeDepth", &QGraphicsScene_SetBspTreeDepth, as_QGraphicsScene, 1},
+    {"SetFocus", &QGraphicsScene_SetFocus, as_QGraphicsScene, 1},
+    {"SetFocusItem", &QGraphicsScene_SetFocusItem, as_QGraphicsScene, 2},
+    {"SetFocusOnTouch", &QGraphicsScene_SetFocusOnTouch, as_QGraphicsScene, 1},
+    {"SetFont", &QGraphicsScene_SetFont, as_QGraphicsScene, 1},
+    {"SetForegroundBrush", &QGraphicsScene_SetForegroundBrush, as_QGraphicsScene, 1},
+    {"SetItemIndexMethod", &QGraphicsScene_SetItemIndexMethod, as_QGraphicsScene, 1},
+    {"SetMinimumRenderSize", &QGraphicsScene_SetMinimumRenderSize, as_QGraphicsScene, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QGraphicsScene_SetPalette, as_QGraphicsScene, 1},
+    {"SetSceneRect", &QGraphicsScene_SetSceneRect, as_QGraphicsScene, 1},
+    {"SetSceneRect2", &QGraphicsScene_SetSceneRect2, as_QGraphicsScene, 4},
+    {"SetSelectionArea", &QGraphicsScene_SetSelectionArea, as_QGraphicsScene, 2},
+    {"SetSelectionArea2", &QGraphicsScene_SetSelectionArea2, as_QGraphicsScene, 3},
+    {"SetSelectionArea3", &QGraphicsScene_SetSelectionArea3, as_QGraphicsScene, 4},
+    {"SetSortCacheEnabled", &QGraphicsScene_SetSortCacheEnabled, as_QGraphicsScene, 1},
+    {"SetStickyFocus", &QGraphicsScene_SetStickyFocus, as_QGraphicsScene, 1},
+    {"SetStyle", &QGraphicsScene_SetStyle, as_QGraphicsScene, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StickyFocus", &QGraphicsScene_StickyFocus, as_QGraphicsScene, 0},
+    {"Style", &QGraphicsScene_Style, as_QGraphicsScene, 0},
+    {"Update", &QGraphicsScene_Update, as_QGraphicsScene, 4},
+    {"Update2", &QGraphicsScene_Update2, as_QGraphicsScene, 1},
+    {"Views", &QGraphicsScene_Views, as_QGraphicsScene, 0},
+    {"Width", &QGraphicsScene_Width, as_QGraphicsScene, 0},
 };
-extern const GeneratedClass kClass_QGraphicsRectItem = {"widgets.QGraphicsRectItem", kMembers_QGraphicsRectItem, 190, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsScene = {"widgets.QGraphicsScene", kMembers_QGraphicsScene, 101, ReceiverKind::Object};
 
-// ---- QGraphicsSceneDragDropEvent
-nlohmann::json new_QGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum2, 170);
-  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneDragDropEvent(a0), c.table, "widgets.QGraphicsSceneDragDropEvent");
+// ---- QGraphicsSceneHelpEvent
+nlohmann::json new_QGraphicsSceneHelpEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum13, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHelpEvent(a0), c.table, "widgets.QGraphicsSceneHelpEvent");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_Pos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->setPos(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+nlohmann::json QGraphicsSceneHelpEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
   return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetScenePos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+nlohmann::json QGraphicsSceneHelpEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
   self->setScenePos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneDragDropEvent_ScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+nlohmann::json QGraphicsSceneHelpEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
   return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
 }
-nlohmann::json QGraphicsSceneDragDropEvent_SetScreenPos(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+nlohmann::json QGraphicsSceneHelpEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
   const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
   self->setScreenPos(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsSceneDragDropEvent_Buttons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->buttons());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetButtons(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::MouseButton>>(c.arg(0), "buttons", 4294967295LL);
-  self->setButtons(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Modifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->modifiers());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetModifiers(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
-  self->setModifiers(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_PossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerFlags(self->possibleActions());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetPossibleActions(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::DropAction>>(c.arg(0), "actions", 33023LL);
-  self->setPossibleActions(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_ProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->proposedAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum7, 6);
-  self->setProposedAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_AcceptProposedAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  self->acceptProposedAction();
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerEnum(self->dropAction());
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetDropAction(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readEnum<Qt::DropAction>(c.arg(0), "action", kEnum7, 6);
-  self->setDropAction(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_Source(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->source())), c.table, "widgets.QWidget");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetSource(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "source");
-  self->setSource(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_MimeData(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mimeData())), c.table, "core.QMimeData");
-}
-nlohmann::json QGraphicsSceneDragDropEvent_SetMimeData(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
-  const auto a0 = readObject<QMimeData>(c.arg(0), c, "QMimeData", false, "data");
-  self->setMimeData(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsSceneDragDropEvent*>(c.self);
+nlohmann::json QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHelpEvent*>(c.self);
   return destroyItem(c, [self] {
     refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
     delete self;
   });
 }
-void* as_QGraphicsSceneDragDropEvent_to_QEvent(void* receiver) {
-  return static_cast<QEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneHelpEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent(void* receiver) {
-  return static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
 }
-void* as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent(void* receiver) {
-  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneDragDropEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+void* as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHelpEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
 }
-const GeneratedMember kMembers_QGraphicsSceneDragDropEvent[] = {
-    {"Accept", &QEvent_Accept, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"AcceptProposedAction", &QGraphicsSceneDragDropEvent_AcceptProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Buttons", &QGraphicsSceneDragDropEvent_Buttons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DestroyQGraphicsSceneDragDropEvent", &QGraphicsSceneDragDropEvent_DestroyQGraphicsSceneDragDropEvent, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"DropAction", &QGraphicsSceneDragDropEvent_DropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"MimeData", &QGraphicsSceneDragDropEvent_MimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Modifiers", &QGraphicsSceneDragDropEvent_Modifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Pos", &QGraphicsSceneDragDropEvent_Pos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"PossibleActions", &QGraphicsSceneDragDropEvent_PossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ProposedAction", &QGraphicsSceneDragDropEvent_ProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScenePos", &QGraphicsSceneDragDropEvent_ScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"ScreenPos", &QGraphicsSceneDragDropEvent_ScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneDragDropEvent_to_QEvent, 1},
-    {"SetButtons", &QGraphicsSceneDragDropEvent_SetButtons, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetDropAction", &QGraphicsSceneDragDropEvent_SetDropAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetMimeData", &QGraphicsSceneDragDropEvent_SetMimeData, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetModifiers", &QGraphicsSceneDragDropEvent_SetModifiers, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPos", &QGraphicsSceneDragDropEvent_SetPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetPossibleActions", &QGraphicsSceneDragDropEvent_SetPossibleActions, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetProposedAction", &QGraphicsSceneDragDropEvent_SetProposedAction, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScenePos", &QGraphicsSceneDragDropEvent_SetScenePos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetScreenPos", &QGraphicsSceneDragDropEvent_SetScreenPos, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetSource", &QGraphicsSceneDragDropEvent_SetSource, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 1},
-    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 1},
-    {"Source", &QGraphicsSceneDragDropEvent_Source, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneDragDropEvent, 0},
-    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Type", &QEvent_Type, as_QGraphicsSceneDragDropEvent_to_QEvent, 0},
-    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneDragDropEvent_to_QGraphicsSceneEvent, 0},
+const GeneratedMember kMembers_QGraphicsSceneHelpEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHelpEvent", &QGraphicsSceneHelpEvent_DestroyQGraphicsSceneHelpEvent, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"ScenePos", &QGraphicsSceneHelpEvent_ScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHelpEvent_ScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHelpEvent_to_QEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHelpEvent_SetScenePos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHelpEvent_SetScreenPos, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneHelpEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHelpEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHelpEvent_to_QGraphicsSceneEvent, 0},
 };
-extern const GeneratedClass kClass_QGraphicsSceneDragDropEvent = {"widgets.QGraphicsSceneDragDropEvent", kMembers_QGraphicsSceneDragDropEvent, 30, ReceiverKind::Item};
+extern const GeneratedClass kClass_QGraphicsSceneHelpEvent = {"widgets.QGraphicsSceneHelpEvent", kMembers_QGraphicsSceneHelpEvent, 13, ReceiverKind::Item};
 
-// ---- QGraphicsTextItem
-void* as_QGraphicsTextItem(void* receiver) {
-  return static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver));
+// ---- QGraphicsSceneHoverEvent
+nlohmann::json new_QGraphicsSceneHoverEvent(GeneratedCall& c) {
+  const auto a0 = readEnum<QEvent::Type>(c.arg(0), "type", kEnum13, 170);
+  return answerNewItem<QGraphicsSceneEvent>(new TrackedQGraphicsSceneHoverEvent(a0), c.table, "widgets.QGraphicsSceneHoverEvent");
 }
-nlohmann::json new_QGraphicsTextItem(GeneratedCall& c) {
+nlohmann::json QGraphicsSceneHoverEvent_Pos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->pos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_ScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->scenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_ScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPoint>(self->screenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_LastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->lastPos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setLastPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_LastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPointF>(self->lastScenePos(), c.table, "core.QPointF");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastScenePos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
+  self->setLastScenePos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_LastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerValue<QPoint>(self->lastScreenPos(), c.table, "core.QPoint");
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetLastScreenPos(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  self->setLastScreenPos(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_Modifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return answerFlags(self->modifiers());
+}
+nlohmann::json QGraphicsSceneHoverEvent_SetModifiers(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::KeyboardModifier>>(c.arg(0), "modifiers", 4261412864LL);
+  self->setModifiers(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSceneHoverEvent*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsSceneEvent*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsSceneHoverEvent_to_QEvent(void* receiver) {
+  return static_cast<QEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent(void* receiver) {
+  return static_cast<QGraphicsSceneEvent*>(static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver)));
+}
+void* as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent(void* receiver) {
+  return static_cast<QGraphicsSceneHoverEvent*>(static_cast<QGraphicsSceneEvent*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSceneHoverEvent[] = {
+    {"Accept", &QEvent_Accept, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"DestroyQGraphicsSceneHoverEvent", &QGraphicsSceneHoverEvent_DestroyQGraphicsSceneHoverEvent, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Ignore", &QEvent_Ignore, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"IsAccepted", &QEvent_IsAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"LastPos", &QGraphicsSceneHoverEvent_LastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"LastScenePos", &QGraphicsSceneHoverEvent_LastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"LastScreenPos", &QGraphicsSceneHoverEvent_LastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Modifiers", &QGraphicsSceneHoverEvent_Modifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"Pos", &QGraphicsSceneHoverEvent_Pos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"ScenePos", &QGraphicsSceneHoverEvent_ScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"ScreenPos", &QGraphicsSceneHoverEvent_ScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 0},
+    {"SetAccepted", &QEvent_SetAccepted, as_QGraphicsSceneHoverEvent_to_QEvent, 1},
+    {"SetLastPos", &QGraphicsSceneHoverEvent_SetLastPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetLastScenePos", &QGraphicsSceneHoverEvent_SetLastScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetLastScreenPos", &QGraphicsSceneHoverEvent_SetLastScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetModifiers", &QGraphicsSceneHoverEvent_SetModifiers, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetPos", &QGraphicsSceneHoverEvent_SetPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetScenePos", &QGraphicsSceneHoverEvent_SetScenePos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetScreenPos", &QGraphicsSceneHoverEvent_SetScreenPos, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneHoverEvent, 1},
+    {"SetWidget", &QGraphicsSceneEvent_SetWidget, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent, 1},
+    {"Spontaneous", &QEvent_Spontaneous, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"Type", &QEvent_Type, as_QGraphicsSceneHoverEvent_to_QEvent, 0},
+    {"Widget", &QGraphicsSceneEvent_Widget, as_QGraphicsSceneHoverEvent_to_QGraphicsSceneEvent, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSceneHoverEvent = {"widgets.QGraphicsSceneHoverEvent", kMembers_QGraphicsSceneHoverEvent, 23, ReceiverKind::Item};
+
+// ---- QGraphicsSimpleTextItem
+nlohmann::json new_QGraphicsSimpleTextItem(GeneratedCall& c) {
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
-  return answerNewObject(new QGraphicsTextItem(a0), c.table, "widgets.QGraphicsTextItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0), c.table, "widgets.QGraphicsSimpleTextItem");
 }
-nlohmann::json new_QGraphicsTextItem2(GeneratedCall& c) {
+nlohmann::json new_QGraphicsSimpleTextItem2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "text");
   const auto a1 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(1), c, true, "parent");
-  return answerNewObject(new QGraphicsTextItem(a0, a1), c.table, "widgets.QGraphicsTextItem");
+  return answerNewItem<QGraphicsItem>(new TrackedQGraphicsSimpleTextItem(a0, a1), c.table, "widgets.QGraphicsSimpleTextItem");
 }
-nlohmann::json QGraphicsTextItem_ToHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toHtml());
-}
-nlohmann::json QGraphicsTextItem_SetHtml(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "html", TextBound::RichText);
-  self->setHtml(a0);
+nlohmann::json QGraphicsSimpleTextItem_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_ToPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerText(self->toPlainText());
+nlohmann::json QGraphicsSimpleTextItem_Text(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerText(self->text());
 }
-nlohmann::json QGraphicsTextItem_SetPlainText(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "text");
-  self->setPlainText(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsTextItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QGraphicsTextItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
   self->setFont(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_SetDefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "c");
-  self->setDefaultTextColor(a0);
-  return nullptr;
+nlohmann::json QGraphicsSimpleTextItem_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json QGraphicsTextItem_DefaultTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QColor>(self->defaultTextColor(), c.table, "gui.QColor");
-}
-nlohmann::json QGraphicsTextItem_BoundingRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsTextItem_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsTextItem_Contains(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_Contains(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
   return nlohmann::json(self->contains(a0));
 }
-nlohmann::json QGraphicsTextItem_IsObscuredBy(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_IsObscuredBy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
   return nlohmann::json(self->isObscuredBy(a0));
 }
-nlohmann::json QGraphicsTextItem_OpaqueArea(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_OpaqueArea(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   return answerValue<QPainterPath>(self->opaqueArea(), c.table, "gui.QPainterPath");
 }
-nlohmann::json QGraphicsTextItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsSimpleTextItem_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
   return nlohmann::json(self->type());
 }
-nlohmann::json QGraphicsTextItem_SetTextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "width"));
-  self->setTextWidth(a0);
+nlohmann::json QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsSimpleTextItem*>(c.self);
+  return destroyItem(c, [self] {
+    refuseDestroy(static_cast<QGraphicsItem*>(self));
+    delete self;
+  });
+}
+void* as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem(void* receiver) {
+  return static_cast<QAbstractGraphicsShapeItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver)));
+}
+void* as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem(void* receiver) {
+  return static_cast<QGraphicsSimpleTextItem*>(static_cast<QGraphicsItem*>(receiver));
+}
+const GeneratedMember kMembers_QGraphicsSimpleTextItem[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRect", &QGraphicsSimpleTextItem_BoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Brush", &QAbstractGraphicsShapeItem_Brush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Contains", &QGraphicsSimpleTextItem_Contains, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"DestroyQGraphicsSimpleTextItem", &QGraphicsSimpleTextItem_DestroyQGraphicsSimpleTextItem, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Font", &QGraphicsSimpleTextItem_Font, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsSimpleTextItem_IsObscuredBy, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsSimpleTextItem_OpaqueArea, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Pen", &QAbstractGraphicsShapeItem_Pen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetBrush", &QAbstractGraphicsShapeItem_SetBrush, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsSimpleTextItem_SetFont, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPen", &QAbstractGraphicsShapeItem_SetPen, as_QGraphicsSimpleTextItem_to_QAbstractGraphicsShapeItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetText", &QGraphicsSimpleTextItem_SetText, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsSimpleTextItem_Shape, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Text", &QGraphicsSimpleTextItem_Text, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsSimpleTextItem_Type, as_QGraphicsSimpleTextItem_to_QGraphicsSimpleTextItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsSimpleTextItem_to_QGraphicsItem, 0},
+};
+extern const GeneratedClass kClass_QGraphicsSimpleTextItem = {"widgets.QGraphicsSimpleTextItem", kMembers_QGraphicsSimpleTextItem, 191, ReceiverKind::Item};
+
+// ---- QGraphicsWidget
+void* as_QGraphicsWidget(void* receiver) {
+  return static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QGraphicsWidget(GeneratedCall& c) {
+  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "wFlags");
+  return answerNewObject(new QGraphicsWidget(a0, a1), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsWidget_Layout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerItem<QGraphicsLayoutItem>(self->layout(), c.table, "widgets.QGraphicsLayout");
+}
+nlohmann::json QGraphicsWidget_SetLayout(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readItem<QGraphicsLayout, QGraphicsLayoutItem>(c.arg(0), c, false, "layout");
+  self->setLayout(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_TextWidth(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(static_cast<double>(self->textWidth()));
-}
-nlohmann::json QGraphicsTextItem_AdjustSize(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsWidget_AdjustSize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   self->adjustSize();
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_SetDocument(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readObject<QTextDocument>(c.arg(0), c, "QTextDocument", false, "document");
-  refuseAncestor(a0, self, "document");
-  self->setDocument(a0);
+nlohmann::json QGraphicsWidget_LayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->layoutDirection());
+}
+nlohmann::json QGraphicsWidget_SetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum5, 3);
+  self->setLayoutDirection(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_Document(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->document())), c.table, "gui.QTextDocument");
-}
-nlohmann::json QGraphicsTextItem_SetTextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::TextInteractionFlag>>(c.arg(0), "flags", 31LL);
-  self->setTextInteractionFlags(a0);
+nlohmann::json QGraphicsWidget_UnsetLayoutDirection(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetLayoutDirection();
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_TextInteractionFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerFlags(self->textInteractionFlags());
+nlohmann::json QGraphicsWidget_Style(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->style())), c.table, "widgets.QStyle");
 }
-nlohmann::json QGraphicsTextItem_SetTabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  self->setTabChangesFocus(a0);
+nlohmann::json QGraphicsWidget_SetStyle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QStyle>(c.arg(0), c, "QStyle", false, "style");
+  refuseAncestor(a0, self, "style");
+  self->setStyle(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_TabChangesFocus(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->tabChangesFocus());
+nlohmann::json QGraphicsWidget_Font(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
 }
-nlohmann::json QGraphicsTextItem_SetOpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "open");
-  self->setOpenExternalLinks(a0);
+nlohmann::json QGraphicsWidget_SetFont(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
+  self->setFont(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_OpenExternalLinks(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return nlohmann::json(self->openExternalLinks());
+nlohmann::json QGraphicsWidget_Palette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPalette>(self->palette(), c.table, "gui.QPalette");
 }
-nlohmann::json QGraphicsTextItem_SetTextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  const auto& a0 = readValue<QTextCursor>(c.arg(0), c, "gui.QTextCursor", "cursor");
-  self->setTextCursor(a0);
+nlohmann::json QGraphicsWidget_SetPalette(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "palette");
+  self->setPalette(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsTextItem_TextCursor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
-  return answerValue<QTextCursor>(self->textCursor(), c.table, "gui.QTextCursor");
+nlohmann::json QGraphicsWidget_AutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->autoFillBackground());
 }
-nlohmann::json QGraphicsTextItem_ConnectLinkActivated(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsWidget_SetAutoFillBackground(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enabled");
+  self->setAutoFillBackground(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Resize(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QSizeF>(c.arg(0), c, "core.QSizeF", "size");
+  self->resize(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Resize2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "w"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h"));
+  self->resize(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Size(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QSizeF>(self->size(), c.table, "core.QSizeF");
+}
+nlohmann::json QGraphicsWidget_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
+  self->setGeometry(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetGeometry2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
+  self->setGeometry(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Rect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->rect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_SetContentsMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setContentsMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetContentsMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  self->setContentsMargins(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "left"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "top"));
+  const auto a2 = static_cast<double>(readFloat(c.arg(2), "right"));
+  const auto a3 = static_cast<double>(readFloat(c.arg(3), "bottom"));
+  self->setWindowFrameMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetWindowFrameMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QMarginsF>(c.arg(0), c, "core.QMarginsF", "margins");
+  self->setWindowFrameMargins(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_UnsetWindowFrameMargins(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  self->unsetWindowFrameMargins();
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_WindowFrameGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->windowFrameGeometry(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_WindowFrameRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->windowFrameRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_WindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerFlags(self->windowFlags());
+}
+nlohmann::json QGraphicsWidget_WindowType(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->windowType());
+}
+nlohmann::json QGraphicsWidget_SetWindowFlags(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readWindowFlags(c.arg(0), "wFlags");
+  self->setWindowFlags(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_IsActiveWindow(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->isActiveWindow());
+}
+nlohmann::json QGraphicsWidget_SetWindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  self->setWindowTitle(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_WindowTitle(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerText(self->windowTitle());
+}
+nlohmann::json QGraphicsWidget_FocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerEnum(self->focusPolicy());
+}
+nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::FocusPolicy>(c.arg(0), "policy", kEnum14, 5);
+  self->setFocusPolicy(a0);
+  return nullptr;
+}
+nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
+  const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
+  const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
+  QGraphicsWidget::setTabOrder(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_FocusWidget(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->focusWidget())), c.table, "widgets.QGraphicsWidget");
+}
+nlohmann::json QGraphicsWidget_GrabShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto& a0 = readValue<QKeySequence>(c.arg(0), c, "gui.QKeySequence", "sequence");
+  const auto a1 = readEnum<Qt::ShortcutContext>(c.arg(1), "context", kEnum9, 4);
+  return nlohmann::json(self->grabShortcut(a0, a1));
+}
+nlohmann::json QGraphicsWidget_ReleaseShortcut(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  self->releaseShortcut(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutEnabled(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_SetShortcutAutoRepeat(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "id");
+  const auto a1 = readBool(c.arg(1), "enabled");
+  self->setShortcutAutoRepeat(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->addAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_AddActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readList<QList<QAction *>>(c.arg(0), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->addActions(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertActions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readList<QList<QAction *>>(c.arg(1), "actions", [&](const nlohmann::json& e) { return readObject<QAction>(e, c, "QAction", false, "actions"); });
+  self->insertActions(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_InsertAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QAction>(c.arg(1), c, "QAction", false, "action");
+  refuseAncestor(a1, self, "action");
+  self->insertAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_RemoveAction(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->removeAction(a0);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_Actions(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerList(self->actions(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QAction"); });
+}
+nlohmann::json QGraphicsWidget_SetAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum15, 112);
+  const auto a1 = readBool(c.arg(1), "on");
+  self->setAttribute(a0, a1);
+  return nullptr;
+}
+nlohmann::json QGraphicsWidget_TestAttribute(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  const auto a0 = readEnum<Qt::WidgetAttribute>(c.arg(0), "attribute", kEnum15, 112);
+  return nlohmann::json(self->testAttribute(a0));
+}
+nlohmann::json QGraphicsWidget_Type(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->type());
+}
+nlohmann::json QGraphicsWidget_BoundingRect(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QRectF>(self->boundingRect(), c.table, "core.QRectF");
+}
+nlohmann::json QGraphicsWidget_Shape(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return answerValue<QPainterPath>(self->shape(), c.table, "gui.QPainterPath");
+}
+nlohmann::json QGraphicsWidget_ConnectGeometryChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkActivated, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QGraphicsWidget::geometryChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-nlohmann::json QGraphicsTextItem_ConnectLinkHovered(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsTextItem*>(c.self);
+nlohmann::json QGraphicsWidget_ConnectLayoutChanged(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsTextItem::linkHovered, self, [deliver, table, self](QString s0) {
+    return QObject::connect(self, &QGraphicsWidget::layoutChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-void* as_QGraphicsTextItem_to_QGraphicsItem(void* receiver) {
-  return static_cast<QGraphicsItem*>(static_cast<QGraphicsTextItem*>(static_cast<QObject*>(receiver)));
+nlohmann::json QGraphicsWidget_Close(GeneratedCall& c) {
+  auto* self = static_cast<QGraphicsWidget*>(c.self);
+  return nlohmann::json(self->close());
 }
-const GeneratedMember kMembers_QGraphicsTextItem[] = {
-    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"AdjustSize", &QGraphicsTextItem_AdjustSize, as_QGraphicsTextItem, 0},
-    {"Advance", &QGraphicsItem_Advance, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+void* as_QGraphicsWidget_to_QGraphicsItem(void* receiver) {
+  return static_cast<QGraphicsItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+void* as_QGraphicsWidget_to_QGraphicsLayoutItem(void* receiver) {
+  return static_cast<QGraphicsLayoutItem*>(static_cast<QGraphicsWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QGraphicsWidget[] = {
+    {"AcceptDrops", &QGraphicsItem_AcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptHoverEvents", &QGraphicsItem_AcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptTouchEvents", &QGraphicsItem_AcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"AcceptedMouseButtons", &QGraphicsItem_AcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Actions", &QGraphicsWidget_Actions, as_QGraphicsWidget, 0},
+    {"AddAction", &QGraphicsWidget_AddAction, as_QGraphicsWidget, 1},
+    {"AddActions", &QGraphicsWidget_AddActions, as_QGraphicsWidget, 1},
+    {"AdjustSize", &QGraphicsWidget_AdjustSize, as_QGraphicsWidget, 0},
+    {"Advance", &QGraphicsItem_Advance, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"AutoFillBackground", &QGraphicsWidget_AutoFillBackground, as_QGraphicsWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"BoundingRect", &QGraphicsTextItem_BoundingRect, as_QGraphicsTextItem, 0},
-    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"BoundingRect", &QGraphicsWidget_BoundingRect, as_QGraphicsWidget, 0},
+    {"BoundingRegion", &QGraphicsItem_BoundingRegion, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"BoundingRegionGranularity", &QGraphicsItem_BoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"CacheMode", &QGraphicsItem_CacheMode, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ChildItems", &QGraphicsItem_ChildItems, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"ChildrenBoundingRect", &QGraphicsItem_ChildrenBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClearFocus", &QGraphicsItem_ClearFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ClipPath", &QGraphicsItem_ClipPath, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Close", &QGraphicsWidget_Close, as_QGraphicsWidget, 0},
+    {"CollidesWithItem", &QGraphicsItem_CollidesWithItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidesWithPath", &QGraphicsItem_CollidesWithPath, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"CollidingItems", &QGraphicsItem_CollidingItems, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"CommonAncestorItem", &QGraphicsItem_CommonAncestorItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
     {"ConnectChildrenChanged", &QGraphicsObject_ConnectChildrenChanged, as_QGraphicsObject, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectEnabledChanged", &QGraphicsObject_ConnectEnabledChanged, as_QGraphicsObject, 1},
+    {"ConnectGeometryChanged", &QGraphicsWidget_ConnectGeometryChanged, as_QGraphicsWidget, 1},
     {"ConnectHeightChanged", &QGraphicsObject_ConnectHeightChanged, as_QGraphicsObject, 1},
-    {"ConnectLinkActivated", &QGraphicsTextItem_ConnectLinkActivated, as_QGraphicsTextItem, 1},
-    {"ConnectLinkHovered", &QGraphicsTextItem_ConnectLinkHovered, as_QGraphicsTextItem, 1},
+    {"ConnectLayoutChanged", &QGraphicsWidget_ConnectLayoutChanged, as_QGraphicsWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectOpacityChanged", &QGraphicsObject_ConnectOpacityChanged, as_QGraphicsObject, 1},
     {"ConnectParentChanged", &QGraphicsObject_ConnectParentChanged, as_QGraphicsObject, 1},
@@ -2569,18 +2698,18 @@ const GeneratedMember kMembers_QGraphicsTextItem[] = {
     {"ConnectXChanged", &QGraphicsObject_ConnectXChanged, as_QGraphicsObject, 1},
     {"ConnectYChanged", &QGraphicsObject_ConnectYChanged, as_QGraphicsObject, 1},
     {"ConnectZChanged", &QGraphicsObject_ConnectZChanged, as_QGraphicsObject, 1},
-    {"Contains", &QGraphicsTextItem_Contains, as_QGraphicsTextItem, 1},
-    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Data", &QGraphicsItem_Data, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"DefaultTextColor", &QGraphicsTextItem_DefaultTextColor, as_QGraphicsTextItem, 0},
+    {"Contains", &QGraphicsItem_Contains, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ContentsRect", &QGraphicsLayoutItem_ContentsRect, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Cursor", &QGraphicsItem_Cursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Data", &QGraphicsItem_Data, as_QGraphicsWidget_to_QGraphicsItem, 1},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"DeviceTransform", &QGraphicsItem_DeviceTransform, as_QGraphicsWidget_to_QGraphicsItem, 1},
     {"DisconnectChildrenChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectEnabledChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectGeometryChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectHeightChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectLinkHovered", &disconnectSignal, nullptr, 0},
+    {"DisconnectLayoutChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectOpacityChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectParentChanged", &disconnectSignal, nullptr, 0},
@@ -2591,687 +2720,1892 @@ const GeneratedMember kMembers_QGraphicsTextItem[] = {
     {"DisconnectXChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectYChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectZChanged", &disconnectSignal, nullptr, 0},
-    {"Document", &QGraphicsTextItem_Document, as_QGraphicsTextItem, 0},
-    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsTextItem_to_QGraphicsItem, 6},
-    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Flags", &QGraphicsItem_Flags, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Font", &QGraphicsTextItem_Font, as_QGraphicsTextItem, 0},
+    {"EffectiveOpacity", &QGraphicsItem_EffectiveOpacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"EffectiveSizeHint", &QGraphicsLayoutItem_EffectiveSizeHint, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"EnsureVisible", &QGraphicsItem_EnsureVisible, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"EnsureVisible2", &QGraphicsItem_EnsureVisible2, as_QGraphicsWidget_to_QGraphicsItem, 6},
+    {"FiltersChildEvents", &QGraphicsItem_FiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Flags", &QGraphicsItem_Flags, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusItem", &QGraphicsItem_FocusItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusPolicy", &QGraphicsWidget_FocusPolicy, as_QGraphicsWidget, 0},
+    {"FocusProxy", &QGraphicsItem_FocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusScopeItem", &QGraphicsItem_FocusScopeItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"FocusWidget", &QGraphicsWidget_FocusWidget, as_QGraphicsWidget, 0},
+    {"Font", &QGraphicsWidget_Font, as_QGraphicsWidget, 0},
+    {"Geometry", &QGraphicsLayoutItem_Geometry, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
     {"GrabGesture", &QGraphicsObject_GrabGesture, as_QGraphicsObject, 2},
-    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Group", &QGraphicsItem_Group, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Hide", &QGraphicsItem_Hide, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"GrabKeyboard", &QGraphicsItem_GrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabMouse", &QGraphicsItem_GrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GrabShortcut", &QGraphicsWidget_GrabShortcut, as_QGraphicsWidget, 2},
+    {"GraphicsEffect", &QGraphicsItem_GraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"GraphicsItem", &QGraphicsLayoutItem_GraphicsItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Group", &QGraphicsItem_Group, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HandlesChildEvents", &QGraphicsItem_HandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasCursor", &QGraphicsItem_HasCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"HasFocus", &QGraphicsItem_HasFocus, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Hide", &QGraphicsItem_Hide, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InputMethodHints", &QGraphicsItem_InputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"InsertAction", &QGraphicsWidget_InsertAction, as_QGraphicsWidget, 2},
+    {"InsertActions", &QGraphicsWidget_InsertActions, as_QGraphicsWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"IsObscuredBy", &QGraphicsTextItem_IsObscuredBy, as_QGraphicsTextItem, 1},
-    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"InstallSceneEventFilter", &QGraphicsItem_InstallSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsActive", &QGraphicsItem_IsActive, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsActiveWindow", &QGraphicsWidget_IsActiveWindow, as_QGraphicsWidget, 0},
+    {"IsAncestorOf", &QGraphicsItem_IsAncestorOf, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsBlockedByModalPanel", &QGraphicsItem_IsBlockedByModalPanel, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsClipped", &QGraphicsItem_IsClipped, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsEnabled", &QGraphicsItem_IsEnabled, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsLayout", &QGraphicsLayoutItem_IsLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"IsObscured", &QGraphicsItem_IsObscured, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsObscured2", &QGraphicsItem_IsObscured2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"IsObscuredBy", &QGraphicsItem_IsObscuredBy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsPanel", &QGraphicsItem_IsPanel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsSelected", &QGraphicsItem_IsSelected, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsUnderMouse", &QGraphicsItem_IsUnderMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisible", &QGraphicsItem_IsVisible, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"IsVisibleTo", &QGraphicsItem_IsVisibleTo, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"IsWidget", &QGraphicsItem_IsWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"IsWindow", &QGraphicsItem_IsWindow, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"ItemTransform", &QGraphicsItem_ItemTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsTextItem_to_QGraphicsItem, 5},
-    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"Layout", &QGraphicsWidget_Layout, as_QGraphicsWidget, 0},
+    {"LayoutDirection", &QGraphicsWidget_LayoutDirection, as_QGraphicsWidget, 0},
+    {"MapFromItem", &QGraphicsItem_MapFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem2", &QGraphicsItem_MapFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem3", &QGraphicsItem_MapFromItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem4", &QGraphicsItem_MapFromItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromItem5", &QGraphicsItem_MapFromItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapFromItem6", &QGraphicsItem_MapFromItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapFromParent", &QGraphicsItem_MapFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent2", &QGraphicsItem_MapFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent3", &QGraphicsItem_MapFromParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent4", &QGraphicsItem_MapFromParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromParent5", &QGraphicsItem_MapFromParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromParent6", &QGraphicsItem_MapFromParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapFromScene", &QGraphicsItem_MapFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene2", &QGraphicsItem_MapFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene3", &QGraphicsItem_MapFromScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene4", &QGraphicsItem_MapFromScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapFromScene5", &QGraphicsItem_MapFromScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapFromScene6", &QGraphicsItem_MapFromScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromItem", &QGraphicsItem_MapRectFromItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectFromItem2", &QGraphicsItem_MapRectFromItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectFromParent", &QGraphicsItem_MapRectFromParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromParent2", &QGraphicsItem_MapRectFromParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectFromScene", &QGraphicsItem_MapRectFromScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectFromScene2", &QGraphicsItem_MapRectFromScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToItem", &QGraphicsItem_MapRectToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapRectToItem2", &QGraphicsItem_MapRectToItem2, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapRectToParent", &QGraphicsItem_MapRectToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToParent2", &QGraphicsItem_MapRectToParent2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapRectToScene", &QGraphicsItem_MapRectToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapRectToScene2", &QGraphicsItem_MapRectToScene2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToItem", &QGraphicsItem_MapToItem, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem2", &QGraphicsItem_MapToItem2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem3", &QGraphicsItem_MapToItem3, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem4", &QGraphicsItem_MapToItem4, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToItem5", &QGraphicsItem_MapToItem5, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"MapToItem6", &QGraphicsItem_MapToItem6, as_QGraphicsWidget_to_QGraphicsItem, 5},
+    {"MapToParent", &QGraphicsItem_MapToParent, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent2", &QGraphicsItem_MapToParent2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent3", &QGraphicsItem_MapToParent3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent4", &QGraphicsItem_MapToParent4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToParent5", &QGraphicsItem_MapToParent5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToParent6", &QGraphicsItem_MapToParent6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"MapToScene", &QGraphicsItem_MapToScene, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene2", &QGraphicsItem_MapToScene2, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene3", &QGraphicsItem_MapToScene3, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene4", &QGraphicsItem_MapToScene4, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"MapToScene5", &QGraphicsItem_MapToScene5, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"MapToScene6", &QGraphicsItem_MapToScene6, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"Matrix", &QGraphicsItem_Matrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"MaximumHeight", &QGraphicsLayoutItem_MaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumSize", &QGraphicsLayoutItem_MaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MaximumWidth", &QGraphicsLayoutItem_MaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumHeight", &QGraphicsLayoutItem_MinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumSize", &QGraphicsLayoutItem_MinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MinimumWidth", &QGraphicsLayoutItem_MinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"MoveBy", &QGraphicsItem_MoveBy, as_QGraphicsWidget_to_QGraphicsItem, 2},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"OpaqueArea", &QGraphicsTextItem_OpaqueArea, as_QGraphicsTextItem, 0},
-    {"OpenExternalLinks", &QGraphicsTextItem_OpenExternalLinks, as_QGraphicsTextItem, 0},
-    {"Panel", &QGraphicsItem_Panel, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"Opacity", &QGraphicsItem_Opacity, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OpaqueArea", &QGraphicsItem_OpaqueArea, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"OwnedByLayout", &QGraphicsLayoutItem_OwnedByLayout, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Palette", &QGraphicsWidget_Palette, as_QGraphicsWidget, 0},
+    {"Panel", &QGraphicsItem_Panel, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PanelModality", &QGraphicsItem_PanelModality, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Pos", &QGraphicsItem_Pos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"ParentItem", &QGraphicsItem_ParentItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentLayoutItem", &QGraphicsLayoutItem_ParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"ParentObject", &QGraphicsItem_ParentObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ParentWidget", &QGraphicsItem_ParentWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Pos", &QGraphicsItem_Pos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"PreferredHeight", &QGraphicsLayoutItem_PreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredSize", &QGraphicsLayoutItem_PreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"PreferredWidth", &QGraphicsLayoutItem_PreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"Rect", &QGraphicsWidget_Rect, as_QGraphicsWidget, 0},
+    {"ReleaseShortcut", &QGraphicsWidget_ReleaseShortcut, as_QGraphicsWidget, 1},
+    {"RemoveAction", &QGraphicsWidget_RemoveAction, as_QGraphicsWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scale", &QGraphicsItem_Scale, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scene", &QGraphicsItem_Scene, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsTextItem_to_QGraphicsItem, 3},
-    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetData", &QGraphicsItem_SetData, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetDefaultTextColor", &QGraphicsTextItem_SetDefaultTextColor, as_QGraphicsTextItem, 1},
-    {"SetDocument", &QGraphicsTextItem_SetDocument, as_QGraphicsTextItem, 1},
-    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetFont", &QGraphicsTextItem_SetFont, as_QGraphicsTextItem, 1},
-    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetHtml", &QGraphicsTextItem_SetHtml, as_QGraphicsTextItem, 1},
-    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsTextItem_to_QGraphicsItem, 2},
+    {"RemoveSceneEventFilter", &QGraphicsItem_RemoveSceneEventFilter, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"ResetMatrix", &QGraphicsItem_ResetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ResetTransform", &QGraphicsItem_ResetTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Resize", &QGraphicsWidget_Resize, as_QGraphicsWidget, 1},
+    {"Resize2", &QGraphicsWidget_Resize2, as_QGraphicsWidget, 2},
+    {"Rotation", &QGraphicsItem_Rotation, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scale", &QGraphicsItem_Scale, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scene", &QGraphicsItem_Scene, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneBoundingRect", &QGraphicsItem_SceneBoundingRect, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneMatrix", &QGraphicsItem_SceneMatrix, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ScenePos", &QGraphicsItem_ScenePos, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"SceneTransform", &QGraphicsItem_SceneTransform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Scroll", &QGraphicsItem_Scroll, as_QGraphicsWidget_to_QGraphicsItem, 3},
+    {"SetAcceptDrops", &QGraphicsItem_SetAcceptDrops, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptHoverEvents", &QGraphicsItem_SetAcceptHoverEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptTouchEvents", &QGraphicsItem_SetAcceptTouchEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAcceptedMouseButtons", &QGraphicsItem_SetAcceptedMouseButtons, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetActive", &QGraphicsItem_SetActive, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetAttribute", &QGraphicsWidget_SetAttribute, as_QGraphicsWidget, 2},
+    {"SetAutoFillBackground", &QGraphicsWidget_SetAutoFillBackground, as_QGraphicsWidget, 1},
+    {"SetBoundingRegionGranularity", &QGraphicsItem_SetBoundingRegionGranularity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetCacheMode", &QGraphicsItem_SetCacheMode, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetContentsMargins", &QGraphicsWidget_SetContentsMargins, as_QGraphicsWidget, 4},
+    {"SetContentsMargins2", &QGraphicsWidget_SetContentsMargins2, as_QGraphicsWidget, 1},
+    {"SetCursor", &QGraphicsItem_SetCursor, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetData", &QGraphicsItem_SetData, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetEnabled", &QGraphicsItem_SetEnabled, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFiltersChildEvents", &QGraphicsItem_SetFiltersChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFlag", &QGraphicsItem_SetFlag, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetFlags", &QGraphicsItem_SetFlags, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocus", &QGraphicsItem_SetFocus, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFocusPolicy", &QGraphicsWidget_SetFocusPolicy, as_QGraphicsWidget, 1},
+    {"SetFocusProxy", &QGraphicsItem_SetFocusProxy, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetFont", &QGraphicsWidget_SetFont, as_QGraphicsWidget, 1},
+    {"SetGeometry", &QGraphicsWidget_SetGeometry, as_QGraphicsWidget, 1},
+    {"SetGeometry2", &QGraphicsWidget_SetGeometry2, as_QGraphicsWidget, 4},
+    {"SetGraphicsEffect", &QGraphicsItem_SetGraphicsEffect, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetGroup", &QGraphicsItem_SetGroup, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetHandlesChildEvents", &QGraphicsItem_SetHandlesChildEvents, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetInputMethodHints", &QGraphicsItem_SetInputMethodHints, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetLayout", &QGraphicsWidget_SetLayout, as_QGraphicsWidget, 1},
+    {"SetLayoutDirection", &QGraphicsWidget_SetLayoutDirection, as_QGraphicsWidget, 1},
+    {"SetMatrix", &QGraphicsItem_SetMatrix, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetMaximumHeight", &QGraphicsLayoutItem_SetMaximumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize", &QGraphicsLayoutItem_SetMaximumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMaximumSize2", &QGraphicsLayoutItem_SetMaximumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMaximumWidth", &QGraphicsLayoutItem_SetMaximumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumHeight", &QGraphicsLayoutItem_SetMinimumHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize", &QGraphicsLayoutItem_SetMinimumSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetMinimumSize2", &QGraphicsLayoutItem_SetMinimumSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetMinimumWidth", &QGraphicsLayoutItem_SetMinimumWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetOpenExternalLinks", &QGraphicsTextItem_SetOpenExternalLinks, as_QGraphicsTextItem, 1},
-    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPlainText", &QGraphicsTextItem_SetPlainText, as_QGraphicsTextItem, 1},
-    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTabChangesFocus", &QGraphicsTextItem_SetTabChangesFocus, as_QGraphicsTextItem, 1},
-    {"SetTextCursor", &QGraphicsTextItem_SetTextCursor, as_QGraphicsTextItem, 1},
-    {"SetTextInteractionFlags", &QGraphicsTextItem_SetTextInteractionFlags, as_QGraphicsTextItem, 1},
-    {"SetTextWidth", &QGraphicsTextItem_SetTextWidth, as_QGraphicsTextItem, 1},
-    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsTextItem_to_QGraphicsItem, 2},
-    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetX", &QGraphicsItem_SetX, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetY", &QGraphicsItem_SetY, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Shape", &QGraphicsTextItem_Shape, as_QGraphicsTextItem, 0},
-    {"Show", &QGraphicsItem_Show, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"SetOpacity", &QGraphicsItem_SetOpacity, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPalette", &QGraphicsWidget_SetPalette, as_QGraphicsWidget, 1},
+    {"SetPanelModality", &QGraphicsItem_SetPanelModality, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetParentItem", &QGraphicsItem_SetParentItem, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetParentLayoutItem", &QGraphicsLayoutItem_SetParentLayoutItem, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPos", &QGraphicsItem_SetPos, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetPos2", &QGraphicsItem_SetPos2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetPreferredHeight", &QGraphicsLayoutItem_SetPreferredHeight, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize", &QGraphicsLayoutItem_SetPreferredSize, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetPreferredSize2", &QGraphicsLayoutItem_SetPreferredSize2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 2},
+    {"SetPreferredWidth", &QGraphicsLayoutItem_SetPreferredWidth, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetRotation", &QGraphicsItem_SetRotation, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetScale", &QGraphicsItem_SetScale, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetSelected", &QGraphicsItem_SetSelected, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetShortcutAutoRepeat", &QGraphicsWidget_SetShortcutAutoRepeat, as_QGraphicsWidget, 2},
+    {"SetShortcutEnabled", &QGraphicsWidget_SetShortcutEnabled, as_QGraphicsWidget, 2},
+    {"SetSizePolicy", &QGraphicsLayoutItem_SetSizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 1},
+    {"SetSizePolicy2", &QGraphicsLayoutItem_SetSizePolicy2, as_QGraphicsWidget_to_QGraphicsLayoutItem, 3},
+    {"SetStyle", &QGraphicsWidget_SetStyle, as_QGraphicsWidget, 1},
+    {"SetToolTip", &QGraphicsItem_SetToolTip, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransform", &QGraphicsItem_SetTransform, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformOriginPoint", &QGraphicsItem_SetTransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetTransformOriginPoint2", &QGraphicsItem_SetTransformOriginPoint2, as_QGraphicsWidget_to_QGraphicsItem, 2},
+    {"SetTransformations", &QGraphicsItem_SetTransformations, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetVisible", &QGraphicsItem_SetVisible, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetWindowFlags", &QGraphicsWidget_SetWindowFlags, as_QGraphicsWidget, 1},
+    {"SetWindowFrameMargins", &QGraphicsWidget_SetWindowFrameMargins, as_QGraphicsWidget, 4},
+    {"SetWindowFrameMargins2", &QGraphicsWidget_SetWindowFrameMargins2, as_QGraphicsWidget, 1},
+    {"SetWindowTitle", &QGraphicsWidget_SetWindowTitle, as_QGraphicsWidget, 1},
+    {"SetX", &QGraphicsItem_SetX, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetY", &QGraphicsItem_SetY, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"SetZValue", &QGraphicsItem_SetZValue, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Shape", &QGraphicsWidget_Shape, as_QGraphicsWidget, 0},
+    {"Show", &QGraphicsItem_Show, as_QGraphicsWidget_to_QGraphicsItem, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsTextItem_to_QGraphicsItem, 1},
+    {"Size", &QGraphicsWidget_Size, as_QGraphicsWidget, 0},
+    {"SizePolicy", &QGraphicsLayoutItem_SizePolicy, as_QGraphicsWidget_to_QGraphicsLayoutItem, 0},
+    {"StackBefore", &QGraphicsItem_StackBefore, as_QGraphicsWidget_to_QGraphicsItem, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"TabChangesFocus", &QGraphicsTextItem_TabChangesFocus, as_QGraphicsTextItem, 0},
-    {"TextCursor", &QGraphicsTextItem_TextCursor, as_QGraphicsTextItem, 0},
-    {"TextInteractionFlags", &QGraphicsTextItem_TextInteractionFlags, as_QGraphicsTextItem, 0},
-    {"TextWidth", &QGraphicsTextItem_TextWidth, as_QGraphicsTextItem, 0},
-    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ToHtml", &QGraphicsTextItem_ToHtml, as_QGraphicsTextItem, 0},
-    {"ToPlainText", &QGraphicsTextItem_ToPlainText, as_QGraphicsTextItem, 0},
-    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transform", &QGraphicsItem_Transform, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Type", &QGraphicsTextItem_Type, as_QGraphicsTextItem, 0},
+    {"Style", &QGraphicsWidget_Style, as_QGraphicsWidget, 0},
+    {"TestAttribute", &QGraphicsWidget_TestAttribute, as_QGraphicsWidget, 1},
+    {"ToGraphicsObject", &QGraphicsItem_ToGraphicsObject, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToGraphicsObject2", &QGraphicsItem_ToGraphicsObject2, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ToolTip", &QGraphicsItem_ToolTip, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelItem", &QGraphicsItem_TopLevelItem, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TopLevelWidget", &QGraphicsItem_TopLevelWidget, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transform", &QGraphicsItem_Transform, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"TransformOriginPoint", &QGraphicsItem_TransformOriginPoint, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Transformations", &QGraphicsItem_Transformations, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Type", &QGraphicsWidget_Type, as_QGraphicsWidget, 0},
     {"UngrabGesture", &QGraphicsObject_UngrabGesture, as_QGraphicsObject, 1},
-    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Update", &QGraphicsItem_Update, as_QGraphicsTextItem_to_QGraphicsItem, 1},
-    {"Update2", &QGraphicsItem_Update2, as_QGraphicsTextItem_to_QGraphicsItem, 4},
-    {"Window", &QGraphicsItem_Window, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"X", &QGraphicsItem_X, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"Y", &QGraphicsItem_Y, as_QGraphicsTextItem_to_QGraphicsItem, 0},
-    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsTextItem_to_QGraphicsItem, 0},
+    {"UngrabKeyboard", &QGraphicsItem_UngrabKeyboard, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UngrabMouse", &QGraphicsItem_UngrabMouse, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetCursor", &QGraphicsItem_UnsetCursor, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"UnsetLayoutDirection", &QGraphicsWidget_UnsetLayoutDirection, as_QGraphicsWidget, 0},
+    {"UnsetWindowFrameMargins", &QGraphicsWidget_UnsetWindowFrameMargins, as_QGraphicsWidget, 0},
+    {"Update", &QGraphicsItem_Update, as_QGraphicsWidget_to_QGraphicsItem, 1},
+    {"Update2", &QGraphicsItem_Update2, as_QGraphicsWidget_to_QGraphicsItem, 4},
+    {"Window", &QGraphicsItem_Window, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"WindowFlags", &QGraphicsWidget_WindowFlags, as_QGraphicsWidget, 0},
+    {"WindowFrameGeometry", &QGraphicsWidget_WindowFrameGeometry, as_QGraphicsWidget, 0},
+    {"WindowFrameRect", &QGraphicsWidget_WindowFrameRect, as_QGraphicsWidget, 0},
+    {"WindowTitle", &QGraphicsWidget_WindowTitle, as_QGraphicsWidget, 0},
+    {"WindowType", &QGraphicsWidget_WindowType, as_QGraphicsWidget, 0},
+    {"X", &QGraphicsItem_X, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"Y", &QGraphicsItem_Y, as_QGraphicsWidget_to_QGraphicsItem, 0},
+    {"ZValue", &QGraphicsItem_ZValue, as_QGraphicsWidget_to_QGraphicsItem, 0},
 };
-extern const GeneratedClass kClass_QGraphicsTextItem = {"widgets.QGraphicsTextItem", kMembers_QGraphicsTextItem, 250, ReceiverKind::Object};
+extern const GeneratedClass kClass_QGraphicsWidget = {"widgets.QGraphicsWidget", kMembers_QGraphicsWidget, 310, ReceiverKind::Object};
 
-// ---- QGraphicsView
-void* as_QGraphicsView(void* receiver) {
-  return static_cast<QGraphicsView*>(static_cast<QObject*>(receiver));
+// ---- QHBoxLayout
+void* as_QHBoxLayout(void* receiver) {
+  return static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QGraphicsView(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QGraphicsView(a0), c.table, "widgets.QGraphicsView");
+nlohmann::json new_QHBoxLayout(GeneratedCall& c) {
+  return answerNewObject(new QHBoxLayout(), c.table, "widgets.QHBoxLayout");
 }
-nlohmann::json new_QGraphicsView2(GeneratedCall& c) {
-  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QGraphicsView(a0, a1), c.table, "widgets.QGraphicsView");
+nlohmann::json new_QHBoxLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QHBoxLayout(a0), c.table, "widgets.QHBoxLayout");
 }
-nlohmann::json QGraphicsView_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+void* as_QHBoxLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QHBoxLayout*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QGraphicsView_RenderHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->renderHints());
+const GeneratedMember kMembers_QHBoxLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QBoxLayout_AddItem, as_QBoxLayout, 1},
+    {"AddSpacerItem", &QBoxLayout_AddSpacerItem, as_QBoxLayout, 1},
+    {"AddSpacing", &QBoxLayout_AddSpacing, as_QBoxLayout, 1},
+    {"AddStretch", &QBoxLayout_AddStretch, as_QBoxLayout, 1},
+    {"AddStrut", &QBoxLayout_AddStrut, as_QBoxLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QBoxLayout_Count, as_QBoxLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Direction", &QBoxLayout_Direction, as_QBoxLayout, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QBoxLayout_ExpandingDirections, as_QBoxLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QBoxLayout_HasHeightForWidth, as_QBoxLayout, 0},
+    {"HeightForWidth", &QBoxLayout_HeightForWidth, as_QBoxLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertItem", &QBoxLayout_InsertItem, as_QBoxLayout, 2},
+    {"InsertLayout", &QBoxLayout_InsertLayout, as_QBoxLayout, 3},
+    {"InsertSpacerItem", &QBoxLayout_InsertSpacerItem, as_QBoxLayout, 2},
+    {"InsertSpacing", &QBoxLayout_InsertSpacing, as_QBoxLayout, 2},
+    {"InsertStretch", &QBoxLayout_InsertStretch, as_QBoxLayout, 2},
+    {"InsertWidget", &QBoxLayout_InsertWidget, as_QBoxLayout, 4},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QBoxLayout_Invalidate, as_QBoxLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QBoxLayout_ItemAt, as_QBoxLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QBoxLayout_MaximumSize, as_QBoxLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QBoxLayout_MinimumHeightForWidth, as_QBoxLayout, 1},
+    {"MinimumSize", &QBoxLayout_MinimumSize, as_QBoxLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetDirection", &QBoxLayout_SetDirection, as_QBoxLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QBoxLayout_SetGeometry, as_QBoxLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QBoxLayout_SetSpacing, as_QBoxLayout, 1},
+    {"SetStretch", &QBoxLayout_SetStretch, as_QBoxLayout, 2},
+    {"SetStretchFactor", &QBoxLayout_SetStretchFactor, as_QBoxLayout, 2},
+    {"SetStretchFactor2", &QBoxLayout_SetStretchFactor2, as_QBoxLayout, 2},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QBoxLayout_SizeHint, as_QBoxLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QHBoxLayout_to_QLayoutItem, 0},
+    {"Spacing", &QBoxLayout_Spacing, as_QBoxLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Stretch", &QBoxLayout_Stretch, as_QBoxLayout, 1},
+    {"TakeAt", &QBoxLayout_TakeAt, as_QBoxLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QLayoutItem_Widget, as_QHBoxLayout_to_QLayoutItem, 0},
+};
+extern const GeneratedClass kClass_QHBoxLayout = {"widgets.QHBoxLayout", kMembers_QHBoxLayout, 80, ReceiverKind::Object};
+
+// ---- QIcon
+nlohmann::json new_QIcon(GeneratedCall& c) {
+  return answerValue<QIcon>(QIcon(), c.table, "gui.QIcon");
 }
-nlohmann::json QGraphicsView_SetRenderHint(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QPainter::RenderHint>(c.arg(0), "hint", kEnum8, 7);
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setRenderHint(a0, a1);
+nlohmann::json new_QIcon2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json new_QIcon5(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "fileName");
+  return answerValue<QIcon>(QIcon(a0), c.table, "gui.QIcon");
+}
+nlohmann::json QIcon_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "w");
+  const auto a1 = readPixelSide(c.arg(1), "h");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap3(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readPixelSide(c.arg(0), "extent");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_Pixmap4(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  return answerValue<QPixmap>(self->pixmap(a0, a1, a2, a3), c.table, "gui.QPixmap");
+}
+nlohmann::json QIcon_ActualSize(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
+  refuseLargePixelSize(a0.width(), a0.height(), "size");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  return answerValue<QSize>(self->actualSize(a0, a1, a2), c.table, "core.QSize");
+}
+nlohmann::json QIcon_ActualSize2(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readObject<QWindow>(c.arg(0), c, "QWindow", false, "window");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  return answerValue<QSize>(self->actualSize(a0, a1, a2, a3), c.table, "core.QSize");
+}
+nlohmann::json QIcon_Name(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return answerText(self->name());
+}
+nlohmann::json QIcon_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QIcon_IsDetached(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isDetached());
+}
+nlohmann::json QIcon_Detach(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  self->detach();
   return nullptr;
 }
-nlohmann::json QGraphicsView_SetRenderHints(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QPainter::RenderHint>>(c.arg(0), "hints", 127LL);
-  self->setRenderHints(a0);
+nlohmann::json QIcon_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QIcon_AddPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readEnum<QIcon::Mode>(c.arg(1), "mode", kEnum9, 4);
+  const auto a2 = readEnum<QIcon::State>(c.arg(2), "state", kEnum6, 2);
+  self->addPixmap(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QGraphicsView_Alignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->alignment());
-}
-nlohmann::json QGraphicsView_SetAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "alignment", 511LL);
-  self->setAlignment(a0);
+nlohmann::json QIcon_AddFile(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readText(c.arg(0), "fileName");
+  const auto& a1 = readValue<QSize>(c.arg(1), c, "core.QSize", "size");
+  refuseLargePixelSize(a1.width(), a1.height(), "size");
+  const auto a2 = readEnum<QIcon::Mode>(c.arg(2), "mode", kEnum9, 4);
+  const auto a3 = readEnum<QIcon::State>(c.arg(3), "state", kEnum6, 2);
+  self->addFile(a0, a1, a2, a3);
   return nullptr;
 }
-nlohmann::json QGraphicsView_TransformationAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->transformationAnchor());
+nlohmann::json QIcon_AvailableSizes(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readEnum<QIcon::Mode>(c.arg(0), "mode", kEnum9, 4);
+  const auto a1 = readEnum<QIcon::State>(c.arg(1), "state", kEnum6, 2);
+  return answerList(self->availableSizes(a0, a1), [&](const auto& e) { return answerValue<QSize>(e, c.table, "core.QSize"); });
 }
-nlohmann::json QGraphicsView_SetTransformationAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum9, 3);
-  self->setTransformationAnchor(a0);
+nlohmann::json QIcon_SetIsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  const auto a0 = readBool(c.arg(0), "isMask");
+  self->setIsMask(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_ResizeAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->resizeAnchor());
+nlohmann::json QIcon_IsMask(GeneratedCall& c) {
+  auto* self = static_cast<QIcon*>(c.self);
+  return nlohmann::json(self->isMask());
 }
-nlohmann::json QGraphicsView_SetResizeAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportAnchor>(c.arg(0), "anchor", kEnum9, 3);
-  self->setResizeAnchor(a0);
+nlohmann::json static_QIcon_FromTheme(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return answerValue<QIcon>(QIcon::fromTheme(a0), c.table, "gui.QIcon");
+}
+nlohmann::json static_QIcon_FromTheme2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  const auto& a1 = readValue<QIcon>(c.arg(1), c, "gui.QIcon", "fallback");
+  return answerValue<QIcon>(QIcon::fromTheme(a0, a1), c.table, "gui.QIcon");
+}
+nlohmann::json static_QIcon_HasThemeIcon(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  return nlohmann::json(QIcon::hasThemeIcon(a0));
+}
+nlohmann::json static_QIcon_ThemeSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::themeSearchPaths());
+}
+nlohmann::json static_QIcon_SetThemeSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "searchpath");
+  QIcon::setThemeSearchPaths(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_ViewportUpdateMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->viewportUpdateMode());
+nlohmann::json static_QIcon_FallbackSearchPaths(GeneratedCall&) {
+  return answerTextList(QIcon::fallbackSearchPaths());
 }
-nlohmann::json QGraphicsView_SetViewportUpdateMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::ViewportUpdateMode>(c.arg(0), "mode", kEnum3, 5);
-  self->setViewportUpdateMode(a0);
+nlohmann::json static_QIcon_SetFallbackSearchPaths(GeneratedCall& c) {
+  const auto a0 = readTextList(c.arg(0), "paths");
+  QIcon::setFallbackSearchPaths(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_OptimizationFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->optimizationFlags());
+nlohmann::json static_QIcon_ThemeName(GeneratedCall&) {
+  return answerText(QIcon::themeName());
 }
-nlohmann::json QGraphicsView_SetOptimizationFlag(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::OptimizationFlag>(c.arg(0), "flag", kEnum10, 4);
-  const auto a1 = readBool(c.arg(1), "enabled");
-  self->setOptimizationFlag(a0, a1);
+nlohmann::json static_QIcon_SetThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "path");
+  QIcon::setThemeName(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_SetOptimizationFlags(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsView::OptimizationFlag>>(c.arg(0), "flags", 15LL);
-  self->setOptimizationFlags(a0);
+nlohmann::json static_QIcon_FallbackThemeName(GeneratedCall&) {
+  return answerText(QIcon::fallbackThemeName());
+}
+nlohmann::json static_QIcon_SetFallbackThemeName(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "name");
+  QIcon::setFallbackThemeName(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_DragMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->dragMode());
+nlohmann::json QIcon_DestroyQIcon(GeneratedCall& c) {
+  return destroyValue(c);
 }
-nlohmann::json QGraphicsView_SetDragMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<QGraphicsView::DragMode>(c.arg(0), "mode", kEnum9, 3);
-  self->setDragMode(a0);
+const GeneratedMember kMembers_QIcon[] = {
+    {"ActualSize", &QIcon_ActualSize, nullptr, 3},
+    {"ActualSize2", &QIcon_ActualSize2, nullptr, 4},
+    {"AddFile", &QIcon_AddFile, nullptr, 4},
+    {"AddPixmap", &QIcon_AddPixmap, nullptr, 3},
+    {"AvailableSizes", &QIcon_AvailableSizes, nullptr, 2},
+    {"CacheKey", &QIcon_CacheKey, nullptr, 0},
+    {"DestroyQIcon", &QIcon_DestroyQIcon, nullptr, 0},
+    {"Detach", &QIcon_Detach, nullptr, 0},
+    {"IsDetached", &QIcon_IsDetached, nullptr, 0},
+    {"IsMask", &QIcon_IsMask, nullptr, 0},
+    {"IsNull", &QIcon_IsNull, nullptr, 0},
+    {"Name", &QIcon_Name, nullptr, 0},
+    {"Pixmap", &QIcon_Pixmap, nullptr, 3},
+    {"Pixmap2", &QIcon_Pixmap2, nullptr, 4},
+    {"Pixmap3", &QIcon_Pixmap3, nullptr, 3},
+    {"Pixmap4", &QIcon_Pixmap4, nullptr, 4},
+    {"SetIsMask", &QIcon_SetIsMask, nullptr, 1},
+};
+extern const GeneratedClass kClass_QIcon = {"gui.QIcon", kMembers_QIcon, 17, ReceiverKind::Value};
+
+// ---- QInputMethod
+void* as_QInputMethod(void* receiver) {
+  return static_cast<QInputMethod*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json QInputMethod_InputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QTransform>(self->inputItemTransform(), c.table, "gui.QTransform");
+}
+nlohmann::json QInputMethod_SetInputItemTransform(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "transform");
+  self->setInputItemTransform(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_RubberBandSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerEnum(self->rubberBandSelectionMode());
+nlohmann::json QInputMethod_InputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemRectangle(), c.table, "core.QRectF");
 }
-nlohmann::json QGraphicsView_SetRubberBandSelectionMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::ItemSelectionMode>(c.arg(0), "mode", kEnum6, 4);
-  self->setRubberBandSelectionMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_RubberBandRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRect>(self->rubberBandRect(), c.table, "core.QRect");
-}
-nlohmann::json QGraphicsView_CacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerFlags(self->cacheMode());
-}
-nlohmann::json QGraphicsView_SetCacheMode(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readFlags<QFlags<QGraphicsView::CacheModeFlag>>(c.arg(0), "mode", 1LL);
-  self->setCacheMode(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ResetCachedContent(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetCachedContent();
-  return nullptr;
-}
-nlohmann::json QGraphicsView_IsInteractive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return nlohmann::json(self->isInteractive());
-}
-nlohmann::json QGraphicsView_SetInteractive(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readBool(c.arg(0), "allowed");
-  self->setInteractive(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Scene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->scene())), c.table, "widgets.QGraphicsScene");
-}
-nlohmann::json QGraphicsView_SetScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readObject<QGraphicsScene>(c.arg(0), c, "QGraphicsScene", false, "scene");
-  refuseAncestor(a0, self, "scene");
-  self->setScene(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_SceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QRectF>(self->sceneRect(), c.table, "core.QRectF");
-}
-nlohmann::json QGraphicsView_SetSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
+nlohmann::json QInputMethod_SetInputItemRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
   const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->setSceneRect(a0);
+  self->setInputItemRectangle(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_SetSceneRect2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  self->setSceneRect(a0, a1, a2, a3);
+nlohmann::json QInputMethod_CursorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->cursorRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_AnchorRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->anchorRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_KeyboardRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->keyboardRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_InputItemClipRectangle(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QRectF>(self->inputItemClipRectangle(), c.table, "core.QRectF");
+}
+nlohmann::json QInputMethod_IsVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isVisible());
+}
+nlohmann::json QInputMethod_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_Matrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QMatrix>(self->matrix(), c.table, "gui.QMatrix");
+nlohmann::json QInputMethod_IsAnimating(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return nlohmann::json(self->isAnimating());
 }
-nlohmann::json QGraphicsView_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
-  const auto a1 = readBool(c.arg(1), "combine");
-  self->setMatrix(a0, a1);
+nlohmann::json QInputMethod_Locale(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+}
+nlohmann::json QInputMethod_InputDirection(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  return answerEnum(self->inputDirection());
+}
+nlohmann::json static_QInputMethod_QueryFocusObject(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum12, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(QInputMethod::queryFocusObject(a0, a1), c.table);
+}
+nlohmann::json QInputMethod_Show(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->show();
   return nullptr;
 }
-nlohmann::json QGraphicsView_ResetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetMatrix();
+nlohmann::json QInputMethod_Hide(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->hide();
   return nullptr;
 }
-nlohmann::json QGraphicsView_Transform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QTransform>(self->transform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsView_ViewportTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QTransform>(self->viewportTransform(), c.table, "gui.QTransform");
-}
-nlohmann::json QGraphicsView_IsTransformed(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return nlohmann::json(self->isTransformed());
-}
-nlohmann::json QGraphicsView_SetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
-  const auto a1 = readBool(c.arg(1), "combine");
-  self->setTransform(a0, a1);
+nlohmann::json QInputMethod_Update(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::InputMethodQuery>>(c.arg(0), "queries", 4294967295LL);
+  self->update(a0);
   return nullptr;
 }
-nlohmann::json QGraphicsView_ResetTransform(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  self->resetTransform();
+nlohmann::json QInputMethod_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->reset();
   return nullptr;
 }
-nlohmann::json QGraphicsView_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "angle"));
-  self->rotate(a0);
+nlohmann::json QInputMethod_Commit(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  self->commit();
   return nullptr;
 }
-nlohmann::json QGraphicsView_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  self->scale(a0, a1);
+nlohmann::json QInputMethod_InvokeAction(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  const auto a0 = readEnum<QInputMethod::Action>(c.arg(0), "a", kEnum6, 2);
+  const auto a1 = readInt<int>(c.arg(1), "cursorPosition");
+  self->invokeAction(a0, a1);
   return nullptr;
 }
-nlohmann::json QGraphicsView_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  self->shear(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  self->translate(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_CenterOn(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->centerOn(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_CenterOn2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  self->centerOn(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_CenterOn3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  self->centerOn(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readInt<int>(c.arg(4), "xmargin");
-  const auto a5 = readInt<int>(c.arg(5), "ymargin");
-  self->ensureVisible(a0, a1, a2, a3, a4, a5);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_EnsureVisible3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readInt<int>(c.arg(1), "xmargin");
-  const auto a2 = readInt<int>(c.arg(2), "ymargin");
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_FitInView(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum9, 3);
-  self->fitInView(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_FitInView2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  const auto a4 = readEnum<Qt::AspectRatioMode>(c.arg(4), "aspectRadioMode", kEnum9, 3);
-  self->fitInView(a0, a1, a2, a3, a4);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_FitInView3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readItem<QGraphicsItem, QGraphicsItem>(c.arg(0), c, false, "item");
-  const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectRadioMode", kEnum9, 3);
-  self->fitInView(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_Items(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerList(self->items(), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerList(self->items(a0), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  const auto a4 = readEnum<Qt::ItemSelectionMode>(c.arg(4), "mode", kEnum6, 4);
-  return answerList(self->items(a0, a1, a2, a3, a4), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_Items7(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  const auto a1 = readEnum<Qt::ItemSelectionMode>(c.arg(1), "mode", kEnum6, 4);
-  return answerList(self->items(a0, a1), [&](const auto& e) { return answerItem<QGraphicsItem>(e, c.table, "widgets.QGraphicsItem"); });
-}
-nlohmann::json QGraphicsView_ItemAt(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerItem<QGraphicsItem>(self->itemAt(a0), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsView_ItemAt2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerItem<QGraphicsItem>(self->itemAt(a0, a1), c.table, "widgets.QGraphicsItem");
-}
-nlohmann::json QGraphicsView_MapToScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerValue<QPointF>(self->mapToScene(a0), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsView_MapToScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapToScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "polygon");
-  return answerValue<QPolygonF>(self->mapToScene(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapToScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapToScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsView_MapFromScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "point");
-  return answerValue<QPoint>(self->mapFromScene(a0), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsView_MapFromScene2(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_MapFromScene3(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "polygon");
-  return answerValue<QPolygon>(self->mapFromScene(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_MapFromScene4(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "path");
-  return answerValue<QPainterPath>(self->mapFromScene(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QGraphicsView_MapToScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  return answerValue<QPointF>(self->mapToScene(a0, a1), c.table, "core.QPointF");
-}
-nlohmann::json QGraphicsView_MapToScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  return answerValue<QPolygonF>(self->mapToScene(a0, a1, a2, a3), c.table, "gui.QPolygonF");
-}
-nlohmann::json QGraphicsView_MapFromScene5(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  return answerValue<QPoint>(self->mapFromScene(a0, a1), c.table, "core.QPoint");
-}
-nlohmann::json QGraphicsView_MapFromScene6(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "y"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "w"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h"));
-  return answerValue<QPolygon>(self->mapFromScene(a0, a1, a2, a3), c.table, "gui.QPolygon");
-}
-nlohmann::json QGraphicsView_InputMethodQuery(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "query", kEnum11, 19);
-  return answerVariant(self->inputMethodQuery(a0), c.table);
-}
-nlohmann::json QGraphicsView_BackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QBrush>(self->backgroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsView_SetBackgroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackgroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  return answerValue<QBrush>(self->foregroundBrush(), c.table, "gui.QBrush");
-}
-nlohmann::json QGraphicsView_SetForegroundBrush(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForegroundBrush(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_UpdateScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto a0 = readList<QList<QRectF>>(c.arg(0), "rects", [&](const nlohmann::json& e) { return readValue<QRectF>(e, c, "core.QRectF", "rects"); });
-  self->updateScene(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_InvalidateScene(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = readFlags<QFlags<QGraphicsScene::SceneLayer>>(c.arg(1), "layers", 65535LL);
-  self->invalidateScene(a0, a1);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_UpdateSceneRect(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  self->updateSceneRect(a0);
-  return nullptr;
-}
-nlohmann::json QGraphicsView_ConnectRubberBandChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGraphicsView*>(c.self);
+nlohmann::json QInputMethod_ConnectCursorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGraphicsView::rubberBandChanged, self, [deliver, table, self](QRect s0, QPointF s1, QPointF s2) {
+    return QObject::connect(self, &QInputMethod::cursorRectangleChanged, self, [deliver, table, self]() {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QRect>(s0, t, "core.QRect"), answerValue<QPointF>(s1, t, "core.QPointF"), answerValue<QPointF>(s2, t, "core.QPointF")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
     });
   });
 }
-void* as_QGraphicsView_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QGraphicsView*>(static_cast<QObject*>(receiver)));
+nlohmann::json QInputMethod_ConnectAnchorRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::anchorRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QGraphicsView[] = {
+nlohmann::json QInputMethod_ConnectKeyboardRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::keyboardRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputItemClipRectangleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputItemClipRectangleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectVisibleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::visibleChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectAnimatingChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::animatingChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectLocaleChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::localeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QInputMethod_ConnectInputDirectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QInputMethod*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QInputMethod::inputDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
+    });
+  });
+}
+const GeneratedMember kMembers_QInputMethod[] = {
+    {"AnchorRectangle", &QInputMethod_AnchorRectangle, as_QInputMethod, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"Commit", &QInputMethod_Commit, as_QInputMethod, 0},
+    {"ConnectAnchorRectangleChanged", &QInputMethod_ConnectAnchorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectAnimatingChanged", &QInputMethod_ConnectAnimatingChanged, as_QInputMethod, 1},
+    {"ConnectCursorRectangleChanged", &QInputMethod_ConnectCursorRectangleChanged, as_QInputMethod, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectInputDirectionChanged", &QInputMethod_ConnectInputDirectionChanged, as_QInputMethod, 1},
+    {"ConnectInputItemClipRectangleChanged", &QInputMethod_ConnectInputItemClipRectangleChanged, as_QInputMethod, 1},
+    {"ConnectKeyboardRectangleChanged", &QInputMethod_ConnectKeyboardRectangleChanged, as_QInputMethod, 1},
+    {"ConnectLocaleChanged", &QInputMethod_ConnectLocaleChanged, as_QInputMethod, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectVisibleChanged", &QInputMethod_ConnectVisibleChanged, as_QInputMethod, 1},
+    {"CursorRectangle", &QInputMethod_CursorRectangle, as_QInputMethod, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectAnchorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectAnimatingChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCursorRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputDirectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputItemClipRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectKeyboardRectangleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectLocaleChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectVisibleChanged", &disconnectSignal, nullptr, 0},
+    {"Hide", &QInputMethod_Hide, as_QInputMethod, 0},
+    {"InputDirection", &QInputMethod_InputDirection, as_QInputMethod, 0},
+    {"InputItemClipRectangle", &QInputMethod_InputItemClipRectangle, as_QInputMethod, 0},
+    {"InputItemRectangle", &QInputMethod_InputItemRectangle, as_QInputMethod, 0},
+    {"InputItemTransform", &QInputMethod_InputItemTransform, as_QInputMethod, 0},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InvokeAction", &QInputMethod_InvokeAction, as_QInputMethod, 2},
+    {"IsAnimating", &QInputMethod_IsAnimating, as_QInputMethod, 0},
+    {"IsVisible", &QInputMethod_IsVisible, as_QInputMethod, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardRectangle", &QInputMethod_KeyboardRectangle, as_QInputMethod, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Locale", &QInputMethod_Locale, as_QInputMethod, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Reset", &QInputMethod_Reset, as_QInputMethod, 0},
+    {"SetInputItemRectangle", &QInputMethod_SetInputItemRectangle, as_QInputMethod, 1},
+    {"SetInputItemTransform", &QInputMethod_SetInputItemTransform, as_QInputMethod, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetVisible", &QInputMethod_SetVisible, as_QInputMethod, 1},
+    {"Show", &QInputMethod_Show, as_QInputMethod, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"Update", &QInputMethod_Update, as_QInputMethod, 1},
+};
+extern const GeneratedClass kClass_QInputMethod = {"gui.QInputMethod", kMembers_QInputMethod, 52, ReceiverKind::Object};
+
+// ---- QLineEdit
+void* as_QLineEdit(void* receiver) {
+  return static_cast<QLineEdit*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QLineEdit(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QLineEdit(a0), c.table, "widgets.QLineEdit");
+}
+nlohmann::json new_QLineEdit2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "a0");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QLineEdit(a0, a1), c.table, "widgets.QLineEdit");
+}
+nlohmann::json QLineEdit_Text(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QLineEdit_DisplayText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->displayText());
+}
+nlohmann::json QLineEdit_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->placeholderText());
+}
+nlohmann::json QLineEdit_SetPlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->setPlaceholderText(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_MaxLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->maxLength());
+}
+nlohmann::json QLineEdit_SetMaxLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setMaxLength(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetFrame(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setFrame(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasFrame(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasFrame());
+}
+nlohmann::json QLineEdit_SetClearButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setClearButtonEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsClearButtonEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isClearButtonEnabled());
+}
+nlohmann::json QLineEdit_EchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerEnum(self->echoMode());
+}
+nlohmann::json QLineEdit_SetEchoMode(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<QLineEdit::EchoMode>(c.arg(0), "a0", kEnum9, 4);
+  self->setEchoMode(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isReadOnly());
+}
+nlohmann::json QLineEdit_SetReadOnly(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setReadOnly(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetValidator(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QValidator>(c.arg(0), c, "QValidator", false, "a0");
+  refuseAncestor(a0, self, "a0");
+  self->setValidator(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Validator(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->validator())), c.table, "gui.QValidator");
+}
+nlohmann::json QLineEdit_SetCompleter(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QCompleter>(c.arg(0), c, "QCompleter", false, "completer");
+  refuseAncestor(a0, self, "completer");
+  self->setCompleter(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Completer(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->completer())), c.table, "widgets.QCompleter");
+}
+nlohmann::json QLineEdit_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLineEdit_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QLineEdit_CursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->cursorPosition());
+}
+nlohmann::json QLineEdit_SetCursorPosition(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  self->setCursorPosition(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorPositionAt(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
+  return nlohmann::json(self->cursorPositionAt(a0));
+}
+nlohmann::json QLineEdit_SetAlignment(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readFlags<QFlags<Qt::AlignmentFlag>>(c.arg(0), "flag", 511LL);
+  self->setAlignment(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Alignment(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerFlags(self->alignment());
+}
+nlohmann::json QLineEdit_CursorForward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  const auto a1 = readInt<int>(c.arg(1), "steps");
+  checkWithin(a1, kMaxSteps, "steps");
+  self->cursorForward(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorBackward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  const auto a1 = readInt<int>(c.arg(1), "steps");
+  checkWithin(a1, kMaxSteps, "steps");
+  self->cursorBackward(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorWordForward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->cursorWordForward(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorWordBackward(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->cursorWordBackward(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Backspace(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->backspace();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Del(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->del();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Home(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->home(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_End(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "mark");
+  self->end(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_IsModified(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isModified());
+}
+nlohmann::json QLineEdit_SetModified(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setModified(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetSelection(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  const auto a1 = readInt<int>(c.arg(1), "a1");
+  self->setSelection(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasSelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasSelectedText());
+}
+nlohmann::json QLineEdit_SelectedText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->selectedText());
+}
+nlohmann::json QLineEdit_SelectionStart(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionStart());
+}
+nlohmann::json QLineEdit_SelectionEnd(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionEnd());
+}
+nlohmann::json QLineEdit_SelectionLength(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->selectionLength());
+}
+nlohmann::json QLineEdit_IsUndoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isUndoAvailable());
+}
+nlohmann::json QLineEdit_IsRedoAvailable(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->isRedoAvailable());
+}
+nlohmann::json QLineEdit_SetDragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBool(c.arg(0), "b");
+  self->setDragEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_DragEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->dragEnabled());
+}
+nlohmann::json QLineEdit_SetCursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum6, 2);
+  self->setCursorMoveStyle(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CursorMoveStyle(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerEnum(self->cursorMoveStyle());
+}
+nlohmann::json QLineEdit_InputMask(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerText(self->inputMask());
+}
+nlohmann::json QLineEdit_SetInputMask(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "inputMask");
+  self->setInputMask(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_HasAcceptableInput(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return nlohmann::json(self->hasAcceptableInput());
+}
+nlohmann::json QLineEdit_SetTextMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "left");
+  const auto a1 = readInt<int>(c.arg(1), "top");
+  const auto a2 = readInt<int>(c.arg(2), "right");
+  const auto a3 = readInt<int>(c.arg(3), "bottom");
+  self->setTextMargins(a0, a1, a2, a3);
+  return nullptr;
+}
+nlohmann::json QLineEdit_SetTextMargins2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto& a0 = readValue<QMargins>(c.arg(0), c, "core.QMargins", "margins");
+  self->setTextMargins(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_TextMargins(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerValue<QMargins>(self->textMargins(), c.table, "core.QMargins");
+}
+nlohmann::json QLineEdit_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum6, 2);
+  self->addAction(a0, a1);
+  return nullptr;
+}
+nlohmann::json QLineEdit_AddAction2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readEnum<QLineEdit::ActionPosition>(c.arg(1), "position", kEnum6, 2);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QLineEdit_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "a0", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QLineEdit_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->selectAll();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Cut(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->cut();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Copy(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->copy();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Paste(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->paste();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Deselect(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  self->deselect();
+  return nullptr;
+}
+nlohmann::json QLineEdit_Insert(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readText(c.arg(0), "a0");
+  self->insert(a0);
+  return nullptr;
+}
+nlohmann::json QLineEdit_CreateStandardContextMenu(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->createStandardContextMenu())), c.table, "widgets.QMenu");
+}
+nlohmann::json QLineEdit_ConnectTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::textChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectTextEdited(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::textEdited, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectCursorPositionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::cursorPositionChanged, self, [deliver, table, self](int s0, int s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0), nlohmann::json(s1)}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectReturnPressed(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::returnPressed, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectEditingFinished(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::editingFinished, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::selectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_ConnectInputRejected(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QLineEdit::inputRejected, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QLineEdit_InputMethodQuery(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "a0", kEnum12, 19);
+  return answerVariant(self->inputMethodQuery(a0), c.table);
+}
+nlohmann::json QLineEdit_InputMethodQuery2(GeneratedCall& c) {
+  auto* self = static_cast<QLineEdit*>(c.self);
+  const auto a0 = readEnum<Qt::InputMethodQuery>(c.arg(0), "property", kEnum12, 19);
+  const auto a1 = readVariant(c.arg(1), c.table, "argument");
+  return answerVariant(self->inputMethodQuery(a0, a1), c.table);
+}
+void* as_QLineEdit_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QLineEdit*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QLineEdit[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QLineEdit_AddAction, as_QLineEdit, 2},
+    {"AddAction2", &QLineEdit_AddAction2, as_QLineEdit, 2},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"Alignment", &QLineEdit_Alignment, as_QLineEdit, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"Backspace", &QLineEdit_Backspace, as_QLineEdit, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QLineEdit_Clear, as_QLineEdit, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QLineEdit_to_QPaintDevice, 0},
+    {"Completer", &QLineEdit_Completer, as_QLineEdit, 0},
+    {"ConnectCursorPositionChanged", &QLineEdit_ConnectCursorPositionChanged, as_QLineEdit, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectEditingFinished", &QLineEdit_ConnectEditingFinished, as_QLineEdit, 1},
+    {"ConnectInputRejected", &QLineEdit_ConnectInputRejected, as_QLineEdit, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectReturnPressed", &QLineEdit_ConnectReturnPressed, as_QLineEdit, 1},
+    {"ConnectSelectionChanged", &QLineEdit_ConnectSelectionChanged, as_QLineEdit, 1},
+    {"ConnectTextChanged", &QLineEdit_ConnectTextChanged, as_QLineEdit, 1},
+    {"ConnectTextEdited", &QLineEdit_ConnectTextEdited, as_QLineEdit, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"Copy", &QLineEdit_Copy, as_QLineEdit, 0},
+    {"CreateStandardContextMenu", &QLineEdit_CreateStandardContextMenu, as_QLineEdit, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"CursorBackward", &QLineEdit_CursorBackward, as_QLineEdit, 2},
+    {"CursorForward", &QLineEdit_CursorForward, as_QLineEdit, 2},
+    {"CursorMoveStyle", &QLineEdit_CursorMoveStyle, as_QLineEdit, 0},
+    {"CursorPosition", &QLineEdit_CursorPosition, as_QLineEdit, 0},
+    {"CursorPositionAt", &QLineEdit_CursorPositionAt, as_QLineEdit, 1},
+    {"CursorWordBackward", &QLineEdit_CursorWordBackward, as_QLineEdit, 1},
+    {"CursorWordForward", &QLineEdit_CursorWordForward, as_QLineEdit, 1},
+    {"Cut", &QLineEdit_Cut, as_QLineEdit, 0},
+    {"Del", &QLineEdit_Del, as_QLineEdit, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QLineEdit_to_QPaintDevice, 0},
+    {"Deselect", &QLineEdit_Deselect, as_QLineEdit, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QLineEdit_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QLineEdit_to_QPaintDevice, 0},
+    {"DisconnectCursorPositionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
+    {"DisconnectInputRejected", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectReturnPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSelectionChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectTextEdited", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DisplayText", &QLineEdit_DisplayText, as_QLineEdit, 0},
+    {"DragEnabled", &QLineEdit_DragEnabled, as_QLineEdit, 0},
+    {"EchoMode", &QLineEdit_EchoMode, as_QLineEdit, 0},
+    {"End", &QLineEdit_End, as_QLineEdit, 1},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAcceptableInput", &QLineEdit_HasAcceptableInput, as_QLineEdit, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasFrame", &QLineEdit_HasFrame, as_QLineEdit, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasSelectedText", &QLineEdit_HasSelectedText, as_QLineEdit, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QLineEdit_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"Home", &QLineEdit_Home, as_QLineEdit, 1},
+    {"InputMask", &QLineEdit_InputMask, as_QLineEdit, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QLineEdit_InputMethodQuery, as_QLineEdit, 1},
+    {"InputMethodQuery2", &QLineEdit_InputMethodQuery2, as_QLineEdit, 2},
+    {"Insert", &QLineEdit_Insert, as_QLineEdit, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsClearButtonEnabled", &QLineEdit_IsClearButtonEnabled, as_QLineEdit, 0},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsModified", &QLineEdit_IsModified, as_QLineEdit, 0},
+    {"IsReadOnly", &QLineEdit_IsReadOnly, as_QLineEdit, 0},
+    {"IsRedoAvailable", &QLineEdit_IsRedoAvailable, as_QLineEdit, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsUndoAvailable", &QLineEdit_IsUndoAvailable, as_QLineEdit, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaxLength", &QLineEdit_MaxLength, as_QLineEdit, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QLineEdit_MinimumSizeHint, as_QLineEdit, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QLineEdit_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"Paste", &QLineEdit_Paste, as_QLineEdit, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QLineEdit_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QLineEdit_to_QPaintDevice, 0},
+    {"PlaceholderText", &QLineEdit_PlaceholderText, as_QLineEdit, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"Redo", &QLineEdit_Redo, as_QLineEdit, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SelectAll", &QLineEdit_SelectAll, as_QLineEdit, 0},
+    {"SelectedText", &QLineEdit_SelectedText, as_QLineEdit, 0},
+    {"SelectionEnd", &QLineEdit_SelectionEnd, as_QLineEdit, 0},
+    {"SelectionLength", &QLineEdit_SelectionLength, as_QLineEdit, 0},
+    {"SelectionStart", &QLineEdit_SelectionStart, as_QLineEdit, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAlignment", &QLineEdit_SetAlignment, as_QLineEdit, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetClearButtonEnabled", &QLineEdit_SetClearButtonEnabled, as_QLineEdit, 1},
+    {"SetCompleter", &QLineEdit_SetCompleter, as_QLineEdit, 1},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetCursorMoveStyle", &QLineEdit_SetCursorMoveStyle, as_QLineEdit, 1},
+    {"SetCursorPosition", &QLineEdit_SetCursorPosition, as_QLineEdit, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragEnabled", &QLineEdit_SetDragEnabled, as_QLineEdit, 1},
+    {"SetEchoMode", &QLineEdit_SetEchoMode, as_QLineEdit, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrame", &QLineEdit_SetFrame, as_QLineEdit, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMask", &QLineEdit_SetInputMask, as_QLineEdit, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaxLength", &QLineEdit_SetMaxLength, as_QLineEdit, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModified", &QLineEdit_SetModified, as_QLineEdit, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPlaceholderText", &QLineEdit_SetPlaceholderText, as_QLineEdit, 1},
+    {"SetReadOnly", &QLineEdit_SetReadOnly, as_QLineEdit, 1},
+    {"SetSelection", &QLineEdit_SetSelection, as_QLineEdit, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetText", &QLineEdit_SetText, as_QLineEdit, 1},
+    {"SetTextMargins", &QLineEdit_SetTextMargins, as_QLineEdit, 4},
+    {"SetTextMargins2", &QLineEdit_SetTextMargins2, as_QLineEdit, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValidator", &QLineEdit_SetValidator, as_QLineEdit, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QLineEdit_SizeHint, as_QLineEdit, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"Text", &QLineEdit_Text, as_QLineEdit, 0},
+    {"TextMargins", &QLineEdit_TextMargins, as_QLineEdit, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"Undo", &QLineEdit_Undo, as_QLineEdit, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Validator", &QLineEdit_Validator, as_QLineEdit, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QLineEdit_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QLineEdit = {"widgets.QLineEdit", kMembers_QLineEdit, 343, ReceiverKind::Object};
+
+// ---- QListWidget
+void* as_QListWidget(void* receiver) {
+  return static_cast<QListWidget*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QListWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QListWidget(a0), c.table, "widgets.QListWidget");
+}
+nlohmann::json QListWidget_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_Item(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->item(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_Row(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->row(a0));
+}
+nlohmann::json QListWidget_InsertItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(1), c, false, "item");
+  self->insertItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_InsertItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readText(c.arg(1), "label");
+  self->insertItem(a0, new TrackedQListWidgetItem(a1));
+  return nullptr;
+}
+nlohmann::json QListWidget_InsertItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readTextList(c.arg(1), "labels");
+  int row = std::clamp(a0, 0, self->count());
+  for (const QString& label : a1) self->insertItem(row++, new TrackedQListWidgetItem(label));
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "label");
+  self->addItem(new TrackedQListWidgetItem(a0));
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->addItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_AddItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readTextList(c.arg(0), "labels");
+  for (const QString& label : a0) self->addItem(new TrackedQListWidgetItem(label));
+  return nullptr;
+}
+nlohmann::json QListWidget_TakeItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  return answerItem<QListWidgetItem>(self->takeItem(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_Count(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QListWidget_CurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerItem<QListWidgetItem>(self->currentItem(), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_SetCurrentItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->setCurrentItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetCurrentItem2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_CurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->currentRow());
+}
+nlohmann::json QListWidget_SetCurrentRow(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  self->setCurrentRow(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetCurrentRow2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto a1 = readFlags<QFlags<QItemSelectionModel::SelectionFlag>>(c.arg(1), "command", 127LL);
+  self->setCurrentRow(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerItem<QListWidgetItem>(self->itemAt(a0), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_ItemAt2(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  const auto a1 = readInt<int>(c.arg(1), "y");
+  return answerItem<QListWidgetItem>(self->itemAt(a0, a1), c.table, "widgets.QListWidgetItem");
+}
+nlohmann::json QListWidget_VisualItemRect(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerValue<QRect>(self->visualItemRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QListWidget_SortItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readEnum<Qt::SortOrder>(c.arg(0), "order", kEnum6, 2);
+  self->sortItems(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QListWidget_EditItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->editItem(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_OpenPersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->openPersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_ClosePersistentEditor(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->closePersistentEditor(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsPersistentEditorOpen(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isPersistentEditorOpen(a0));
+}
+nlohmann::json QListWidget_ItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->itemWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QListWidget_SetItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "widget");
+  refuseAncestor(a1, self, "widget");
+  self->setItemWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_RemoveItemWidget(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  self->removeItemWidget(a0);
+  return nullptr;
+}
+nlohmann::json QListWidget_IsItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemSelected(a0));
+}
+nlohmann::json QListWidget_SetItemSelected(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "select");
+  self->setItemSelected(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_SelectedItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  return answerList(self->selectedItems(), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
+}
+nlohmann::json QListWidget_FindItems(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readFlags<QFlags<Qt::MatchFlag>>(c.arg(1), "flags", 127LL);
+  return answerList(self->findItems(a0, a1), [&](const auto& e) { return answerItem<QListWidgetItem>(e, c.table, "widgets.QListWidgetItem"); });
+}
+nlohmann::json QListWidget_IsItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  return nlohmann::json(self->isItemHidden(a0));
+}
+nlohmann::json QListWidget_SetItemHidden(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setItemHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_ScrollToItem(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  const auto a0 = readItem<QListWidgetItem, QListWidgetItem>(c.arg(0), c, false, "item");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum9, 4);
+  self->scrollToItem(a0, a1);
+  return nullptr;
+}
+nlohmann::json QListWidget_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QListWidget_ConnectItemPressed(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemPressed, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemDoubleClicked(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemDoubleClicked, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemActivated(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemActivated, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemEntered(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemEntered, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemChanged, self, [deliver, table, self](QListWidgetItem* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentItemChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentItemChanged, self, [deliver, table, self](QListWidgetItem* s0, QListWidgetItem* s1) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerItem<QListWidgetItem>(s0, t, "widgets.QListWidgetItem"), answerItem<QListWidgetItem>(s1, t, "widgets.QListWidgetItem")}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentTextChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentTextChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectCurrentRowChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::currentRowChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
+}
+nlohmann::json QListWidget_ConnectItemSelectionChanged(GeneratedCall& c) {
+  auto* self = static_cast<QListWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QListWidget::itemSelectionChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QListWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QListWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QListWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -3279,31 +4613,52 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddItem", &QListWidget_AddItem, as_QListWidget, 1},
+    {"AddItem2", &QListWidget_AddItem2, as_QListWidget, 1},
+    {"AddItems", &QListWidget_AddItems, as_QListWidget, 1},
     {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QGraphicsView_Alignment, as_QGraphicsView, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundBrush", &QGraphicsView_BackgroundBrush, as_QGraphicsView, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BatchSize", &QListView_BatchSize, as_QListView, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CacheMode", &QGraphicsView_CacheMode, as_QGraphicsView, 0},
-    {"CenterOn", &QGraphicsView_CenterOn, as_QGraphicsView, 1},
-    {"CenterOn2", &QGraphicsView_CenterOn2, as_QGraphicsView, 2},
-    {"CenterOn3", &QGraphicsView_CenterOn3, as_QGraphicsView, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QListWidget_Clear, as_QListWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearPropertyFlags", &QListView_ClearPropertyFlags, as_QListView, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QGraphicsView_to_QPaintDevice, 0},
+    {"ClosePersistentEditor", &QListWidget_ClosePersistentEditor, as_QListWidget, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QListWidget_to_QPaintDevice, 0},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCurrentItemChanged", &QListWidget_ConnectCurrentItemChanged, as_QListWidget, 1},
+    {"ConnectCurrentRowChanged", &QListWidget_ConnectCurrentRowChanged, as_QListWidget, 1},
+    {"ConnectCurrentTextChanged", &QListWidget_ConnectCurrentTextChanged, as_QListWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
+    {"ConnectIndexesMoved", &QListView_ConnectIndexesMoved, as_QListView, 1},
+    {"ConnectItemActivated", &QListWidget_ConnectItemActivated, as_QListWidget, 1},
+    {"ConnectItemChanged", &QListWidget_ConnectItemChanged, as_QListWidget, 1},
+    {"ConnectItemClicked", &QListWidget_ConnectItemClicked, as_QListWidget, 1},
+    {"ConnectItemDoubleClicked", &QListWidget_ConnectItemDoubleClicked, as_QListWidget, 1},
+    {"ConnectItemEntered", &QListWidget_ConnectItemEntered, as_QListWidget, 1},
+    {"ConnectItemPressed", &QListWidget_ConnectItemPressed, as_QListWidget, 1},
+    {"ConnectItemSelectionChanged", &QListWidget_ConnectItemSelectionChanged, as_QListWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectRubberBandChanged", &QGraphicsView_ConnectRubberBandChanged, as_QGraphicsView, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -3311,35 +4666,58 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"Count", &QListWidget_Count, as_QListWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"CurrentItem", &QListWidget_CurrentItem, as_QListWidget, 0},
+    {"CurrentRow", &QListWidget_CurrentRow, as_QListWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QGraphicsView_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QListWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QGraphicsView_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QGraphicsView_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QListWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QListWidget_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentRowChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectCurrentTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectIndexesMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectItemSelectionChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectRubberBandChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DragMode", &QGraphicsView_DragMode, as_QGraphicsView, 0},
+    {"DoItemsLayout", &QListView_DoItemsLayout, as_QListView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditItem", &QListWidget_EditItem, as_QListWidget, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"EnsureVisible", &QGraphicsView_EnsureVisible, as_QGraphicsView, 3},
-    {"EnsureVisible2", &QGraphicsView_EnsureVisible2, as_QGraphicsView, 6},
-    {"EnsureVisible3", &QGraphicsView_EnsureVisible3, as_QGraphicsView, 3},
-    {"FitInView", &QGraphicsView_FitInView, as_QGraphicsView, 2},
-    {"FitInView2", &QGraphicsView_FitInView2, as_QGraphicsView, 5},
-    {"FitInView3", &QGraphicsView_FitInView3, as_QGraphicsView, 2},
+    {"FindItems", &QListWidget_FindItems, as_QListWidget, 2},
+    {"Flow", &QListView_Flow, as_QListView, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
     {"Font", &QWidget_Font, as_QWidget, 0},
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundBrush", &QGraphicsView_ForegroundBrush, as_QGraphicsView, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
@@ -3354,23 +4732,31 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"GridSize", &QListView_GridSize, as_QListView, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QGraphicsView_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QListWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
     {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"IndexAt", &QListView_IndexAt, as_QListView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QGraphicsView_InputMethodQuery, as_QGraphicsView, 1},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertItem", &QListWidget_InsertItem, as_QListWidget, 2},
+    {"InsertItem2", &QListWidget_InsertItem2, as_QListWidget, 2},
+    {"InsertItems", &QListWidget_InsertItems, as_QListWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InvalidateScene", &QGraphicsView_InvalidateScene, as_QGraphicsView, 2},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
@@ -3378,57 +4764,51 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsInteractive", &QGraphicsView_IsInteractive, as_QGraphicsView, 0},
+    {"IsItemHidden", &QListWidget_IsItemHidden, as_QListWidget, 1},
+    {"IsItemSelected", &QListWidget_IsItemSelected, as_QListWidget, 1},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QListWidget_IsPersistentEditorOpen, as_QListWidget, 1},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QListView_IsRowHidden, as_QListView, 1},
+    {"IsSelectionRectVisible", &QListView_IsSelectionRectVisible, as_QListView, 0},
+    {"IsSortingEnabled", &QListWidget_IsSortingEnabled, as_QListWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsTransformed", &QGraphicsView_IsTransformed, as_QGraphicsView, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"ItemAt", &QGraphicsView_ItemAt, as_QGraphicsView, 1},
-    {"ItemAt2", &QGraphicsView_ItemAt2, as_QGraphicsView, 2},
-    {"Items", &QGraphicsView_Items, as_QGraphicsView, 0},
-    {"Items2", &QGraphicsView_Items2, as_QGraphicsView, 1},
-    {"Items3", &QGraphicsView_Items3, as_QGraphicsView, 2},
-    {"Items4", &QGraphicsView_Items4, as_QGraphicsView, 2},
-    {"Items5", &QGraphicsView_Items5, as_QGraphicsView, 5},
-    {"Items6", &QGraphicsView_Items6, as_QGraphicsView, 2},
-    {"Items7", &QGraphicsView_Items7, as_QGraphicsView, 2},
+    {"IsWrapping", &QListView_IsWrapping, as_QListView, 0},
+    {"Item", &QListWidget_Item, as_QListWidget, 1},
+    {"ItemAlignment", &QListView_ItemAlignment, as_QListView, 0},
+    {"ItemAt", &QListWidget_ItemAt, as_QListWidget, 1},
+    {"ItemAt2", &QListWidget_ItemAt2, as_QListWidget, 2},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemWidget", &QListWidget_ItemWidget, as_QListWidget, 1},
+    {"KeyboardSearch", &QAbstractItemView_KeyboardSearch, as_QAbstractItemView, 1},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LayoutMode", &QListView_LayoutMode, as_QListView, 0},
     {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QGraphicsView_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QGraphicsView_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QListWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QListWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
     {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapFromScene", &QGraphicsView_MapFromScene, as_QGraphicsView, 1},
-    {"MapFromScene2", &QGraphicsView_MapFromScene2, as_QGraphicsView, 1},
-    {"MapFromScene3", &QGraphicsView_MapFromScene3, as_QGraphicsView, 1},
-    {"MapFromScene4", &QGraphicsView_MapFromScene4, as_QGraphicsView, 1},
-    {"MapFromScene5", &QGraphicsView_MapFromScene5, as_QGraphicsView, 2},
-    {"MapFromScene6", &QGraphicsView_MapFromScene6, as_QGraphicsView, 4},
     {"MapTo", &QWidget_MapTo, as_QWidget, 2},
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"MapToScene", &QGraphicsView_MapToScene, as_QGraphicsView, 1},
-    {"MapToScene2", &QGraphicsView_MapToScene2, as_QGraphicsView, 1},
-    {"MapToScene3", &QGraphicsView_MapToScene3, as_QGraphicsView, 1},
-    {"MapToScene4", &QGraphicsView_MapToScene4, as_QGraphicsView, 1},
-    {"MapToScene5", &QGraphicsView_MapToScene5, as_QGraphicsView, 2},
-    {"MapToScene6", &QGraphicsView_MapToScene6, as_QGraphicsView, 4},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Matrix", &QGraphicsView_Matrix, as_QGraphicsView, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
@@ -3438,21 +4818,24 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"ModelColumn", &QListView_ModelColumn, as_QListView, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"Movement", &QListView_Movement, as_QListView, 0},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OptimizationFlags", &QGraphicsView_OptimizationFlags, as_QGraphicsView, 0},
+    {"OpenPersistentEditor", &QListWidget_OpenPersistentEditor, as_QListWidget, 1},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QGraphicsView_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QListWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QGraphicsView_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QGraphicsView_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QListWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QListWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -3462,58 +4845,74 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RenderHints", &QGraphicsView_RenderHints, as_QGraphicsView, 0},
+    {"RemoveItemWidget", &QListWidget_RemoveItemWidget, as_QListWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"ResetCachedContent", &QGraphicsView_ResetCachedContent, as_QGraphicsView, 0},
-    {"ResetMatrix", &QGraphicsView_ResetMatrix, as_QGraphicsView, 0},
-    {"ResetTransform", &QGraphicsView_ResetTransform, as_QGraphicsView, 0},
+    {"Reset", &QListView_Reset, as_QListView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"ResizeAnchor", &QGraphicsView_ResizeAnchor, as_QGraphicsView, 0},
+    {"ResizeMode", &QListView_ResizeMode, as_QListView, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Rotate", &QGraphicsView_Rotate, as_QGraphicsView, 1},
-    {"RubberBandRect", &QGraphicsView_RubberBandRect, as_QGraphicsView, 0},
-    {"RubberBandSelectionMode", &QGraphicsView_RubberBandSelectionMode, as_QGraphicsView, 0},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"Row", &QListWidget_Row, as_QListWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Scale", &QGraphicsView_Scale, as_QGraphicsView, 2},
-    {"Scene", &QGraphicsView_Scene, as_QGraphicsView, 0},
-    {"SceneRect", &QGraphicsView_SceneRect, as_QGraphicsView, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
     {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QListView_ScrollTo, as_QListView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToItem", &QListWidget_ScrollToItem, as_QListWidget, 2},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QAbstractItemView_SelectAll, as_QAbstractItemView, 0},
+    {"SelectedItems", &QListWidget_SelectedItems, as_QListWidget, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QGraphicsView_SetAlignment, as_QGraphicsView, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundBrush", &QGraphicsView_SetBackgroundBrush, as_QGraphicsView, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCacheMode", &QGraphicsView_SetCacheMode, as_QGraphicsView, 1},
+    {"SetBatchSize", &QListView_SetBatchSize, as_QListView, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCurrentItem", &QListWidget_SetCurrentItem, as_QListWidget, 1},
+    {"SetCurrentItem2", &QListWidget_SetCurrentItem2, as_QListWidget, 2},
+    {"SetCurrentRow", &QListWidget_SetCurrentRow, as_QListWidget, 1},
+    {"SetCurrentRow2", &QListWidget_SetCurrentRow2, as_QListWidget, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDragMode", &QGraphicsView_SetDragMode, as_QGraphicsView, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
     {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFlow", &QListView_SetFlow, as_QListView, 1},
     {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
     {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
     {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundBrush", &QGraphicsView_SetForegroundBrush, as_QGraphicsView, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
     {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
     {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
@@ -3522,17 +4921,27 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetGridSize", &QListView_SetGridSize, as_QListView, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
     {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetInteractive", &QGraphicsView_SetInteractive, as_QGraphicsView, 1},
+    {"SetItemAlignment", &QListView_SetItemAlignment, as_QListView, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemHidden", &QListWidget_SetItemHidden, as_QListWidget, 2},
+    {"SetItemSelected", &QListWidget_SetItemSelected, as_QListWidget, 2},
+    {"SetItemWidget", &QListWidget_SetItemWidget, as_QListWidget, 2},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLayoutMode", &QListView_SetLayoutMode, as_QListView, 1},
     {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMatrix", &QGraphicsView_SetMatrix, as_QGraphicsView, 2},
     {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
@@ -3542,18 +4951,18 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModelColumn", &QListView_SetModelColumn, as_QListView, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetMovement", &QListView_SetMovement, as_QListView, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOptimizationFlag", &QGraphicsView_SetOptimizationFlag, as_QGraphicsView, 2},
-    {"SetOptimizationFlags", &QGraphicsView_SetOptimizationFlags, as_QGraphicsView, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetRenderHint", &QGraphicsView_SetRenderHint, as_QGraphicsView, 2},
-    {"SetRenderHints", &QGraphicsView_SetRenderHints, as_QGraphicsView, 1},
-    {"SetResizeAnchor", &QGraphicsView_SetResizeAnchor, as_QGraphicsView, 1},
-    {"SetRubberBandSelectionMode", &QGraphicsView_SetRubberBandSelectionMode, as_QGraphicsView, 1},
-    {"SetScene", &QGraphicsView_SetScene, as_QGraphicsView, 1},
-    {"SetSceneRect", &QGraphicsView_SetSceneRect, as_QGraphicsView, 1},
-    {"SetSceneRect2", &QGraphicsView_SetSceneRect2, as_QGraphicsView, 4},
+    {"SetResizeMode", &QListView_SetResizeMode, as_QListView, 1},
+    {"SetRootIndex", &QListView_SetRootIndex, as_QListView, 1},
+    {"SetRowHidden", &QListView_SetRowHidden, as_QListView, 2},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QListWidget_SetSelectionModel, as_QListWidget, 1},
+    {"SetSelectionRectVisible", &QListView_SetSelectionRectVisible, as_QListView, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
@@ -3561,19 +4970,23 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QListWidget_SetSortingEnabled, as_QListWidget, 1},
+    {"SetSpacing", &QListView_SetSpacing, as_QListView, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetTransform", &QGraphicsView_SetTransform, as_QGraphicsView, 2},
-    {"SetTransformationAnchor", &QGraphicsView_SetTransformationAnchor, as_QGraphicsView, 1},
+    {"SetUniformItemSizes", &QListView_SetUniformItemSizes, as_QListView, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
     {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
     {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewMode", &QListView_SetViewMode, as_QListView, 1},
     {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
-    {"SetViewportUpdateMode", &QGraphicsView_SetViewportUpdateMode, as_QGraphicsView, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
@@ -3587,8 +5000,11 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shear", &QGraphicsView_Shear, as_QGraphicsView, 2},
+    {"SetWordWrap", &QListView_SetWordWrap, as_QListView, 1},
+    {"SetWrapping", &QListView_SetWrapping, as_QListView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
@@ -3596,43 +5012,49 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
     {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QGraphicsView_SizeHint, as_QGraphicsView, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForColumn", &QAbstractItemView_SizeHintForColumn, as_QAbstractItemView, 1},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortItems", &QListWidget_SortItems, as_QListWidget, 1},
+    {"Spacing", &QListView_Spacing, as_QListView, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TakeItem", &QListWidget_TakeItem, as_QListWidget, 1},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"Transform", &QGraphicsView_Transform, as_QGraphicsView, 0},
-    {"TransformationAnchor", &QGraphicsView_TransformationAnchor, as_QGraphicsView, 0},
-    {"Translate", &QGraphicsView_Translate, as_QGraphicsView, 2},
     {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
     {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformItemSizes", &QListView_UniformItemSizes, as_QListView, 0},
     {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
     {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
     {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
     {"Update2", &QWidget_Update2, as_QWidget, 4},
     {"Update3", &QWidget_Update3, as_QWidget, 1},
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdateScene", &QGraphicsView_UpdateScene, as_QGraphicsView, 1},
-    {"UpdateSceneRect", &QGraphicsView_UpdateSceneRect, as_QGraphicsView, 1},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
     {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"ViewMode", &QListView_ViewMode, as_QListView, 0},
     {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
-    {"ViewportTransform", &QGraphicsView_ViewportTransform, as_QGraphicsView, 0},
-    {"ViewportUpdateMode", &QGraphicsView_ViewportUpdateMode, as_QGraphicsView, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualItemRect", &QListWidget_VisualItemRect, as_QListWidget, 1},
+    {"VisualRect", &QListView_VisualRect, as_QListView, 1},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QGraphicsView_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QListWidget_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -3645,575 +5067,145 @@ const GeneratedMember kMembers_QGraphicsView[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QListView_WordWrap, as_QListView, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QGraphicsView = {"widgets.QGraphicsView", kMembers_QGraphicsView, 375, ReceiverKind::Object};
+extern const GeneratedClass kClass_QListWidget = {"widgets.QListWidget", kMembers_QListWidget, 464, ReceiverKind::Object};
 
-// ---- QGuiApplication
-void* as_QGuiApplication(void* receiver) {
-  return static_cast<QGuiApplication*>(static_cast<QObject*>(receiver));
+// ---- QMdiSubWindow
+void* as_QMdiSubWindow(void* receiver) {
+  return static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json static_QGuiApplication_SetApplicationDisplayName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setApplicationDisplayName(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_ApplicationDisplayName(GeneratedCall&) {
-  return answerText(QGuiApplication::applicationDisplayName());
-}
-nlohmann::json static_QGuiApplication_SetDesktopFileName(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "name");
-  QGuiApplication::setDesktopFileName(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_DesktopFileName(GeneratedCall&) {
-  return answerText(QGuiApplication::desktopFileName());
-}
-nlohmann::json static_QGuiApplication_AllWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::allWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelWindows(GeneratedCall& c) {
-  return answerList(QGuiApplication::topLevelWindows(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QWindow"); });
-}
-nlohmann::json static_QGuiApplication_TopLevelAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "pos");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::topLevelAt(a0))), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_SetWindowIcon(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  QGuiApplication::setWindowIcon(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_WindowIcon(GeneratedCall& c) {
-  return answerValue<QIcon>(QGuiApplication::windowIcon(), c.table, "gui.QIcon");
-}
-nlohmann::json static_QGuiApplication_PlatformName(GeneratedCall&) {
-  return answerText(QGuiApplication::platformName());
-}
-nlohmann::json static_QGuiApplication_ModalWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::modalWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusWindow(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusWindow())), c.table, "gui.QWindow");
-}
-nlohmann::json static_QGuiApplication_FocusObject(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::focusObject())), c.table, "core.QObject");
-}
-nlohmann::json static_QGuiApplication_PrimaryScreen(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::primaryScreen())), c.table, "gui.QScreen");
-}
-nlohmann::json static_QGuiApplication_Screens(GeneratedCall& c) {
-  return answerList(QGuiApplication::screens(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "gui.QScreen"); });
-}
-nlohmann::json static_QGuiApplication_ScreenAt(GeneratedCall& c) {
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "point");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::screenAt(a0))), c.table, "gui.QScreen");
-}
-nlohmann::json QGuiApplication_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatio()));
-}
-nlohmann::json static_QGuiApplication_SetOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::setOverrideCursor(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_ChangeOverrideCursor(GeneratedCall& c) {
-  const auto& a0 = readValue<QCursor>(c.arg(0), c, "gui.QCursor", "a0");
-  QGuiApplication::changeOverrideCursor(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_RestoreOverrideCursor(GeneratedCall&) {
-  QGuiApplication::restoreOverrideCursor();
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Font(GeneratedCall& c) {
-  return answerValue<QFont>(QGuiApplication::font(), c.table, "gui.QFont");
-}
-nlohmann::json static_QGuiApplication_SetFont(GeneratedCall& c) {
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "a0");
-  QGuiApplication::setFont(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Palette(GeneratedCall& c) {
-  return answerValue<QPalette>(QGuiApplication::palette(), c.table, "gui.QPalette");
-}
-nlohmann::json static_QGuiApplication_SetPalette(GeneratedCall& c) {
-  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "pal");
-  QGuiApplication::setPalette(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_KeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::keyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_QueryKeyboardModifiers(GeneratedCall&) {
-  return answerFlags(QGuiApplication::queryKeyboardModifiers());
-}
-nlohmann::json static_QGuiApplication_MouseButtons(GeneratedCall&) {
-  return answerFlags(QGuiApplication::mouseButtons());
-}
-nlohmann::json static_QGuiApplication_SetLayoutDirection(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::LayoutDirection>(c.arg(0), "direction", kEnum9, 3);
-  QGuiApplication::setLayoutDirection(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_LayoutDirection(GeneratedCall&) {
-  return answerEnum(QGuiApplication::layoutDirection());
-}
-nlohmann::json static_QGuiApplication_IsRightToLeft(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isRightToLeft());
-}
-nlohmann::json static_QGuiApplication_IsLeftToRight(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isLeftToRight());
-}
-nlohmann::json static_QGuiApplication_StyleHints(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::styleHints())), c.table, "gui.QStyleHints");
-}
-nlohmann::json static_QGuiApplication_SetDesktopSettingsAware(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "on");
-  QGuiApplication::setDesktopSettingsAware(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_DesktopSettingsAware(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::desktopSettingsAware());
-}
-nlohmann::json static_QGuiApplication_InputMethod(GeneratedCall& c) {
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QGuiApplication::inputMethod())), c.table, "gui.QInputMethod");
-}
-nlohmann::json static_QGuiApplication_SetQuitOnLastWindowClosed(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "quit");
-  QGuiApplication::setQuitOnLastWindowClosed(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_QuitOnLastWindowClosed(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::quitOnLastWindowClosed());
-}
-nlohmann::json static_QGuiApplication_ApplicationState(GeneratedCall&) {
-  return answerEnum(QGuiApplication::applicationState());
-}
-nlohmann::json static_QGuiApplication_SetHighDpiScaleFactorRoundingPolicy(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::HighDpiScaleFactorRoundingPolicy>(c.arg(0), "policy", kEnum5, 6);
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_HighDpiScaleFactorRoundingPolicy(GeneratedCall&) {
-  return answerEnum(QGuiApplication::highDpiScaleFactorRoundingPolicy());
-}
-nlohmann::json QGuiApplication_IsSessionRestored(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSessionRestored());
-}
-nlohmann::json QGuiApplication_SessionId(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionId());
-}
-nlohmann::json QGuiApplication_SessionKey(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return answerText(self->sessionKey());
-}
-nlohmann::json QGuiApplication_IsSavingSession(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  return nlohmann::json(self->isSavingSession());
-}
-nlohmann::json static_QGuiApplication_IsFallbackSessionManagementEnabled(GeneratedCall&) {
-  return nlohmann::json(QGuiApplication::isFallbackSessionManagementEnabled());
-}
-nlohmann::json static_QGuiApplication_SetFallbackSessionManagementEnabled(GeneratedCall& c) {
-  const auto a0 = readBool(c.arg(0), "a0");
-  QGuiApplication::setFallbackSessionManagementEnabled(a0);
-  return nullptr;
-}
-nlohmann::json static_QGuiApplication_Sync(GeneratedCall&) {
-  QGuiApplication::sync();
-  return nullptr;
-}
-nlohmann::json QGuiApplication_ConnectFontDatabaseChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontDatabaseChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenAdded(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenAdded, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectScreenRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::screenRemoved, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectPrimaryScreenChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::primaryScreenChanged, self, [deliver, table, self](QScreen* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QScreen")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectLastWindowClosed(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::lastWindowClosed, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusObjectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusObjectChanged, self, [deliver, table, self](QObject* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFocusWindowChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::focusWindowChanged, self, [deliver, table, self](QWindow* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "gui.QWindow")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectApplicationStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationStateChanged, self, [deliver, table, self](Qt::ApplicationState s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectLayoutDirectionChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::layoutDirectionChanged, self, [deliver, table, self](Qt::LayoutDirection s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectPaletteChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::paletteChanged, self, [deliver, table, self](QPalette s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QPalette>(s0, t, "gui.QPalette")}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectApplicationDisplayNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::applicationDisplayNameChanged, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QGuiApplication_ConnectFontChanged(GeneratedCall& c) {
-  auto* self = static_cast<QGuiApplication*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QGuiApplication::fontChanged, self, [deliver, table, self](QFont s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QFont>(s0, t, "gui.QFont")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QGuiApplication[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectAboutToQuit", &QCoreApplication_ConnectAboutToQuit, as_QCoreApplication, 1},
-    {"ConnectApplicationDisplayNameChanged", &QGuiApplication_ConnectApplicationDisplayNameChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationNameChanged", &QCoreApplication_ConnectApplicationNameChanged, as_QCoreApplication, 1},
-    {"ConnectApplicationStateChanged", &QGuiApplication_ConnectApplicationStateChanged, as_QGuiApplication, 1},
-    {"ConnectApplicationVersionChanged", &QCoreApplication_ConnectApplicationVersionChanged, as_QCoreApplication, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFocusObjectChanged", &QGuiApplication_ConnectFocusObjectChanged, as_QGuiApplication, 1},
-    {"ConnectFocusWindowChanged", &QGuiApplication_ConnectFocusWindowChanged, as_QGuiApplication, 1},
-    {"ConnectFontChanged", &QGuiApplication_ConnectFontChanged, as_QGuiApplication, 1},
-    {"ConnectFontDatabaseChanged", &QGuiApplication_ConnectFontDatabaseChanged, as_QGuiApplication, 1},
-    {"ConnectLastWindowClosed", &QGuiApplication_ConnectLastWindowClosed, as_QGuiApplication, 1},
-    {"ConnectLayoutDirectionChanged", &QGuiApplication_ConnectLayoutDirectionChanged, as_QGuiApplication, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectOrganizationDomainChanged", &QCoreApplication_ConnectOrganizationDomainChanged, as_QCoreApplication, 1},
-    {"ConnectOrganizationNameChanged", &QCoreApplication_ConnectOrganizationNameChanged, as_QCoreApplication, 1},
-    {"ConnectPaletteChanged", &QGuiApplication_ConnectPaletteChanged, as_QGuiApplication, 1},
-    {"ConnectPrimaryScreenChanged", &QGuiApplication_ConnectPrimaryScreenChanged, as_QGuiApplication, 1},
-    {"ConnectScreenAdded", &QGuiApplication_ConnectScreenAdded, as_QGuiApplication, 1},
-    {"ConnectScreenRemoved", &QGuiApplication_ConnectScreenRemoved, as_QGuiApplication, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DevicePixelRatio", &QGuiApplication_DevicePixelRatio, as_QGuiApplication, 0},
-    {"DisconnectAboutToQuit", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationDisplayNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationStateChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectApplicationVersionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusObjectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFocusWindowChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectFontDatabaseChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectLastWindowClosed", &disconnectSignal, nullptr, 0},
-    {"DisconnectLayoutDirectionChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationDomainChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectOrganizationNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPaletteChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPrimaryScreenChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectScreenRemoved", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsSavingSession", &QGuiApplication_IsSavingSession, as_QGuiApplication, 0},
-    {"IsSessionRestored", &QGuiApplication_IsSessionRestored, as_QGuiApplication, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SessionId", &QGuiApplication_SessionId, as_QGuiApplication, 0},
-    {"SessionKey", &QGuiApplication_SessionKey, as_QGuiApplication, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QGuiApplication = {"gui.QGuiApplication", kMembers_QGuiApplication, 56, ReceiverKind::Object};
-
-// ---- QMdiArea
-void* as_QMdiArea(void* receiver) {
-  return static_cast<QMdiArea*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QMdiArea(GeneratedCall& c) {
+nlohmann::json new_QMdiSubWindow(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QMdiArea(a0), c.table, "widgets.QMdiArea");
+  const auto a1 = readWindowFlags(c.arg(1), "flags");
+  return answerNewObject(new QMdiSubWindow(a0, a1), c.table, "widgets.QMdiSubWindow");
 }
-nlohmann::json QMdiArea_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
+nlohmann::json QMdiSubWindow_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QMdiArea_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
+nlohmann::json QMdiSubWindow_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QMdiArea_CurrentSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_ActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeSubWindow())), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_SubWindowList(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum9, 3);
-  return answerList(self->subWindowList(a0), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QMdiSubWindow"); });
-}
-nlohmann::json QMdiArea_AddSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
+nlohmann::json QMdiSubWindow_SetWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
   refuseAncestor(a0, self, "widget");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSubWindow(a0, a1))), c.table, "widgets.QMdiSubWindow");
-}
-nlohmann::json QMdiArea_RemoveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->removeSubWindow(a0);
+  self->setWidget(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_Background(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+nlohmann::json QMdiSubWindow_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QMdiArea_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "background");
-  self->setBackground(a0);
-  return nullptr;
+nlohmann::json QMdiSubWindow_MaximizedButtonsWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedButtonsWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QMdiArea_ActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->activationOrder());
+nlohmann::json QMdiSubWindow_MaximizedSystemMenuIconWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->maximizedSystemMenuIconWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json QMdiArea_SetActivationOrder(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::WindowOrder>(c.arg(0), "order", kEnum9, 3);
-  self->setActivationOrder(a0);
-  return nullptr;
+nlohmann::json QMdiSubWindow_IsShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->isShaded());
 }
-nlohmann::json QMdiArea_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "option", kEnum12, 1);
+nlohmann::json QMdiSubWindow_SetOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "option", kEnum16, 4);
   const auto a1 = readBool(c.arg(1), "on");
   self->setOption(a0, a1);
   return nullptr;
 }
-nlohmann::json QMdiArea_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::AreaOption>(c.arg(0), "opton", kEnum12, 1);
+nlohmann::json QMdiSubWindow_TestOption(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readEnum<QMdiSubWindow::SubWindowOption>(c.arg(0), "a0", kEnum16, 4);
   return nlohmann::json(self->testOption(a0));
 }
-nlohmann::json QMdiArea_SetViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QMdiArea::ViewMode>(c.arg(0), "mode", kEnum1, 2);
-  self->setViewMode(a0);
+nlohmann::json QMdiSubWindow_SetKeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setKeyboardSingleStep(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_ViewMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->viewMode());
+nlohmann::json QMdiSubWindow_KeyboardSingleStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardSingleStep());
 }
-nlohmann::json QMdiArea_DocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->documentMode());
-}
-nlohmann::json QMdiArea_SetDocumentMode(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enabled");
-  self->setDocumentMode(a0);
+nlohmann::json QMdiSubWindow_SetKeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "step");
+  self->setKeyboardPageStep(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_SetTabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "closable");
-  self->setTabsClosable(a0);
+nlohmann::json QMdiSubWindow_KeyboardPageStep(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return nlohmann::json(self->keyboardPageStep());
+}
+nlohmann::json QMdiSubWindow_SetSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "systemMenu");
+  refuseAncestor(a0, self, "systemMenu");
+  self->setSystemMenu(a0);
   return nullptr;
 }
-nlohmann::json QMdiArea_TabsClosable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsClosable());
+nlohmann::json QMdiSubWindow_SystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->systemMenu())), c.table, "widgets.QMenu");
 }
-nlohmann::json QMdiArea_SetTabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readBool(c.arg(0), "movable");
-  self->setTabsMovable(a0);
-  return nullptr;
+nlohmann::json QMdiSubWindow_MdiArea(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->mdiArea())), c.table, "widgets.QMdiArea");
 }
-nlohmann::json QMdiArea_TabsMovable(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return nlohmann::json(self->tabsMovable());
-}
-nlohmann::json QMdiArea_SetTabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabShape>(c.arg(0), "shape", kEnum1, 2);
-  self->setTabShape(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabShape(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabShape());
-}
-nlohmann::json QMdiArea_SetTabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readEnum<QTabWidget::TabPosition>(c.arg(0), "position", kEnum6, 4);
-  self->setTabPosition(a0);
-  return nullptr;
-}
-nlohmann::json QMdiArea_TabPosition(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  return answerEnum(self->tabPosition());
-}
-nlohmann::json QMdiArea_ConnectSubWindowActivated(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
+nlohmann::json QMdiSubWindow_ConnectWindowStateChanged(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QMdiArea::subWindowActivated, self, [deliver, table, self](QMdiSubWindow* s0) {
+    return QObject::connect(self, &QMdiSubWindow::windowStateChanged, self, [deliver, table, self](QFlags<Qt::WindowState> s0, QFlags<Qt::WindowState> s1) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QMdiSubWindow")}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerFlags(s0), answerFlags(s1)}); });
     });
   });
 }
-nlohmann::json QMdiArea_SetActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  const auto a0 = readObject<QMdiSubWindow>(c.arg(0), c, "QMdiSubWindow", false, "window");
-  refuseAncestor(a0, self, "window");
-  self->setActiveSubWindow(a0);
+nlohmann::json QMdiSubWindow_ConnectAboutToActivate(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMdiSubWindow::aboutToActivate, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QMdiSubWindow_ShowSystemMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showSystemMenu();
   return nullptr;
 }
-nlohmann::json QMdiArea_TileSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->tileSubWindows();
+nlohmann::json QMdiSubWindow_ShowShaded(GeneratedCall& c) {
+  auto* self = static_cast<QMdiSubWindow*>(c.self);
+  self->showShaded();
   return nullptr;
 }
-nlohmann::json QMdiArea_CascadeSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->cascadeSubWindows();
-  return nullptr;
+void* as_QMdiSubWindow_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMdiSubWindow*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QMdiArea_CloseActiveSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeActiveSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_CloseAllSubWindows(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->closeAllSubWindows();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivateNextSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activateNextSubWindow();
-  return nullptr;
-}
-nlohmann::json QMdiArea_ActivatePreviousSubWindow(GeneratedCall& c) {
-  auto* self = static_cast<QMdiArea*>(c.self);
-  self->activatePreviousSubWindow();
-  return nullptr;
-}
-void* as_QMdiArea_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QMdiArea*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QMdiArea[] = {
+const GeneratedMember kMembers_QMdiSubWindow[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateNextSubWindow", &QMdiArea_ActivateNextSubWindow, as_QMdiArea, 0},
-    {"ActivatePreviousSubWindow", &QMdiArea_ActivatePreviousSubWindow, as_QMdiArea, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"ActivationOrder", &QMdiArea_ActivationOrder, as_QMdiArea, 0},
-    {"ActiveSubWindow", &QMdiArea_ActiveSubWindow, as_QMdiArea, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
-    {"AddSubWindow", &QMdiArea_AddSubWindow, as_QMdiArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Background", &QMdiArea_Background, as_QMdiArea, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"CascadeSubWindows", &QMdiArea_CascadeSubWindows, as_QMdiArea, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -4222,36 +5214,33 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"CloseActiveSubWindow", &QMdiArea_CloseActiveSubWindow, as_QMdiArea, 0},
-    {"CloseAllSubWindows", &QMdiArea_CloseAllSubWindows, as_QMdiArea, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiArea_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"ConnectAboutToActivate", &QMdiSubWindow_ConnectAboutToActivate, as_QMdiSubWindow, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectSubWindowActivated", &QMdiArea_ConnectSubWindowActivated, as_QMdiArea, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowStateChanged", &QMdiSubWindow_ConnectWindowStateChanged, as_QMdiSubWindow, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentSubWindow", &QMdiArea_CurrentSubWindow, as_QMdiArea, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QMdiArea_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiArea_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiArea_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"DisconnectAboutToActivate", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectSubWindowActivated", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowStateChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DocumentMode", &QMdiArea_DocumentMode, as_QMdiArea, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -4261,12 +5250,7 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
@@ -4279,10 +5263,8 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
-    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -4301,6 +5283,7 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsShaded", &QMdiSubWindow_IsShaded, as_QMdiSubWindow, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -4308,13 +5291,14 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
     {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
     {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KeyboardPageStep", &QMdiSubWindow_KeyboardPageStep, as_QMdiSubWindow, 0},
+    {"KeyboardSingleStep", &QMdiSubWindow_KeyboardSingleStep, as_QMdiSubWindow, 0},
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4323,14 +5307,15 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
     {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
     {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximizedButtonsWidget", &QMdiSubWindow_MaximizedButtonsWidget, as_QMdiSubWindow, 0},
+    {"MaximizedSystemMenuIconWidget", &QMdiSubWindow_MaximizedSystemMenuIconWidget, as_QMdiSubWindow, 0},
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MdiArea", &QMdiSubWindow_MdiArea, as_QMdiSubWindow, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QMdiArea_MinimumSizeHint, as_QMdiArea, 0},
+    {"MinimumSizeHint", &QMdiSubWindow_MinimumSizeHint, as_QMdiSubWindow, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4340,12 +5325,12 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiArea_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiArea_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiArea_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMdiSubWindow_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4355,7 +5340,6 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveSubWindow", &QMdiArea_RemoveSubWindow, as_QMdiArea, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -4367,25 +5351,19 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
     {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetActivationOrder", &QMdiArea_SetActivationOrder, as_QMdiArea, 1},
-    {"SetActiveSubWindow", &QMdiArea_SetActiveSubWindow, as_QMdiArea, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackground", &QMdiArea_SetBackground, as_QMdiArea, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDocumentMode", &QMdiArea_SetDocumentMode, as_QMdiArea, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -4397,19 +5375,14 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetKeyboardPageStep", &QMdiSubWindow_SetKeyboardPageStep, as_QMdiSubWindow, 1},
+    {"SetKeyboardSingleStep", &QMdiSubWindow_SetKeyboardSingleStep, as_QMdiSubWindow, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -4417,18 +5390,16 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QMdiArea_SetOption, as_QMdiArea, 2},
+    {"SetOption", &QMdiSubWindow_SetOption, as_QMdiSubWindow, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
@@ -4436,20 +5407,14 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetTabPosition", &QMdiArea_SetTabPosition, as_QMdiArea, 1},
-    {"SetTabShape", &QMdiArea_SetTabShape, as_QMdiArea, 1},
+    {"SetSystemMenu", &QMdiSubWindow_SetSystemMenu, as_QMdiSubWindow, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTabsClosable", &QMdiArea_SetTabsClosable, as_QMdiArea, 1},
-    {"SetTabsMovable", &QMdiArea_SetTabsMovable, as_QMdiArea, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
-    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
-    {"SetViewMode", &QMdiArea_SetViewMode, as_QMdiArea, 1},
-    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
     {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWidget", &QMdiSubWindow_SetWidget, as_QMdiSubWindow, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
     {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
@@ -4466,10 +5431,11 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"ShowShaded", &QMdiSubWindow_ShowShaded, as_QMdiSubWindow, 0},
+    {"ShowSystemMenu", &QMdiSubWindow_ShowSystemMenu, as_QMdiSubWindow, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
-    {"SizeHint", &QMdiArea_SizeHint, as_QMdiArea, 0},
+    {"SizeHint", &QMdiSubWindow_SizeHint, as_QMdiSubWindow, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -4477,14 +5443,9 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubWindowList", &QMdiArea_SubWindowList, as_QMdiArea, 1},
-    {"TabPosition", &QMdiArea_TabPosition, as_QMdiArea, 0},
-    {"TabShape", &QMdiArea_TabShape, as_QMdiArea, 0},
-    {"TabsClosable", &QMdiArea_TabsClosable, as_QMdiArea, 0},
-    {"TabsMovable", &QMdiArea_TabsMovable, as_QMdiArea, 0},
+    {"SystemMenu", &QMdiSubWindow_SystemMenu, as_QMdiSubWindow, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QMdiArea_TestOption, as_QMdiArea, 1},
-    {"TileSubWindows", &QMdiArea_TileSubWindows, as_QMdiArea, 0},
+    {"TestOption", &QMdiSubWindow_TestOption, as_QMdiSubWindow, 1},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -4499,14 +5460,11 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
-    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
-    {"ViewMode", &QMdiArea_ViewMode, as_QMdiArea, 0},
-    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Widget", &QMdiSubWindow_Widget, as_QMdiSubWindow, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiArea_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMdiSubWindow_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -4522,245 +5480,174 @@ const GeneratedMember kMembers_QMdiArea[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QMdiArea = {"widgets.QMdiArea", kMembers_QMdiArea, 327, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMdiSubWindow = {"widgets.QMdiSubWindow", kMembers_QMdiSubWindow, 285, ReceiverKind::Object};
 
-// ---- QObject
-void* as_QObject(void* receiver) {
-  return static_cast<QObject*>(static_cast<QObject*>(receiver));
+// ---- QMenuBar
+void* as_QMenuBar(void* receiver) {
+  return static_cast<QMenuBar*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QObject(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QObject(a0), c.table, "core.QObject");
-}
-nlohmann::json QObject_ObjectName(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerText(self->objectName());
-}
-nlohmann::json QObject_SetObjectName(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->setObjectName(a0);
-  return nullptr;
-}
-nlohmann::json QObject_IsWidgetType(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->isWidgetType());
-}
-nlohmann::json QObject_IsWindowType(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->isWindowType());
-}
-nlohmann::json QObject_SignalsBlocked(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return nlohmann::json(self->signalsBlocked());
-}
-nlohmann::json QObject_BlockSignals(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readBool(c.arg(0), "b");
-  return nlohmann::json(self->blockSignals(a0));
-}
-nlohmann::json QObject_StartTimer(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "interval");
-  const auto a1 = readEnum<Qt::TimerType>(c.arg(1), "timerType", kEnum9, 3);
-  return nlohmann::json(self->startTimer(a0, a1));
-}
-nlohmann::json QObject_KillTimer(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->killTimer(a0);
-  return nullptr;
-}
-nlohmann::json QObject_Children(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerList(self->children(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "core.QObject"); });
-}
-nlohmann::json QObject_InstallEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "filterObj");
-  refuseAncestor(a0, self, "filterObj");
-  self->installEventFilter(a0);
-  return nullptr;
-}
-nlohmann::json QObject_RemoveEventFilter(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "obj");
-  refuseAncestor(a0, self, "obj");
-  self->removeEventFilter(a0);
-  return nullptr;
-}
-nlohmann::json static_QObject_RegisterUserData(GeneratedCall&) {
-  return nlohmann::json(QObject::registerUserData());
-}
-nlohmann::json QObject_ConnectDestroyed(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::destroyed, self, [deliver, table, self](QObject* s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "core.QObject")}); });
-    });
-  });
-}
-nlohmann::json QObject_ConnectObjectNameChanged(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QObject::objectNameChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QObject_Parent(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->parent())), c.table, "core.QObject");
-}
-nlohmann::json QObject_DeleteLater(GeneratedCall& c) {
-  auto* self = static_cast<QObject*>(c.self);
-  return releaseObject(c, self);
-}
-const GeneratedMember kMembers_QObject[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QObject = {"core.QObject", kMembers_QObject, 17, ReceiverKind::Object};
-
-// ---- QPaintDevice
-nlohmann::json QPaintDevice_DevType(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->devType());
-}
-nlohmann::json QPaintDevice_PaintingActive(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->paintingActive());
-}
-nlohmann::json QPaintDevice_Width(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->width());
-}
-nlohmann::json QPaintDevice_Height(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->height());
-}
-nlohmann::json QPaintDevice_WidthMM(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->widthMM());
-}
-nlohmann::json QPaintDevice_HeightMM(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->heightMM());
-}
-nlohmann::json QPaintDevice_LogicalDpiX(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->logicalDpiX());
-}
-nlohmann::json QPaintDevice_LogicalDpiY(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->logicalDpiY());
-}
-nlohmann::json QPaintDevice_PhysicalDpiX(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->physicalDpiX());
-}
-nlohmann::json QPaintDevice_PhysicalDpiY(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->physicalDpiY());
-}
-nlohmann::json QPaintDevice_DevicePixelRatio(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->devicePixelRatio());
-}
-nlohmann::json QPaintDevice_DevicePixelRatioF(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(static_cast<double>(self->devicePixelRatioF()));
-}
-nlohmann::json QPaintDevice_ColorCount(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->colorCount());
-}
-nlohmann::json QPaintDevice_Depth(GeneratedCall& c) {
-  auto* self = static_cast<QPaintDevice*>(c.self);
-  return nlohmann::json(self->depth());
-}
-nlohmann::json static_QPaintDevice_DevicePixelRatioFScale(GeneratedCall&) {
-  return nlohmann::json(static_cast<double>(QPaintDevice::devicePixelRatioFScale()));
-}
-void* as_QPaintDevice_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(receiver);
-}
-const GeneratedMember kMembers_QPaintDevice[] = {
-    {"ColorCount", &QPaintDevice_ColorCount, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Depth", &QPaintDevice_Depth, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevType", &QPaintDevice_DevType, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QPaintDevice_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Height", &QPaintDevice_Height, as_QPaintDevice_to_QPaintDevice, 0},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QPaintDevice_to_QPaintDevice, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QPaintDevice_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QPaintDevice_to_QPaintDevice, 0},
-    {"Width", &QPaintDevice_Width, as_QPaintDevice_to_QPaintDevice, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QPaintDevice_to_QPaintDevice, 0},
-};
-extern const GeneratedClass kClass_QPaintDevice = {"gui.QPaintDevice", kMembers_QPaintDevice, 14, ReceiverKind::Object};
-
-// ---- QRadioButton
-void* as_QRadioButton(void* receiver) {
-  return static_cast<QRadioButton*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QRadioButton(GeneratedCall& c) {
+nlohmann::json new_QMenuBar(GeneratedCall& c) {
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QRadioButton(a0), c.table, "widgets.QRadioButton");
+  return answerNewObject(new QMenuBar(a0), c.table, "widgets.QMenuBar");
 }
-nlohmann::json new_QRadioButton2(GeneratedCall& c) {
+nlohmann::json QMenuBar_AddAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
   const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
-  return answerNewObject(new QRadioButton(a0, a1), c.table, "widgets.QRadioButton");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addAction(a0))), c.table, "widgets.QAction");
 }
-nlohmann::json QRadioButton_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
+nlohmann::json QMenuBar_AddMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
+  refuseAncestor(a0, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_AddMenu2(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readText(c.arg(0), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddMenu3(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
+  const auto a1 = readText(c.arg(1), "title");
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addMenu(a0, a1))), c.table, "widgets.QMenu");
+}
+nlohmann::json QMenuBar_AddSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerNewObject(const_cast<QObject*>(static_cast<const QObject*>(self->addSeparator())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertSeparator(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertSeparator(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_InsertMenu(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "before");
+  refuseAncestor(a0, self, "before");
+  const auto a1 = readObject<QMenu>(c.arg(1), c, "QMenu", false, "menu");
+  refuseAncestor(a1, self, "menu");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->insertMenu(a0, a1))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_Clear(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  self->clear();
+  return nullptr;
+}
+nlohmann::json QMenuBar_ActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->activeAction())), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetActiveAction(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "action");
+  refuseAncestor(a0, self, "action");
+  self->setActiveAction(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "a0");
+  self->setDefaultUp(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_IsDefaultUp(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isDefaultUp());
+}
+nlohmann::json QMenuBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QRadioButton_MinimumSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QRadioButton*>(c.self);
+nlohmann::json QMenuBar_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
   return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
 }
-void* as_QRadioButton_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QRadioButton*>(static_cast<QObject*>(receiver)));
+nlohmann::json QMenuBar_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return nlohmann::json(self->heightForWidth(a0));
 }
-const GeneratedMember kMembers_QRadioButton[] = {
+nlohmann::json QMenuBar_ActionGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QAction>(c.arg(0), c, "QAction", false, "a0");
+  return answerValue<QRect>(self->actionGeometry(a0), c.table, "core.QRect");
+}
+nlohmann::json QMenuBar_ActionAt(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->actionAt(a0))), c.table, "widgets.QAction");
+}
+nlohmann::json QMenuBar_SetCornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  const auto a1 = readEnum<Qt::Corner>(c.arg(1), "corner", kEnum9, 4);
+  self->setCornerWidget(a0, a1);
+  return nullptr;
+}
+nlohmann::json QMenuBar_CornerWidget(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readEnum<Qt::Corner>(c.arg(0), "corner", kEnum9, 4);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->cornerWidget(a0))), c.table, "widgets.QWidget");
+}
+nlohmann::json QMenuBar_IsNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  return nlohmann::json(self->isNativeMenuBar());
+}
+nlohmann::json QMenuBar_SetNativeMenuBar(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "nativeMenuBar");
+  self->setNativeMenuBar(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_SetVisible(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  const auto a0 = readBool(c.arg(0), "visible");
+  self->setVisible(a0);
+  return nullptr;
+}
+nlohmann::json QMenuBar_ConnectTriggered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenuBar::triggered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+nlohmann::json QMenuBar_ConnectHovered(GeneratedCall& c) {
+  auto* self = static_cast<QMenuBar*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QMenuBar::hovered, self, [deliver, table, self](QAction* s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerObject(const_cast<QObject*>(static_cast<const QObject*>(s0)), t, "widgets.QAction")}); });
+    });
+  });
+}
+void* as_QMenuBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QMenuBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QMenuBar[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"ActionAt", &QMenuBar_ActionAt, as_QMenuBar, 1},
+    {"ActionGeometry", &QMenuBar_ActionGeometry, as_QMenuBar, 1},
     {"Actions", &QWidget_Actions, as_QWidget, 0},
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"ActiveAction", &QMenuBar_ActiveAction, as_QMenuBar, 0},
+    {"AddAction", &QMenuBar_AddAction, as_QMenuBar, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AddMenu", &QMenuBar_AddMenu, as_QMenuBar, 1},
+    {"AddMenu2", &QMenuBar_AddMenu2, as_QMenuBar, 1},
+    {"AddMenu3", &QMenuBar_AddMenu3, as_QMenuBar, 2},
+    {"AddSeparator", &QMenuBar_AddSeparator, as_QMenuBar, 0},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AnimateClick", &QAbstractButton_AnimateClick, as_QAbstractButton, 1},
-    {"AutoExclusive", &QAbstractButton_AutoExclusive, as_QAbstractButton, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"AutoRepeat", &QAbstractButton_AutoRepeat, as_QAbstractButton, 0},
-    {"AutoRepeatDelay", &QAbstractButton_AutoRepeatDelay, as_QAbstractButton, 0},
-    {"AutoRepeatInterval", &QAbstractButton_AutoRepeatInterval, as_QAbstractButton, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
@@ -4769,38 +5656,35 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"Clear", &QMenuBar_Clear, as_QMenuBar, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Click", &QAbstractButton_Click, as_QAbstractButton, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QRadioButton_to_QPaintDevice, 0},
-    {"ConnectClicked", &QAbstractButton_ConnectClicked, as_QAbstractButton, 1},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QMenuBar_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectHovered", &QMenuBar_ConnectHovered, as_QMenuBar, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPressed", &QAbstractButton_ConnectPressed, as_QAbstractButton, 1},
-    {"ConnectReleased", &QAbstractButton_ConnectReleased, as_QAbstractButton, 1},
-    {"ConnectToggled", &QAbstractButton_ConnectToggled, as_QAbstractButton, 1},
+    {"ConnectTriggered", &QMenuBar_ConnectTriggered, as_QMenuBar, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QMenuBar_CornerWidget, as_QMenuBar, 1},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QRadioButton_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QMenuBar_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRadioButton_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRadioButton_to_QPaintDevice, 0},
-    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QMenuBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QMenuBar_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectHovered", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
-    {"DisconnectReleased", &disconnectSignal, nullptr, 0},
-    {"DisconnectToggled", &disconnectSignal, nullptr, 0},
+    {"DisconnectTriggered", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
@@ -4820,28 +5704,25 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"Group", &QAbstractButton_Group, as_QAbstractButton, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"HeightForWidth", &QMenuBar_HeightForWidth, as_QMenuBar, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QMenuBar_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"Icon", &QAbstractButton_Icon, as_QAbstractButton, 0},
-    {"IconSize", &QAbstractButton_IconSize, as_QAbstractButton, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InsertMenu", &QMenuBar_InsertMenu, as_QMenuBar, 2},
+    {"InsertSeparator", &QMenuBar_InsertSeparator, as_QMenuBar, 1},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsCheckable", &QAbstractButton_IsCheckable, as_QAbstractButton, 0},
-    {"IsChecked", &QAbstractButton_IsChecked, as_QAbstractButton, 0},
-    {"IsDown", &QAbstractButton_IsDown, as_QAbstractButton, 0},
+    {"IsDefaultUp", &QMenuBar_IsDefaultUp, as_QMenuBar, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
@@ -4851,6 +5732,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsNativeMenuBar", &QMenuBar_IsNativeMenuBar, as_QMenuBar, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
@@ -4863,8 +5745,8 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -4878,7 +5760,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QRadioButton_MinimumSizeHint, as_QRadioButton, 0},
+    {"MinimumSizeHint", &QMenuBar_MinimumSizeHint, as_QMenuBar, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
@@ -4888,12 +5770,12 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRadioButton_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QMenuBar_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRadioButton_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRadioButton_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QMenuBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QMenuBar_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -4917,23 +5799,19 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
     {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
     {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetActiveAction", &QMenuBar_SetActiveAction, as_QMenuBar, 1},
     {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoExclusive", &QAbstractButton_SetAutoExclusive, as_QAbstractButton, 1},
     {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetAutoRepeat", &QAbstractButton_SetAutoRepeat, as_QAbstractButton, 1},
-    {"SetAutoRepeatDelay", &QAbstractButton_SetAutoRepeatDelay, as_QAbstractButton, 1},
-    {"SetAutoRepeatInterval", &QAbstractButton_SetAutoRepeatInterval, as_QAbstractButton, 1},
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetCheckable", &QAbstractButton_SetCheckable, as_QAbstractButton, 1},
-    {"SetChecked", &QAbstractButton_SetChecked, as_QAbstractButton, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QMenuBar_SetCornerWidget, as_QMenuBar, 2},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultUp", &QMenuBar_SetDefaultUp, as_QMenuBar, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDown", &QAbstractButton_SetDown, as_QAbstractButton, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
@@ -4949,8 +5827,6 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetIcon", &QAbstractButton_SetIcon, as_QAbstractButton, 1},
-    {"SetIconSize", &QAbstractButton_SetIconSize, as_QAbstractButton, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
@@ -4965,9 +5841,9 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetNativeMenuBar", &QMenuBar_SetNativeMenuBar, as_QMenuBar, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetShortcut", &QAbstractButton_SetShortcut, as_QAbstractButton, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
@@ -4978,11 +5854,10 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetText", &QAbstractButton_SetText, as_QAbstractButton, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetVisible", &QMenuBar_SetVisible, as_QMenuBar, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -4995,7 +5870,6 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shortcut", &QAbstractButton_Shortcut, as_QAbstractButton, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
@@ -5003,7 +5877,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QRadioButton_SizeHint, as_QRadioButton, 0},
+    {"SizeHint", &QMenuBar_SizeHint, as_QMenuBar, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
@@ -5012,8 +5886,6 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractButton_Text, as_QAbstractButton, 0},
-    {"Toggle", &QAbstractButton_Toggle, as_QAbstractButton, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -5031,7 +5903,7 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QRadioButton_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QMenuBar_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5047,66 +5919,117 @@ const GeneratedMember kMembers_QRadioButton[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRadioButton = {"widgets.QRadioButton", kMembers_QRadioButton, 299, ReceiverKind::Object};
+extern const GeneratedClass kClass_QMenuBar = {"widgets.QMenuBar", kMembers_QMenuBar, 286, ReceiverKind::Object};
 
-// ---- QRubberBand
-void* as_QRubberBand(void* receiver) {
-  return static_cast<QRubberBand*>(static_cast<QObject*>(receiver));
+// ---- QOpenGLWidget
+void* as_QOpenGLWidget(void* receiver) {
+  return static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QRubberBand(GeneratedCall& c) {
-  const auto a0 = readEnum<QRubberBand::Shape>(c.arg(0), "a0", kEnum1, 2);
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "a1");
-  return answerNewObject(new QRubberBand(a0, a1), c.table, "widgets.QRubberBand");
+nlohmann::json new_QOpenGLWidget(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QOpenGLWidget(a0, a1), c.table, "widgets.QOpenGLWidget");
 }
-nlohmann::json QRubberBand_Shape(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  return answerEnum(self->shape());
-}
-nlohmann::json QRubberBand_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  self->setGeometry(a0);
+nlohmann::json QOpenGLWidget_SetUpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readEnum<QOpenGLWidget::UpdateBehavior>(c.arg(0), "updateBehavior", kEnum6, 2);
+  self->setUpdateBehavior(a0);
   return nullptr;
 }
-nlohmann::json QRubberBand_SetGeometry2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  const auto a2 = readInt<int>(c.arg(2), "w");
-  const auto a3 = readInt<int>(c.arg(3), "h");
-  self->setGeometry(a0, a1, a2, a3);
+nlohmann::json QOpenGLWidget_UpdateBehavior(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerEnum(self->updateBehavior());
+}
+nlohmann::json QOpenGLWidget_SetFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto& a0 = readValue<QSurfaceFormat>(c.arg(0), c, "gui.QSurfaceFormat", "format");
+  self->setFormat(a0);
   return nullptr;
 }
-nlohmann::json QRubberBand_Move(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "x");
-  const auto a1 = readInt<int>(c.arg(1), "y");
-  self->move(a0, a1);
+nlohmann::json QOpenGLWidget_Format(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QSurfaceFormat>(self->format(), c.table, "gui.QSurfaceFormat");
+}
+nlohmann::json QOpenGLWidget_TextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->textureFormat());
+}
+nlohmann::json QOpenGLWidget_SetTextureFormat(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "texFormat");
+  self->setTextureFormat(a0);
   return nullptr;
 }
-nlohmann::json QRubberBand_Move2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  self->move(a0);
+nlohmann::json QOpenGLWidget_IsValid(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->isValid());
+}
+nlohmann::json QOpenGLWidget_MakeCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->makeCurrent();
   return nullptr;
 }
-nlohmann::json QRubberBand_Resize(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  self->resize(a0, a1);
+nlohmann::json QOpenGLWidget_DoneCurrent(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  self->doneCurrent();
   return nullptr;
 }
-nlohmann::json QRubberBand_Resize2(GeneratedCall& c) {
-  auto* self = static_cast<QRubberBand*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "s");
-  self->resize(a0);
-  return nullptr;
+nlohmann::json QOpenGLWidget_Context(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->context())), c.table, "gui.QOpenGLContext");
 }
-void* as_QRubberBand_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QRubberBand*>(static_cast<QObject*>(receiver)));
+nlohmann::json QOpenGLWidget_DefaultFramebufferObject(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return nlohmann::json(self->defaultFramebufferObject());
 }
-const GeneratedMember kMembers_QRubberBand[] = {
+nlohmann::json QOpenGLWidget_GrabFramebuffer(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  return answerValue<QImage>(self->grabFramebuffer(), c.table, "gui.QImage");
+}
+nlohmann::json QOpenGLWidget_ConnectAboutToCompose(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToCompose, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectFrameSwapped(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::frameSwapped, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectAboutToResize(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::aboutToResize, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+nlohmann::json QOpenGLWidget_ConnectResized(GeneratedCall& c) {
+  auto* self = static_cast<QOpenGLWidget*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QOpenGLWidget::resized, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QOpenGLWidget_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QOpenGLWidget*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QOpenGLWidget[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5127,29 +6050,40 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QRubberBand_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"ConnectAboutToCompose", &QOpenGLWidget_ConnectAboutToCompose, as_QOpenGLWidget, 1},
+    {"ConnectAboutToResize", &QOpenGLWidget_ConnectAboutToResize, as_QOpenGLWidget, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectFrameSwapped", &QOpenGLWidget_ConnectFrameSwapped, as_QOpenGLWidget, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectResized", &QOpenGLWidget_ConnectResized, as_QOpenGLWidget, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"Context", &QOpenGLWidget_Context, as_QOpenGLWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DefaultFramebufferObject", &QOpenGLWidget_DefaultFramebufferObject, as_QOpenGLWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QRubberBand_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QOpenGLWidget_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QRubberBand_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QRubberBand_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"DisconnectAboutToCompose", &disconnectSignal, nullptr, 0},
+    {"DisconnectAboutToResize", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectFrameSwapped", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectResized", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoneCurrent", &QOpenGLWidget_DoneCurrent, as_QOpenGLWidget, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -5158,10 +6092,12 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
     {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
     {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"Format", &QOpenGLWidget_Format, as_QOpenGLWidget, 0},
     {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
     {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
     {"Geometry", &QWidget_Geometry, as_QWidget, 0},
     {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabFramebuffer", &QOpenGLWidget_GrabFramebuffer, as_QOpenGLWidget, 0},
     {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
@@ -5172,7 +6108,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QRubberBand_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QOpenGLWidget_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
@@ -5193,6 +6129,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsValid", &QOpenGLWidget_IsValid, as_QOpenGLWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
     {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
@@ -5203,9 +6140,10 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MakeCurrent", &QOpenGLWidget_MakeCurrent, as_QOpenGLWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
     {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
@@ -5220,20 +6158,20 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QRubberBand_Move, as_QRubberBand, 2},
-    {"Move2", &QRubberBand_Move2, as_QRubberBand, 1},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QRubberBand_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QOpenGLWidget_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QRubberBand_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QRubberBand_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QOpenGLWidget_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -5247,8 +6185,8 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QRubberBand_Resize, as_QRubberBand, 2},
-    {"Resize2", &QRubberBand_Resize2, as_QRubberBand, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
@@ -5278,8 +6216,9 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetGeometry", &QRubberBand_SetGeometry, as_QRubberBand, 1},
-    {"SetGeometry2", &QRubberBand_SetGeometry2, as_QRubberBand, 4},
+    {"SetFormat", &QOpenGLWidget_SetFormat, as_QOpenGLWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
@@ -5308,6 +6247,1402 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextureFormat", &QOpenGLWidget_SetTextureFormat, as_QOpenGLWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetUpdateBehavior", &QOpenGLWidget_SetUpdateBehavior, as_QOpenGLWidget, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextureFormat", &QOpenGLWidget_TextureFormat, as_QOpenGLWidget, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateBehavior", &QOpenGLWidget_UpdateBehavior, as_QOpenGLWidget, 0},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QOpenGLWidget_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QOpenGLWidget = {"widgets.QOpenGLWidget", kMembers_QOpenGLWidget, 285, ReceiverKind::Object};
+
+// ---- QPalette
+nlohmann::json new_QPalette(GeneratedCall& c) {
+  return answerValue<QPalette>(QPalette(), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette2(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette3(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::GlobalColor>(c.arg(0), "button", kEnum17, 20);
+  return answerValue<QPalette>(QPalette(a0), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette4(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "button");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  return answerValue<QPalette>(QPalette(a0, a1), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette5(GeneratedCall& c) {
+  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "windowText");
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "button");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "light");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "dark");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "mid");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "text");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "bright_text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "base");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "window");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QPalette");
+}
+nlohmann::json new_QPalette6(GeneratedCall& c) {
+  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "windowText");
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "window");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "light");
+  const auto& a3 = readValue<QColor>(c.arg(3), c, "gui.QColor", "dark");
+  const auto& a4 = readValue<QColor>(c.arg(4), c, "gui.QColor", "mid");
+  const auto& a5 = readValue<QColor>(c.arg(5), c, "gui.QColor", "text");
+  const auto& a6 = readValue<QColor>(c.arg(6), c, "gui.QColor", "base");
+  return answerValue<QPalette>(QPalette(a0, a1, a2, a3, a4, a5, a6), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerEnum(self->currentColorGroup());
+}
+nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum18, 5);
+  self->setCurrentColorGroup(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_Color(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum18, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum19, 21);
+  return answerValue<QColor>(self->color(a0, a1), c.table, "gui.QColor");
+}
+nlohmann::json QPalette_Brush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum18, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum19, 21);
+  return answerValue<QBrush>(self->brush(a0, a1), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_SetColor(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum18, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum19, 21);
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->setColor(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPalette_SetColor2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum19, 21);
+  const auto& a1 = readValue<QColor>(c.arg(1), c, "gui.QColor", "color");
+  self->setColor(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPalette_SetBrush(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum19, 21);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1);
+  return nullptr;
+}
+nlohmann::json QPalette_IsBrushSet(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum18, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum19, 21);
+  return nlohmann::json(self->isBrushSet(a0, a1));
+}
+nlohmann::json QPalette_SetBrush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum18, 5);
+  const auto a1 = readEnum<QPalette::ColorRole>(c.arg(1), "cr", kEnum19, 21);
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "brush");
+  self->setBrush(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QPalette_SetColorGroup(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr", kEnum18, 5);
+  const auto& a1 = readValue<QBrush>(c.arg(1), c, "gui.QBrush", "windowText");
+  const auto& a2 = readValue<QBrush>(c.arg(2), c, "gui.QBrush", "button");
+  const auto& a3 = readValue<QBrush>(c.arg(3), c, "gui.QBrush", "light");
+  const auto& a4 = readValue<QBrush>(c.arg(4), c, "gui.QBrush", "dark");
+  const auto& a5 = readValue<QBrush>(c.arg(5), c, "gui.QBrush", "mid");
+  const auto& a6 = readValue<QBrush>(c.arg(6), c, "gui.QBrush", "text");
+  const auto& a7 = readValue<QBrush>(c.arg(7), c, "gui.QBrush", "bright_text");
+  const auto& a8 = readValue<QBrush>(c.arg(8), c, "gui.QBrush", "base");
+  const auto& a9 = readValue<QBrush>(c.arg(9), c, "gui.QBrush", "window");
+  self->setColorGroup(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+  return nullptr;
+}
+nlohmann::json QPalette_IsEqual(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cr1", kEnum18, 5);
+  const auto a1 = readEnum<QPalette::ColorGroup>(c.arg(1), "cr2", kEnum18, 5);
+  return nlohmann::json(self->isEqual(a0, a1));
+}
+nlohmann::json QPalette_Color2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum19, 21);
+  return answerValue<QColor>(self->color(a0), c.table, "gui.QColor");
+}
+nlohmann::json QPalette_Brush2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readEnum<QPalette::ColorRole>(c.arg(0), "cr", kEnum19, 21);
+  return answerValue<QBrush>(self->brush(a0), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_WindowText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->windowText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Button(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->button(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Light(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->light(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Dark(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->dark(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Mid(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->mid(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Text(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->text(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Base(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->base(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_AlternateBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->alternateBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipBase(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipBase(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ToolTipText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->toolTipText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Window(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->window(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Midlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->midlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_BrightText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->brightText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->buttonText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Shadow(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->shadow(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Highlight(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlight(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_HighlightedText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->highlightedText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Link(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->link(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_LinkVisited(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->linkVisited(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_PlaceholderText(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->placeholderText(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Foreground(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_Background(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
+}
+nlohmann::json QPalette_IsCopyOf(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "p");
+  return nlohmann::json(self->isCopyOf(a0));
+}
+nlohmann::json QPalette_CacheKey(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->cacheKey());
+}
+nlohmann::json QPalette_Resolve(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto& a0 = readValue<QPalette>(c.arg(0), c, "gui.QPalette", "a0");
+  return answerValue<QPalette>(self->resolve(a0), c.table, "gui.QPalette");
+}
+nlohmann::json QPalette_Resolve2(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  return nlohmann::json(self->resolve());
+}
+nlohmann::json QPalette_Resolve3(GeneratedCall& c) {
+  auto* self = static_cast<QPalette*>(c.self);
+  const auto a0 = readInt<unsigned int>(c.arg(0), "mask");
+  self->resolve(a0);
+  return nullptr;
+}
+nlohmann::json QPalette_DestroyQPalette(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPalette[] = {
+    {"AlternateBase", &QPalette_AlternateBase, nullptr, 0},
+    {"Background", &QPalette_Background, nullptr, 0},
+    {"Base", &QPalette_Base, nullptr, 0},
+    {"BrightText", &QPalette_BrightText, nullptr, 0},
+    {"Brush", &QPalette_Brush, nullptr, 2},
+    {"Brush2", &QPalette_Brush2, nullptr, 1},
+    {"Button", &QPalette_Button, nullptr, 0},
+    {"ButtonText", &QPalette_ButtonText, nullptr, 0},
+    {"CacheKey", &QPalette_CacheKey, nullptr, 0},
+    {"Color", &QPalette_Color, nullptr, 2},
+    {"Color2", &QPalette_Color2, nullptr, 1},
+    {"CurrentColorGroup", &QPalette_CurrentColorGroup, nullptr, 0},
+    {"Dark", &QPalette_Dark, nullptr, 0},
+    {"DestroyQPalette", &QPalette_DestroyQPalette, nullptr, 0},
+    {"Foreground", &QPalette_Foreground, nullptr, 0},
+    {"Highlight", &QPalette_Highlight, nullptr, 0},
+    {"HighlightedText", &QPalette_HighlightedText, nullptr, 0},
+    {"IsBrushSet", &QPalette_IsBrushSet, nullptr, 2},
+    {"IsCopyOf", &QPalette_IsCopyOf, nullptr, 1},
+    {"IsEqual", &QPalette_IsEqual, nullptr, 2},
+    {"Light", &QPalette_Light, nullptr, 0},
+    {"Link", &QPalette_Link, nullptr, 0},
+    {"LinkVisited", &QPalette_LinkVisited, nullptr, 0},
+    {"Mid", &QPalette_Mid, nullptr, 0},
+    {"Midlight", &QPalette_Midlight, nullptr, 0},
+    {"PlaceholderText", &QPalette_PlaceholderText, nullptr, 0},
+    {"Resolve", &QPalette_Resolve, nullptr, 1},
+    {"Resolve2", &QPalette_Resolve2, nullptr, 0},
+    {"Resolve3", &QPalette_Resolve3, nullptr, 1},
+    {"SetBrush", &QPalette_SetBrush, nullptr, 2},
+    {"SetBrush2", &QPalette_SetBrush2, nullptr, 3},
+    {"SetColor", &QPalette_SetColor, nullptr, 3},
+    {"SetColor2", &QPalette_SetColor2, nullptr, 2},
+    {"SetColorGroup", &QPalette_SetColorGroup, nullptr, 10},
+    {"SetCurrentColorGroup", &QPalette_SetCurrentColorGroup, nullptr, 1},
+    {"Shadow", &QPalette_Shadow, nullptr, 0},
+    {"Text", &QPalette_Text, nullptr, 0},
+    {"ToolTipBase", &QPalette_ToolTipBase, nullptr, 0},
+    {"ToolTipText", &QPalette_ToolTipText, nullptr, 0},
+    {"Window", &QPalette_Window, nullptr, 0},
+    {"WindowText", &QPalette_WindowText, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPalette = {"gui.QPalette", kMembers_QPalette, 41, ReceiverKind::Value};
+
+// ---- QPointF
+nlohmann::json new_QPointF(GeneratedCall& c) {
+  return answerValue<QPointF>(QPointF(), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF2(GeneratedCall& c) {
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QPointF>(QPointF(a0), c.table, "core.QPointF");
+}
+nlohmann::json new_QPointF3(GeneratedCall& c) {
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "xpos"));
+  const auto a1 = static_cast<double>(readFloat(c.arg(1), "ypos"));
+  return answerValue<QPointF>(QPointF(a0, a1), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_ManhattanLength(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->manhattanLength()));
+}
+nlohmann::json QPointF_IsNull(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(self->isNull());
+}
+nlohmann::json QPointF_X(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->x()));
+}
+nlohmann::json QPointF_Y(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->y()));
+}
+nlohmann::json QPointF_SetX(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "x"));
+  self->setX(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_SetY(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  const auto a0 = static_cast<double>(readFloat(c.arg(0), "y"));
+  self->setY(a0);
+  return nullptr;
+}
+nlohmann::json QPointF_Transposed(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPointF>(self->transposed(), c.table, "core.QPointF");
+}
+nlohmann::json QPointF_Rx(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->rx()));
+}
+nlohmann::json QPointF_Ry(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return nlohmann::json(static_cast<double>(self->ry()));
+}
+nlohmann::json static_QPointF_DotProduct(GeneratedCall& c) {
+  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p1");
+  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "p2");
+  return nlohmann::json(static_cast<double>(QPointF::dotProduct(a0, a1)));
+}
+nlohmann::json QPointF_ToPoint(GeneratedCall& c) {
+  auto* self = static_cast<QPointF*>(c.self);
+  return answerValue<QPoint>(self->toPoint(), c.table, "core.QPoint");
+}
+nlohmann::json QPointF_DestroyQPointF(GeneratedCall& c) {
+  return destroyValue(c);
+}
+const GeneratedMember kMembers_QPointF[] = {
+    {"DestroyQPointF", &QPointF_DestroyQPointF, nullptr, 0},
+    {"IsNull", &QPointF_IsNull, nullptr, 0},
+    {"ManhattanLength", &QPointF_ManhattanLength, nullptr, 0},
+    {"Rx", &QPointF_Rx, nullptr, 0},
+    {"Ry", &QPointF_Ry, nullptr, 0},
+    {"SetX", &QPointF_SetX, nullptr, 1},
+    {"SetY", &QPointF_SetY, nullptr, 1},
+    {"ToPoint", &QPointF_ToPoint, nullptr, 0},
+    {"Transposed", &QPointF_Transposed, nullptr, 0},
+    {"X", &QPointF_X, nullptr, 0},
+    {"Y", &QPointF_Y, nullptr, 0},
+};
+extern const GeneratedClass kClass_QPointF = {"core.QPointF", kMembers_QPointF, 11, ReceiverKind::Value};
+
+// ---- QScrollBar
+void* as_QScrollBar(void* receiver) {
+  return static_cast<QScrollBar*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QScrollBar(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QScrollBar(a0), c.table, "widgets.QScrollBar");
+}
+nlohmann::json new_QScrollBar2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "a0", kEnum4, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QScrollBar(a0, a1), c.table, "widgets.QScrollBar");
+}
+nlohmann::json QScrollBar_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QScrollBar*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+void* as_QScrollBar_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QScrollBar*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QScrollBar[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QScrollBar_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QScrollBar_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QScrollBar_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QScrollBar_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QScrollBar_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QScrollBar_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QScrollBar_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QScrollBar_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QScrollBar_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QScrollBar_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QScrollBar_SizeHint, as_QScrollBar, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QScrollBar_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QScrollBar = {"widgets.QScrollBar", kMembers_QScrollBar, 301, ReceiverKind::Object};
+
+// ---- QSlider
+void* as_QSlider(void* receiver) {
+  return static_cast<QSlider*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSlider(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QSlider(a0), c.table, "widgets.QSlider");
+}
+nlohmann::json new_QSlider2(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "orientation", kEnum4, 2);
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", true, "parent");
+  return answerNewObject(new QSlider(a0, a1), c.table, "widgets.QSlider");
+}
+nlohmann::json QSlider_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSlider_MinimumSizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerValue<QSize>(self->minimumSizeHint(), c.table, "core.QSize");
+}
+nlohmann::json QSlider_SetTickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readEnum<QSlider::TickPosition>(c.arg(0), "position", kEnum9, 4);
+  self->setTickPosition(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickPosition(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return answerEnum(self->tickPosition());
+}
+nlohmann::json QSlider_SetTickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "ti");
+  self->setTickInterval(a0);
+  return nullptr;
+}
+nlohmann::json QSlider_TickInterval(GeneratedCall& c) {
+  auto* self = static_cast<QSlider*>(c.self);
+  return nlohmann::json(self->tickInterval());
+}
+void* as_QSlider_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSlider*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSlider[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSlider_to_QPaintDevice, 0},
+    {"ConnectActionTriggered", &QAbstractSlider_ConnectActionTriggered, as_QAbstractSlider, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectRangeChanged", &QAbstractSlider_ConnectRangeChanged, as_QAbstractSlider, 1},
+    {"ConnectSliderMoved", &QAbstractSlider_ConnectSliderMoved, as_QAbstractSlider, 1},
+    {"ConnectSliderPressed", &QAbstractSlider_ConnectSliderPressed, as_QAbstractSlider, 1},
+    {"ConnectSliderReleased", &QAbstractSlider_ConnectSliderReleased, as_QAbstractSlider, 1},
+    {"ConnectValueChanged", &QAbstractSlider_ConnectValueChanged, as_QAbstractSlider, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSlider_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSlider_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSlider_to_QPaintDevice, 0},
+    {"DisconnectActionTriggered", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectRangeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderMoved", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectSliderReleased", &disconnectSignal, nullptr, 0},
+    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"HasTracking", &QAbstractSlider_HasTracking, as_QAbstractSlider, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSlider_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"InvertedAppearance", &QAbstractSlider_InvertedAppearance, as_QAbstractSlider, 0},
+    {"InvertedControls", &QAbstractSlider_InvertedControls, as_QAbstractSlider, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsSliderDown", &QAbstractSlider_IsSliderDown, as_QAbstractSlider, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSlider_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"Maximum", &QAbstractSlider_Maximum, as_QAbstractSlider, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Minimum", &QAbstractSlider_Minimum, as_QAbstractSlider, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QSlider_MinimumSizeHint, as_QSlider, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Orientation", &QAbstractSlider_Orientation, as_QAbstractSlider, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PageStep", &QAbstractSlider_PageStep, as_QAbstractSlider, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSlider_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSlider_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSlider_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetInvertedAppearance", &QAbstractSlider_SetInvertedAppearance, as_QAbstractSlider, 1},
+    {"SetInvertedControls", &QAbstractSlider_SetInvertedControls, as_QAbstractSlider, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximum", &QAbstractSlider_SetMaximum, as_QAbstractSlider, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimum", &QAbstractSlider_SetMinimum, as_QAbstractSlider, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QAbstractSlider_SetOrientation, as_QAbstractSlider, 1},
+    {"SetPageStep", &QAbstractSlider_SetPageStep, as_QAbstractSlider, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRange", &QAbstractSlider_SetRange, as_QAbstractSlider, 2},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSingleStep", &QAbstractSlider_SetSingleStep, as_QAbstractSlider, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSliderDown", &QAbstractSlider_SetSliderDown, as_QAbstractSlider, 1},
+    {"SetSliderPosition", &QAbstractSlider_SetSliderPosition, as_QAbstractSlider, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTickInterval", &QSlider_SetTickInterval, as_QSlider, 1},
+    {"SetTickPosition", &QSlider_SetTickPosition, as_QSlider, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTracking", &QAbstractSlider_SetTracking, as_QAbstractSlider, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetValue", &QAbstractSlider_SetValue, as_QAbstractSlider, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SingleStep", &QAbstractSlider_SingleStep, as_QAbstractSlider, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeHint", &QSlider_SizeHint, as_QSlider, 0},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SliderPosition", &QAbstractSlider_SliderPosition, as_QAbstractSlider, 0},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TickInterval", &QSlider_TickInterval, as_QSlider, 0},
+    {"TickPosition", &QSlider_TickPosition, as_QSlider, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TriggerAction", &QAbstractSlider_TriggerAction, as_QAbstractSlider, 1},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QWidget_Update, as_QWidget, 0},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"Value", &QAbstractSlider_Value, as_QAbstractSlider, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSlider_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QSlider = {"widgets.QSlider", kMembers_QSlider, 305, ReceiverKind::Object};
+
+// ---- QSplashScreen
+void* as_QSplashScreen(void* receiver) {
+  return static_cast<QSplashScreen*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QSplashScreen(GeneratedCall& c) {
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  const auto a1 = readWindowFlags(c.arg(1), "f");
+  return answerNewObject(new QSplashScreen(a0, a1), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json new_QSplashScreen2(GeneratedCall& c) {
+  const auto a0 = readObject<QScreen>(c.arg(0), c, "QScreen", false, "screen");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json new_QSplashScreen3(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  const auto a2 = readWindowFlags(c.arg(2), "f");
+  return answerNewObject(new QSplashScreen(a0, a1, a2), c.table, "widgets.QSplashScreen");
+}
+nlohmann::json QSplashScreen_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto& a0 = readValue<QPixmap>(c.arg(0), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerValue<QPixmap>(self->pixmap(), c.table, "gui.QPixmap");
+}
+nlohmann::json QSplashScreen_Finish(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->finish(a0);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Repaint(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->repaint();
+  return nullptr;
+}
+nlohmann::json QSplashScreen_Message(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  return answerText(self->message());
+}
+nlohmann::json QSplashScreen_ShowMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "message", TextBound::RichText);
+  const auto a1 = readInt<int>(c.arg(1), "alignment");
+  const auto& a2 = readValue<QColor>(c.arg(2), c, "gui.QColor", "color");
+  self->showMessage(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QSplashScreen_ClearMessage(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  self->clearMessage();
+  return nullptr;
+}
+nlohmann::json QSplashScreen_ConnectMessageChanged(GeneratedCall& c) {
+  auto* self = static_cast<QSplashScreen*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QSplashScreen::messageChanged, self, [deliver, table, self](QString s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
+    });
+  });
+}
+void* as_QSplashScreen_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplashScreen*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QSplashScreen[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearMessage", &QSplashScreen_ClearMessage, as_QSplashScreen, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplashScreen_to_QPaintDevice, 0},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectMessageChanged", &QSplashScreen_ConnectMessageChanged, as_QSplashScreen, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplashScreen_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplashScreen_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplashScreen_to_QPaintDevice, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectMessageChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Finish", &QSplashScreen_Finish, as_QSplashScreen, 1},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplashScreen_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"Message", &QSplashScreen_Message, as_QSplashScreen, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplashScreen_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplashScreen_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplashScreen_to_QPaintDevice, 0},
+    {"Pixmap", &QSplashScreen_Pixmap, as_QSplashScreen, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QSplashScreen_Repaint, as_QSplashScreen, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetPixmap", &QSplashScreen_SetPixmap, as_QSplashScreen, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
@@ -5324,10 +7659,10 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"Shape", &QRubberBand_Shape, as_QRubberBand, 0},
     {"Show", &QWidget_Show, as_QWidget, 0},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMessage", &QSplashScreen_ShowMessage, as_QSplashScreen, 3},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
@@ -5358,7 +7693,7 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QRubberBand_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplashScreen_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -5374,459 +7709,43 @@ const GeneratedMember kMembers_QRubberBand[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QRubberBand = {"widgets.QRubberBand", kMembers_QRubberBand, 266, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplashScreen = {"widgets.QSplashScreen", kMembers_QSplashScreen, 270, ReceiverKind::Object};
 
-// ---- QScroller
-void* as_QScroller(void* receiver) {
-  return static_cast<QScroller*>(static_cast<QObject*>(receiver));
+// ---- QSplitterHandle
+void* as_QSplitterHandle(void* receiver) {
+  return static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json static_QScroller_HasScroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return nlohmann::json(QScroller::hasScroller(a0));
+nlohmann::json new_QSplitterHandle(GeneratedCall& c) {
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
+  const auto a1 = readObject<QSplitter>(c.arg(1), c, "QSplitter", false, "parent");
+  return answerNewObject(new QSplitterHandle(a0, a1), c.table, "widgets.QSplitterHandle");
 }
-nlohmann::json static_QScroller_Scroller(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_Scroller2(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(QScroller::scroller(a0))), c.table, "widgets.QScroller");
-}
-nlohmann::json static_QScroller_GrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  const auto a1 = readEnum<QScroller::ScrollerGestureType>(c.arg(1), "gestureType", kEnum6, 4);
-  return answerEnum(QScroller::grabGesture(a0, a1));
-}
-nlohmann::json static_QScroller_GrabbedGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  return answerEnum(QScroller::grabbedGesture(a0));
-}
-nlohmann::json static_QScroller_UngrabGesture(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", false, "target");
-  QScroller::ungrabGesture(a0);
+nlohmann::json QSplitterHandle_SetOrientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  const auto a0 = readEnum<Qt::Orientation>(c.arg(0), "o", kEnum4, 2);
+  self->setOrientation(a0);
   return nullptr;
 }
-nlohmann::json static_QScroller_ActiveScrollers(GeneratedCall& c) {
-  return answerList(QScroller::activeScrollers(), [&](const auto& e) { return answerObject(const_cast<QObject*>(static_cast<const QObject*>(e)), c.table, "widgets.QScroller"); });
+nlohmann::json QSplitterHandle_Orientation(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerEnum(self->orientation());
 }
-nlohmann::json QScroller_Target(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->target())), c.table, "core.QObject");
+nlohmann::json QSplitterHandle_OpaqueResize(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return nlohmann::json(self->opaqueResize());
 }
-nlohmann::json QScroller_State(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerEnum(self->state());
+nlohmann::json QSplitterHandle_Splitter(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->splitter())), c.table, "widgets.QSplitter");
 }
-nlohmann::json QScroller_HandleInput(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readEnum<QScroller::Input>(c.arg(0), "input", kEnum13, 3);
-  const auto& a1 = readValue<QPointF>(c.arg(1), c, "core.QPointF", "position");
-  const auto a2 = readInt<long long>(c.arg(2), "timestamp");
-  return nlohmann::json(self->handleInput(a0, a1, a2));
-}
-nlohmann::json QScroller_Stop(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->stop();
-  return nullptr;
-}
-nlohmann::json QScroller_Velocity(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->velocity(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_FinalPosition(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->finalPosition(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_PixelPerMeter(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QPointF>(self->pixelPerMeter(), c.table, "core.QPointF");
-}
-nlohmann::json QScroller_ScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  return answerValue<QScrollerProperties>(self->scrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json QScroller_SetSnapPositionsX(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsX(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsX2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsX(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = readList<QList<double>>(c.arg(0), "positions", [&](const nlohmann::json& e) { return static_cast<double>(readFloat(e, "positions")); });
-  self->setSnapPositionsY(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_SetSnapPositionsY2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "first"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "interval"));
-  self->setSnapPositionsY(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_SetScrollerProperties(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "prop");
-  self->setScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  self->scrollTo(a0);
-  return nullptr;
-}
-nlohmann::json QScroller_ScrollTo2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "pos");
-  const auto a1 = readInt<int>(c.arg(1), "scrollTime");
-  self->scrollTo(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  self->ensureVisible(a0, a1, a2);
-  return nullptr;
-}
-nlohmann::json QScroller_EnsureVisible2(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "rect");
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "xmargin"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "ymargin"));
-  const auto a3 = readInt<int>(c.arg(3), "scrollTime");
-  self->ensureVisible(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QScroller_ResendPrepareEvent(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  self->resendPrepareEvent();
-  return nullptr;
-}
-nlohmann::json QScroller_ConnectStateChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::stateChanged, self, [deliver, table, self](QScroller::State s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QScroller_ConnectScrollerPropertiesChanged(GeneratedCall& c) {
-  auto* self = static_cast<QScroller*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QScroller::scrollerPropertiesChanged, self, [deliver, table, self](QScrollerProperties s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QScrollerProperties>(s0, t, "widgets.QScrollerProperties")}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QScroller[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectScrollerPropertiesChanged", &QScroller_ConnectScrollerPropertiesChanged, as_QScroller, 1},
-    {"ConnectStateChanged", &QScroller_ConnectStateChanged, as_QScroller, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectScrollerPropertiesChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectStateChanged", &disconnectSignal, nullptr, 0},
-    {"EnsureVisible", &QScroller_EnsureVisible, as_QScroller, 3},
-    {"EnsureVisible2", &QScroller_EnsureVisible2, as_QScroller, 4},
-    {"FinalPosition", &QScroller_FinalPosition, as_QScroller, 0},
-    {"HandleInput", &QScroller_HandleInput, as_QScroller, 3},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"PixelPerMeter", &QScroller_PixelPerMeter, as_QScroller, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"ResendPrepareEvent", &QScroller_ResendPrepareEvent, as_QScroller, 0},
-    {"ScrollTo", &QScroller_ScrollTo, as_QScroller, 1},
-    {"ScrollTo2", &QScroller_ScrollTo2, as_QScroller, 2},
-    {"ScrollerProperties", &QScroller_ScrollerProperties, as_QScroller, 0},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetScrollerProperties", &QScroller_SetScrollerProperties, as_QScroller, 1},
-    {"SetSnapPositionsX", &QScroller_SetSnapPositionsX, as_QScroller, 1},
-    {"SetSnapPositionsX2", &QScroller_SetSnapPositionsX2, as_QScroller, 2},
-    {"SetSnapPositionsY", &QScroller_SetSnapPositionsY, as_QScroller, 1},
-    {"SetSnapPositionsY2", &QScroller_SetSnapPositionsY2, as_QScroller, 2},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"State", &QScroller_State, as_QScroller, 0},
-    {"Stop", &QScroller_Stop, as_QScroller, 0},
-    {"Target", &QScroller_Target, as_QScroller, 0},
-    {"Velocity", &QScroller_Velocity, as_QScroller, 0},
-};
-extern const GeneratedClass kClass_QScroller = {"widgets.QScroller", kMembers_QScroller, 39, ReceiverKind::Object};
-
-// ---- QScrollerProperties
-nlohmann::json new_QScrollerProperties(GeneratedCall& c) {
-  return answerValue<QScrollerProperties>(QScrollerProperties(), c.table, "widgets.QScrollerProperties");
-}
-nlohmann::json static_QScrollerProperties_SetDefaultScrollerProperties(GeneratedCall& c) {
-  const auto& a0 = readValue<QScrollerProperties>(c.arg(0), c, "widgets.QScrollerProperties", "sp");
-  QScrollerProperties::setDefaultScrollerProperties(a0);
-  return nullptr;
-}
-nlohmann::json static_QScrollerProperties_UnsetDefaultScrollerProperties(GeneratedCall&) {
-  QScrollerProperties::unsetDefaultScrollerProperties();
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_ScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum14, 21);
-  return answerVariant(self->scrollMetric(a0), c.table);
-}
-nlohmann::json QScrollerProperties_SetScrollMetric(GeneratedCall& c) {
-  auto* self = static_cast<QScrollerProperties*>(c.self);
-  const auto a0 = readEnum<QScrollerProperties::ScrollMetric>(c.arg(0), "metric", kEnum14, 21);
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setScrollMetric(a0, a1);
-  return nullptr;
-}
-nlohmann::json QScrollerProperties_DestroyQScrollerProperties(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QScrollerProperties[] = {
-    {"DestroyQScrollerProperties", &QScrollerProperties_DestroyQScrollerProperties, nullptr, 0},
-    {"ScrollMetric", &QScrollerProperties_ScrollMetric, nullptr, 1},
-    {"SetScrollMetric", &QScrollerProperties_SetScrollMetric, nullptr, 2},
-};
-extern const GeneratedClass kClass_QScrollerProperties = {"widgets.QScrollerProperties", kMembers_QScrollerProperties, 3, ReceiverKind::Value};
-
-// ---- QSpacerItem
-nlohmann::json new_QSpacerItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum15, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum15, 7);
-  return answerNewItem<QLayoutItem>(new TrackedQSpacerItem(a0, a1, a2, a3), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QSpacerItem_ChangeSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "w");
-  const auto a1 = readInt<int>(c.arg(1), "h");
-  const auto a2 = readEnum<QSizePolicy::Policy>(c.arg(2), "hData", kEnum15, 7);
-  const auto a3 = readEnum<QSizePolicy::Policy>(c.arg(3), "vData", kEnum15, 7);
-  self->changeSize(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSpacerItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
+nlohmann::json QSplitterHandle_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QSplitterHandle*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QSpacerItem_MinimumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+void* as_QSplitterHandle_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QSplitterHandle*>(static_cast<QObject*>(receiver)));
 }
-nlohmann::json QSpacerItem_MaximumSize(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSize>(self->maximumSize(), c.table, "core.QSize");
-}
-nlohmann::json QSpacerItem_ExpandingDirections(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerFlags(self->expandingDirections());
-}
-nlohmann::json QSpacerItem_IsEmpty(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return nlohmann::json(self->isEmpty());
-}
-nlohmann::json QSpacerItem_SetGeometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  self->setGeometry(a0);
-  return nullptr;
-}
-nlohmann::json QSpacerItem_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSpacerItem_SpacerItem(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerItem<QLayoutItem>(self->spacerItem(), c.table, "widgets.QSpacerItem");
-}
-nlohmann::json QSpacerItem_SizePolicy(GeneratedCall& c) {
-  auto* self = static_cast<QSpacerItem*>(c.self);
-  return answerValue<QSizePolicy>(self->sizePolicy(), c.table, "widgets.QSizePolicy");
-}
-void* as_QSpacerItem_to_QLayoutItem(void* receiver) {
-  return static_cast<QLayoutItem*>(static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver)));
-}
-void* as_QSpacerItem_to_QSpacerItem(void* receiver) {
-  return static_cast<QSpacerItem*>(static_cast<QLayoutItem*>(receiver));
-}
-const GeneratedMember kMembers_QSpacerItem[] = {
-    {"Alignment", &QLayoutItem_Alignment, as_QSpacerItem_to_QLayoutItem, 0},
-    {"ChangeSize", &QSpacerItem_ChangeSize, as_QSpacerItem_to_QSpacerItem, 4},
-    {"ControlTypes", &QLayoutItem_ControlTypes, as_QSpacerItem_to_QLayoutItem, 0},
-    {"ExpandingDirections", &QSpacerItem_ExpandingDirections, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Geometry", &QSpacerItem_Geometry, as_QSpacerItem_to_QSpacerItem, 0},
-    {"HasHeightForWidth", &QLayoutItem_HasHeightForWidth, as_QSpacerItem_to_QLayoutItem, 0},
-    {"HeightForWidth", &QLayoutItem_HeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
-    {"Invalidate", &QLayoutItem_Invalidate, as_QSpacerItem_to_QLayoutItem, 0},
-    {"IsEmpty", &QSpacerItem_IsEmpty, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Layout", &QLayoutItem_Layout, as_QSpacerItem_to_QLayoutItem, 0},
-    {"MaximumSize", &QSpacerItem_MaximumSize, as_QSpacerItem_to_QSpacerItem, 0},
-    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QSpacerItem_to_QLayoutItem, 1},
-    {"MinimumSize", &QSpacerItem_MinimumSize, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SetAlignment", &QLayoutItem_SetAlignment, as_QSpacerItem_to_QLayoutItem, 1},
-    {"SetGeometry", &QSpacerItem_SetGeometry, as_QSpacerItem_to_QSpacerItem, 1},
-    {"SizeHint", &QSpacerItem_SizeHint, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SizePolicy", &QSpacerItem_SizePolicy, as_QSpacerItem_to_QSpacerItem, 0},
-    {"SpacerItem", &QSpacerItem_SpacerItem, as_QSpacerItem_to_QSpacerItem, 0},
-    {"Widget", &QLayoutItem_Widget, as_QSpacerItem_to_QLayoutItem, 0},
-};
-extern const GeneratedClass kClass_QSpacerItem = {"widgets.QSpacerItem", kMembers_QSpacerItem, 19, ReceiverKind::Item};
-
-// ---- QSpinBox
-void* as_QSpinBox(void* receiver) {
-  return static_cast<QSpinBox*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QSpinBox(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QSpinBox(a0), c.table, "widgets.QSpinBox");
-}
-nlohmann::json QSpinBox_Value(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->value());
-}
-nlohmann::json QSpinBox_Prefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->prefix());
-}
-nlohmann::json QSpinBox_SetPrefix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "prefix");
-  self->setPrefix(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Suffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->suffix());
-}
-nlohmann::json QSpinBox_SetSuffix(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readText(c.arg(0), "suffix");
-  self->setSuffix(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_CleanText(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerText(self->cleanText());
-}
-nlohmann::json QSpinBox_SingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->singleStep());
-}
-nlohmann::json QSpinBox_SetSingleStep(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setSingleStep(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Minimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->minimum());
-}
-nlohmann::json QSpinBox_SetMinimum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  self->setMinimum(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_Maximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->maximum());
-}
-nlohmann::json QSpinBox_SetMaximum(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "max");
-  self->setMaximum(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_SetRange(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "min");
-  const auto a1 = readInt<int>(c.arg(1), "max");
-  self->setRange(a0, a1);
-  return nullptr;
-}
-nlohmann::json QSpinBox_StepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return answerEnum(self->stepType());
-}
-nlohmann::json QSpinBox_SetStepType(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readEnum<QAbstractSpinBox::StepType>(c.arg(0), "stepType", kEnum1, 2);
-  self->setStepType(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_DisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  return nlohmann::json(self->displayIntegerBase());
-}
-nlohmann::json QSpinBox_SetDisplayIntegerBase(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "base");
-  self->setDisplayIntegerBase(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_SetValue(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "val");
-  self->setValue(a0);
-  return nullptr;
-}
-nlohmann::json QSpinBox_ConnectValueChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(int)>(&QSpinBox::valueChanged), self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QSpinBox_ConnectTextChanged(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSpinBox::textChanged, self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-nlohmann::json QSpinBox_ConnectValueChanged2(GeneratedCall& c) {
-  auto* self = static_cast<QSpinBox*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, static_cast<void (QSpinBox::*)(const QString &)>(&QSpinBox::valueChanged), self, [deliver, table, self](QString s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerText(s0)}); });
-    });
-  });
-}
-void* as_QSpinBox_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QSpinBox*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QSpinBox[] = {
+const GeneratedMember kMembers_QSplitterHandle[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -5835,55 +7754,41 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"Alignment", &QAbstractSpinBox_Alignment, as_QAbstractSpinBox, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ButtonSymbols", &QAbstractSpinBox_ButtonSymbols, as_QAbstractSpinBox, 0},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
     {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"CleanText", &QSpinBox_CleanText, as_QSpinBox, 0},
-    {"Clear", &QAbstractSpinBox_Clear, as_QAbstractSpinBox, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QSpinBox_to_QPaintDevice, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QSplitterHandle_to_QPaintDevice, 0},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectEditingFinished", &QAbstractSpinBox_ConnectEditingFinished, as_QAbstractSpinBox, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectTextChanged", &QSpinBox_ConnectTextChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged", &QSpinBox_ConnectValueChanged, as_QSpinBox, 1},
-    {"ConnectValueChanged2", &QSpinBox_ConnectValueChanged2, as_QSpinBox, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
     {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"CorrectionMode", &QAbstractSpinBox_CorrectionMode, as_QAbstractSpinBox, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QSpinBox_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QSplitterHandle_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSpinBox_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSpinBox_to_QPaintDevice, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QSplitterHandle_to_QPaintDevice, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectEditingFinished", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectValueChanged2", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"DisplayIntegerBase", &QSpinBox_DisplayIntegerBase, as_QSpinBox, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
@@ -5900,428 +7805,18 @@ const GeneratedMember kMembers_QSpinBox[] = {
     {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
     {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
     {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
-    {"HasAcceptableInput", &QAbstractSpinBox_HasAcceptableInput, as_QAbstractSpinBox, 0},
-    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
-    {"HasFrame", &QAbstractSpinBox_HasFrame, as_QAbstractSpinBox, 0},
-    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
-    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
-    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"Height", &QWidget_Height, as_QWidget, 0},
-    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QSpinBox_to_QPaintDevice, 0},
-    {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
-    {"InputMethodQuery", &QAbstractSpinBox_InputMethodQuery, as_QAbstractSpinBox, 1},
-    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
-    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
-    {"InterpretText", &QAbstractSpinBox_InterpretText, as_QAbstractSpinBox, 0},
-    {"IsAccelerated", &QAbstractSpinBox_IsAccelerated, as_QAbstractSpinBox, 0},
-    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
-    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
-    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
-    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
-    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
-    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
-    {"IsGroupSeparatorShown", &QAbstractSpinBox_IsGroupSeparatorShown, as_QAbstractSpinBox, 0},
-    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
-    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
-    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
-    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
-    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
-    {"IsReadOnly", &QAbstractSpinBox_IsReadOnly, as_QAbstractSpinBox, 0},
-    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
-    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
-    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
-    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KeyboardTracking", &QAbstractSpinBox_KeyboardTracking, as_QAbstractSpinBox, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Layout", &QWidget_Layout, as_QWidget, 0},
-    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
-    {"Lower", &QWidget_Lower, as_QWidget, 0},
-    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
-    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
-    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
-    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
-    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
-    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
-    {"Mask", &QWidget_Mask, as_QWidget, 0},
-    {"Maximum", &QSpinBox_Maximum, as_QSpinBox, 0},
-    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
-    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
-    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"Minimum", &QSpinBox_Minimum, as_QSpinBox, 0},
-    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
-    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QAbstractSpinBox_MinimumSizeHint, as_QAbstractSpinBox, 0},
-    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
-    {"Move", &QWidget_Move, as_QWidget, 2},
-    {"Move2", &QWidget_Move2, as_QWidget, 1},
-    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
-    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
-    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSpinBox_to_QPaintDevice, 0},
-    {"Palette", &QWidget_Palette, as_QWidget, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSpinBox_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSpinBox_to_QPaintDevice, 0},
-    {"Pos", &QWidget_Pos, as_QWidget, 0},
-    {"Prefix", &QSpinBox_Prefix, as_QSpinBox, 0},
-    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
-    {"Raise", &QWidget_Raise, as_QWidget, 0},
-    {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
-    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
-    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
-    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
-    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
-    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
-    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
-    {"Resize", &QWidget_Resize, as_QWidget, 2},
-    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
-    {"Screen", &QWidget_Screen, as_QWidget, 0},
-    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
-    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
-    {"SelectAll", &QAbstractSpinBox_SelectAll, as_QAbstractSpinBox, 0},
-    {"SetAccelerated", &QAbstractSpinBox_SetAccelerated, as_QAbstractSpinBox, 1},
-    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
-    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
-    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
-    {"SetAlignment", &QAbstractSpinBox_SetAlignment, as_QAbstractSpinBox, 1},
-    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
-    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
-    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
-    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
-    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButtonSymbols", &QAbstractSpinBox_SetButtonSymbols, as_QAbstractSpinBox, 1},
-    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
-    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
-    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCorrectionMode", &QAbstractSpinBox_SetCorrectionMode, as_QAbstractSpinBox, 1},
-    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
-    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
-    {"SetDisplayIntegerBase", &QSpinBox_SetDisplayIntegerBase, as_QSpinBox, 1},
-    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
-    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
-    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
-    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
-    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
-    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
-    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
-    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
-    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
-    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrame", &QAbstractSpinBox_SetFrame, as_QAbstractSpinBox, 1},
-    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
-    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
-    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
-    {"SetGroupSeparatorShown", &QAbstractSpinBox_SetGroupSeparatorShown, as_QAbstractSpinBox, 1},
-    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
-    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
-    {"SetKeyboardTracking", &QAbstractSpinBox_SetKeyboardTracking, as_QAbstractSpinBox, 1},
-    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
-    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
-    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
-    {"SetMaximum", &QSpinBox_SetMaximum, as_QSpinBox, 1},
-    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
-    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
-    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
-    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMinimum", &QSpinBox_SetMinimum, as_QSpinBox, 1},
-    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
-    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
-    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
-    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPrefix", &QSpinBox_SetPrefix, as_QSpinBox, 1},
-    {"SetRange", &QSpinBox_SetRange, as_QSpinBox, 2},
-    {"SetReadOnly", &QAbstractSpinBox_SetReadOnly, as_QAbstractSpinBox, 1},
-    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
-    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSingleStep", &QSpinBox_SetSingleStep, as_QSpinBox, 1},
-    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
-    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
-    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
-    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetSpecialValueText", &QAbstractSpinBox_SetSpecialValueText, as_QAbstractSpinBox, 1},
-    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
-    {"SetStepType", &QSpinBox_SetStepType, as_QSpinBox, 1},
-    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
-    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSuffix", &QSpinBox_SetSuffix, as_QSpinBox, 1},
-    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
-    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
-    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetValue", &QSpinBox_SetValue, as_QSpinBox, 1},
-    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
-    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
-    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
-    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
-    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
-    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
-    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
-    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
-    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
-    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
-    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
-    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
-    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWrapping", &QAbstractSpinBox_SetWrapping, as_QAbstractSpinBox, 1},
-    {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
-    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
-    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
-    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"SingleStep", &QSpinBox_SingleStep, as_QSpinBox, 0},
-    {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QAbstractSpinBox_SizeHint, as_QAbstractSpinBox, 0},
-    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
-    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
-    {"SpecialValueText", &QAbstractSpinBox_SpecialValueText, as_QAbstractSpinBox, 0},
-    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
-    {"StepBy", &QAbstractSpinBox_StepBy, as_QAbstractSpinBox, 1},
-    {"StepDown", &QAbstractSpinBox_StepDown, as_QAbstractSpinBox, 0},
-    {"StepType", &QSpinBox_StepType, as_QSpinBox, 0},
-    {"StepUp", &QAbstractSpinBox_StepUp, as_QAbstractSpinBox, 0},
-    {"Style", &QWidget_Style, as_QWidget, 0},
-    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"Suffix", &QSpinBox_Suffix, as_QSpinBox, 0},
-    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"Text", &QAbstractSpinBox_Text, as_QAbstractSpinBox, 0},
-    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
-    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
-    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
-    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
-    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
-    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
-    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
-    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
-    {"Update", &QWidget_Update, as_QWidget, 0},
-    {"Update2", &QWidget_Update2, as_QWidget, 4},
-    {"Update3", &QWidget_Update3, as_QWidget, 1},
-    {"Update4", &QWidget_Update4, as_QWidget, 1},
-    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
-    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"Value", &QSpinBox_Value, as_QSpinBox, 0},
-    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QSpinBox_to_QPaintDevice, 0},
-    {"Window", &QWidget_Window, as_QWidget, 0},
-    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
-    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
-    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
-    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
-    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
-    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
-    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
-    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
-    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
-    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
-    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"Wrapping", &QAbstractSpinBox_Wrapping, as_QAbstractSpinBox, 0},
-    {"X", &QWidget_X, as_QWidget, 0},
-    {"Y", &QWidget_Y, as_QWidget, 0},
-};
-extern const GeneratedClass kClass_QSpinBox = {"widgets.QSpinBox", kMembers_QSpinBox, 319, ReceiverKind::Object};
-
-// ---- QStackedWidget
-void* as_QStackedWidget(void* receiver) {
-  return static_cast<QStackedWidget*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QStackedWidget(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  return answerNewObject(new QStackedWidget(a0), c.table, "widgets.QStackedWidget");
-}
-nlohmann::json QStackedWidget_AddWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  return nlohmann::json(self->addWidget(a0));
-}
-nlohmann::json QStackedWidget_InsertWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
-  refuseAncestor(a1, self, "w");
-  return nlohmann::json(self->insertWidget(a0, a1));
-}
-nlohmann::json QStackedWidget_RemoveWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->removeWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_CurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_CurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->currentIndex());
-}
-nlohmann::json QStackedWidget_IndexOf(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
-  return nlohmann::json(self->indexOf(a0));
-}
-nlohmann::json QStackedWidget_Widget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "a0");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
-}
-nlohmann::json QStackedWidget_Count(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  return nlohmann::json(self->count());
-}
-nlohmann::json QStackedWidget_SetCurrentIndex(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "index");
-  self->setCurrentIndex(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_SetCurrentWidget(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
-  refuseAncestor(a0, self, "w");
-  self->setCurrentWidget(a0);
-  return nullptr;
-}
-nlohmann::json QStackedWidget_ConnectCurrentChanged(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::currentChanged, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QStackedWidget_ConnectWidgetRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QStackedWidget*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QStackedWidget::widgetRemoved, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-void* as_QStackedWidget_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QStackedWidget*>(static_cast<QObject*>(receiver)));
-}
-const GeneratedMember kMembers_QStackedWidget[] = {
-    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
-    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
-    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
-    {"Actions", &QWidget_Actions, as_QWidget, 0},
-    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
-    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
-    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddWidget", &QStackedWidget_AddWidget, as_QStackedWidget, 1},
-    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
-    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
-    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
-    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
-    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
-    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
-    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
-    {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QStackedWidget_to_QPaintDevice, 0},
-    {"ConnectCurrentChanged", &QStackedWidget_ConnectCurrentChanged, as_QStackedWidget, 1},
-    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectWidgetRemoved", &QStackedWidget_ConnectWidgetRemoved, as_QStackedWidget, 1},
-    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
-    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
-    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
-    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
-    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
-    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
-    {"Count", &QStackedWidget_Count, as_QStackedWidget, 0},
-    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentIndex", &QStackedWidget_CurrentIndex, as_QStackedWidget, 0},
-    {"CurrentWidget", &QStackedWidget_CurrentWidget, as_QStackedWidget, 0},
-    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QStackedWidget_to_QPaintDevice, 0},
-    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
-    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
-    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
-    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
-    {"Font", &QWidget_Font, as_QWidget, 0},
-    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
-    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
-    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
-    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
-    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
-    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
-    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
-    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
-    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
-    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
-    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
-    {"Grab", &QWidget_Grab, as_QWidget, 1},
-    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
-    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
-    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
-    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
     {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QStackedWidget_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
-    {"IndexOf", &QStackedWidget_IndexOf, as_QStackedWidget, 1},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
     {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
-    {"InsertWidget", &QStackedWidget_InsertWidget, as_QStackedWidget, 2},
     {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
@@ -6346,10 +7841,9 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"KillTimer", &QObject_KillTimer, as_QObject, 1},
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
-    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -6361,7 +7855,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
     {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
-    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
     {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
@@ -6372,14 +7865,16 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpaqueResize", &QSplitterHandle_OpaqueResize, as_QSplitterHandle, 0},
+    {"Orientation", &QSplitterHandle_Orientation, as_QSplitterHandle, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QStackedWidget_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QStackedWidget_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QStackedWidget_to_QPaintDevice, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QSplitterHandle_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
@@ -6389,7 +7884,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemoveWidget", &QStackedWidget_RemoveWidget, as_QStackedWidget, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
@@ -6412,8 +7906,6 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
-    {"SetCurrentIndex", &QStackedWidget_SetCurrentIndex, as_QStackedWidget, 1},
-    {"SetCurrentWidget", &QStackedWidget_SetCurrentWidget, as_QStackedWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
@@ -6427,17 +7919,12 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
     {"SetFont", &QWidget_SetFont, as_QWidget, 1},
     {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
-    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
-    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
-    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
-    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
     {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
     {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
     {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
     {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
     {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
     {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
-    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
     {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
     {"SetMask", &QWidget_SetMask, as_QWidget, 1},
     {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
@@ -6445,13 +7932,13 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
     {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
     {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
-    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
     {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetOrientation", &QSplitterHandle_SetOrientation, as_QSplitterHandle, 1},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
@@ -6486,9 +7973,10 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QFrame_SizeHint, as_QFrame, 0},
+    {"SizeHint", &QSplitterHandle_SizeHint, as_QSplitterHandle, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"Splitter", &QSplitterHandle_Splitter, as_QSplitterHandle, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
@@ -6511,9 +7999,8 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
-    {"Widget", &QStackedWidget_Widget, as_QStackedWidget, 1},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QStackedWidget_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QSplitterHandle_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -6529,886 +8016,297 @@ const GeneratedMember kMembers_QStackedWidget[] = {
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QStackedWidget = {"widgets.QStackedWidget", kMembers_QStackedWidget, 292, ReceiverKind::Object};
+extern const GeneratedClass kClass_QSplitterHandle = {"widgets.QSplitterHandle", kMembers_QSplitterHandle, 269, ReceiverKind::Object};
 
-// ---- QStyleOptionRubberBand
-nlohmann::json new_QStyleOptionRubberBand(GeneratedCall& c) {
-  return answerValue<QStyleOptionRubberBand>(QStyleOptionRubberBand(), c.table, "widgets.QStyleOptionRubberBand");
+// ---- QStackedLayout
+void* as_QStackedLayout(void* receiver) {
+  return static_cast<QStackedLayout*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json QStyleOptionRubberBand_DestroyQStyleOptionRubberBand(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json new_QStackedLayout(GeneratedCall& c) {
+  return answerNewObject(new QStackedLayout(), c.table, "widgets.QStackedLayout");
 }
-void* as_QStyleOptionRubberBand_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionRubberBand*>(receiver));
+nlohmann::json new_QStackedLayout2(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "parent");
+  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
 }
-const GeneratedMember kMembers_QStyleOptionRubberBand[] = {
-    {"DestroyQStyleOptionRubberBand", &QStyleOptionRubberBand_DestroyQStyleOptionRubberBand, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionRubberBand_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionRubberBand_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionRubberBand = {"widgets.QStyleOptionRubberBand", kMembers_QStyleOptionRubberBand, 3, ReceiverKind::Value};
-
-// ---- QStyleOptionTitleBar
-nlohmann::json new_QStyleOptionTitleBar(GeneratedCall& c) {
-  return answerValue<QStyleOptionTitleBar>(QStyleOptionTitleBar(), c.table, "widgets.QStyleOptionTitleBar");
+nlohmann::json new_QStackedLayout3(GeneratedCall& c) {
+  const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "parentLayout");
+  return answerNewObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
 }
-nlohmann::json QStyleOptionTitleBar_DestroyQStyleOptionTitleBar(GeneratedCall& c) {
-  return destroyValue(c);
+nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  return nlohmann::json(self->addWidget(a0));
 }
-void* as_QStyleOptionTitleBar_to_QStyleOption(void* receiver) {
-  return static_cast<QStyleOption*>(static_cast<QStyleOptionTitleBar*>(receiver));
+nlohmann::json QStackedLayout_InsertWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  const auto a1 = readObject<QWidget>(c.arg(1), c, "QWidget", false, "w");
+  refuseAncestor(a1, self, "w");
+  return nlohmann::json(self->insertWidget(a0, a1));
 }
-const GeneratedMember kMembers_QStyleOptionTitleBar[] = {
-    {"DestroyQStyleOptionTitleBar", &QStyleOptionTitleBar_DestroyQStyleOptionTitleBar, nullptr, 0},
-    {"Init", &QStyleOption_Init, as_QStyleOptionTitleBar_to_QStyleOption, 1},
-    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionTitleBar_to_QStyleOption, 1},
-};
-extern const GeneratedClass kClass_QStyleOptionTitleBar = {"widgets.QStyleOptionTitleBar", kMembers_QStyleOptionTitleBar, 3, ReceiverKind::Value};
-
-// ---- QSystemTrayIcon
-void* as_QSystemTrayIcon(void* receiver) {
-  return static_cast<QSystemTrayIcon*>(static_cast<QObject*>(receiver));
+nlohmann::json QStackedLayout_CurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentWidget())), c.table, "widgets.QWidget");
 }
-nlohmann::json new_QSystemTrayIcon(GeneratedCall& c) {
-  const auto a0 = readObject<QObject>(c.arg(0), c, "QObject", true, "parent");
-  return answerNewObject(new QSystemTrayIcon(a0), c.table, "widgets.QSystemTrayIcon");
+nlohmann::json QStackedLayout_CurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->currentIndex());
 }
-nlohmann::json new_QSystemTrayIcon2(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readObject<QObject>(c.arg(1), c, "QObject", true, "parent");
-  return answerNewObject(new QSystemTrayIcon(a0, a1), c.table, "widgets.QSystemTrayIcon");
+nlohmann::json QStackedLayout_Widget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->widget(a0))), c.table, "widgets.QWidget");
 }
-nlohmann::json QSystemTrayIcon_SetContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readObject<QMenu>(c.arg(0), c, "QMenu", false, "menu");
-  refuseAncestor(a0, self, "menu");
-  self->setContextMenu(a0);
+nlohmann::json QStackedLayout_Count(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->count());
+}
+nlohmann::json QStackedLayout_StackingMode(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerEnum(self->stackingMode());
+}
+nlohmann::json QStackedLayout_SetStackingMode(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readEnum<QStackedLayout::StackingMode>(c.arg(0), "stackingMode", kEnum6, 2);
+  self->setStackingMode(a0);
   return nullptr;
 }
-nlohmann::json QSystemTrayIcon_ContextMenu(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->contextMenu())), c.table, "widgets.QMenu");
-}
-nlohmann::json QSystemTrayIcon_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QSystemTrayIcon_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
+nlohmann::json QStackedLayout_AddItem(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readItem<QLayoutItem, QLayoutItem>(c.arg(0), c, false, "item");
+  refuseHeldLayoutItem(a0, c.table, "item");
+  self->addItem(a0);
   return nullptr;
 }
-nlohmann::json QSystemTrayIcon_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QSystemTrayIcon_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json static_QSystemTrayIcon_IsSystemTrayAvailable(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::isSystemTrayAvailable());
-}
-nlohmann::json static_QSystemTrayIcon_SupportsMessages(GeneratedCall&) {
-  return nlohmann::json(QSystemTrayIcon::supportsMessages());
-}
-nlohmann::json QSystemTrayIcon_Geometry(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return answerValue<QRect>(self->geometry(), c.table, "core.QRect");
-}
-nlohmann::json QSystemTrayIcon_IsVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  return nlohmann::json(self->isVisible());
-}
-nlohmann::json QSystemTrayIcon_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_Show(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->show();
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_Hide(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  self->hide();
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ShowMessage(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
-  const auto& a2 = readValue<QIcon>(c.arg(2), c, "gui.QIcon", "icon");
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ShowMessage2(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
-  const auto a1 = readBoundedText(c.arg(1), "msg", TextBound::RichText);
-  const auto a2 = readEnum<QSystemTrayIcon::MessageIcon>(c.arg(2), "icon", kEnum6, 4);
-  const auto a3 = readInt<int>(c.arg(3), "msecs");
-  self->showMessage(a0, a1, a2, a3);
-  return nullptr;
-}
-nlohmann::json QSystemTrayIcon_ConnectActivated(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::activated, self, [deliver, table, self](QSystemTrayIcon::ActivationReason s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerEnum(s0)}); });
-    });
-  });
-}
-nlohmann::json QSystemTrayIcon_ConnectMessageClicked(GeneratedCall& c) {
-  auto* self = static_cast<QSystemTrayIcon*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QSystemTrayIcon::messageClicked, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-const GeneratedMember kMembers_QSystemTrayIcon[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectActivated", &QSystemTrayIcon_ConnectActivated, as_QSystemTrayIcon, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectMessageClicked", &QSystemTrayIcon_ConnectMessageClicked, as_QSystemTrayIcon, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ContextMenu", &QSystemTrayIcon_ContextMenu, as_QSystemTrayIcon, 0},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectMessageClicked", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"Geometry", &QSystemTrayIcon_Geometry, as_QSystemTrayIcon, 0},
-    {"Hide", &QSystemTrayIcon_Hide, as_QSystemTrayIcon, 0},
-    {"Icon", &QSystemTrayIcon_Icon, as_QSystemTrayIcon, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsVisible", &QSystemTrayIcon_IsVisible, as_QSystemTrayIcon, 0},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetContextMenu", &QSystemTrayIcon_SetContextMenu, as_QSystemTrayIcon, 1},
-    {"SetIcon", &QSystemTrayIcon_SetIcon, as_QSystemTrayIcon, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetToolTip", &QSystemTrayIcon_SetToolTip, as_QSystemTrayIcon, 1},
-    {"SetVisible", &QSystemTrayIcon_SetVisible, as_QSystemTrayIcon, 1},
-    {"Show", &QSystemTrayIcon_Show, as_QSystemTrayIcon, 0},
-    {"ShowMessage", &QSystemTrayIcon_ShowMessage, as_QSystemTrayIcon, 4},
-    {"ShowMessage2", &QSystemTrayIcon_ShowMessage2, as_QSystemTrayIcon, 4},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-    {"ToolTip", &QSystemTrayIcon_ToolTip, as_QSystemTrayIcon, 0},
-};
-extern const GeneratedClass kClass_QSystemTrayIcon = {"widgets.QSystemTrayIcon", kMembers_QSystemTrayIcon, 34, ReceiverKind::Object};
-
-// ---- QTableWidgetItem
-nlohmann::json new_QTableWidgetItem(GeneratedCall& c) {
-  const auto a0 = readInt<int>(c.arg(0), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json new_QTableWidgetItem2(GeneratedCall& c) {
-  const auto a0 = readText(c.arg(0), "text");
-  const auto a1 = readInt<int>(c.arg(1), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json new_QTableWidgetItem3(GeneratedCall& c) {
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  const auto a1 = readText(c.arg(1), "text");
-  const auto a2 = readInt<int>(c.arg(2), "type");
-  return answerNewItem<QTableWidgetItem>(new TrackedQTableWidgetItem(a0, a1, a2), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json QTableWidgetItem_Clone(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerItem<QTableWidgetItem>(self->clone(), c.table, "widgets.QTableWidgetItem");
-}
-nlohmann::json QTableWidgetItem_TableWidget(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->tableWidget())), c.table, "widgets.QTableWidget");
-}
-nlohmann::json QTableWidgetItem_Row(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->row());
-}
-nlohmann::json QTableWidgetItem_Column(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->column());
-}
-nlohmann::json QTableWidgetItem_SetSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBool(c.arg(0), "select");
-  self->setSelected(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_IsSelected(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->isSelected());
-}
-nlohmann::json QTableWidgetItem_Flags(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerFlags(self->flags());
-}
-nlohmann::json QTableWidgetItem_SetFlags(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readFlags<QFlags<Qt::ItemFlag>>(c.arg(0), "flags", 511LL);
-  self->setFlags(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Text(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->text());
-}
-nlohmann::json QTableWidgetItem_SetText(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
-  self->setText(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Icon(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QIcon>(self->icon(), c.table, "gui.QIcon");
-}
-nlohmann::json QTableWidgetItem_SetIcon(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QIcon>(c.arg(0), c, "gui.QIcon", "icon");
-  self->setIcon(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_StatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->statusTip());
-}
-nlohmann::json QTableWidgetItem_SetStatusTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readText(c.arg(0), "statusTip");
-  self->setStatusTip(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QTableWidgetItem_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "toolTip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_WhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerText(self->whatsThis());
-}
-nlohmann::json QTableWidgetItem_SetWhatsThis(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "whatsThis", TextBound::RichText);
-  self->setWhatsThis(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QTableWidgetItem_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_TextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->textAlignment());
-}
-nlohmann::json QTableWidgetItem_SetTextAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "alignment");
-  self->setTextAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_BackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QColor>(self->backgroundColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTableWidgetItem_SetBackgroundColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setBackgroundColor(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Background(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->background(), c.table, "gui.QBrush");
-}
-nlohmann::json QTableWidgetItem_SetBackground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setBackground(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_TextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QColor>(self->textColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTableWidgetItem_SetTextColor(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setTextColor(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_Foreground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerValue<QBrush>(self->foreground(), c.table, "gui.QBrush");
-}
-nlohmann::json QTableWidgetItem_SetForeground(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QBrush>(c.arg(0), c, "gui.QBrush", "brush");
-  self->setForeground(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_CheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return answerEnum(self->checkState());
-}
-nlohmann::json QTableWidgetItem_SetCheckState(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readEnum<Qt::CheckState>(c.arg(0), "state", kEnum9, 3);
-  self->setCheckState(a0);
-  return nullptr;
-}
-nlohmann::json QTableWidgetItem_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
+nlohmann::json QStackedLayout_SizeHint(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
   return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
 }
-nlohmann::json QTableWidgetItem_SetSizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto& a0 = readValue<QSize>(c.arg(0), c, "core.QSize", "size");
-  self->setSizeHint(a0);
+nlohmann::json QStackedLayout_MinimumSize(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return answerValue<QSize>(self->minimumSize(), c.table, "core.QSize");
+}
+nlohmann::json QStackedLayout_ItemAt(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->itemAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QStackedLayout_TakeAt(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "a0");
+  return answerItem<QLayoutItem>(self->takeAt(a0), c.table, "widgets.QLayoutItem");
+}
+nlohmann::json QStackedLayout_SetGeometry(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  self->setGeometry(a0);
   return nullptr;
 }
-nlohmann::json QTableWidgetItem_Data(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  return answerVariant(self->data(a0), c.table);
+nlohmann::json QStackedLayout_HasHeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  return nlohmann::json(self->hasHeightForWidth());
 }
-nlohmann::json QTableWidgetItem_SetData(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "role");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setData(a0, a1);
-  return nullptr;
+nlohmann::json QStackedLayout_HeightForWidth(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "width");
+  return nlohmann::json(self->heightForWidth(a0));
 }
-nlohmann::json QTableWidgetItem_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return nlohmann::json(self->type());
-}
-nlohmann::json QTableWidgetItem_DestroyQTableWidgetItem(GeneratedCall& c) {
-  auto* self = static_cast<QTableWidgetItem*>(c.self);
-  return destroyItem(c, [self] {
-    refuseDestroy(static_cast<QTableWidgetItem*>(self));
-    delete self;
+nlohmann::json QStackedLayout_ConnectWidgetRemoved(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedLayout::widgetRemoved, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
   });
 }
-void* as_QTableWidgetItem_to_QTableWidgetItem(void* receiver) {
-  return static_cast<QTableWidgetItem*>(static_cast<QTableWidgetItem*>(receiver));
+nlohmann::json QStackedLayout_ConnectCurrentChanged(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QStackedLayout::currentChanged, self, [deliver, table, self](int s0) {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+    });
+  });
 }
-const GeneratedMember kMembers_QTableWidgetItem[] = {
-    {"Background", &QTableWidgetItem_Background, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"BackgroundColor", &QTableWidgetItem_BackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"CheckState", &QTableWidgetItem_CheckState, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Clone", &QTableWidgetItem_Clone, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Column", &QTableWidgetItem_Column, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Data", &QTableWidgetItem_Data, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"DestroyQTableWidgetItem", &QTableWidgetItem_DestroyQTableWidgetItem, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Flags", &QTableWidgetItem_Flags, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Font", &QTableWidgetItem_Font, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Foreground", &QTableWidgetItem_Foreground, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Icon", &QTableWidgetItem_Icon, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"IsSelected", &QTableWidgetItem_IsSelected, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Row", &QTableWidgetItem_Row, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"SetBackground", &QTableWidgetItem_SetBackground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetBackgroundColor", &QTableWidgetItem_SetBackgroundColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetCheckState", &QTableWidgetItem_SetCheckState, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetData", &QTableWidgetItem_SetData, as_QTableWidgetItem_to_QTableWidgetItem, 2},
-    {"SetFlags", &QTableWidgetItem_SetFlags, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetFont", &QTableWidgetItem_SetFont, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetForeground", &QTableWidgetItem_SetForeground, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetIcon", &QTableWidgetItem_SetIcon, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetSelected", &QTableWidgetItem_SetSelected, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetSizeHint", &QTableWidgetItem_SetSizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetStatusTip", &QTableWidgetItem_SetStatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetText", &QTableWidgetItem_SetText, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetTextAlignment", &QTableWidgetItem_SetTextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetTextColor", &QTableWidgetItem_SetTextColor, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetToolTip", &QTableWidgetItem_SetToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SetWhatsThis", &QTableWidgetItem_SetWhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 1},
-    {"SizeHint", &QTableWidgetItem_SizeHint, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"StatusTip", &QTableWidgetItem_StatusTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"TableWidget", &QTableWidgetItem_TableWidget, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Text", &QTableWidgetItem_Text, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"TextAlignment", &QTableWidgetItem_TextAlignment, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"TextColor", &QTableWidgetItem_TextColor, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"ToolTip", &QTableWidgetItem_ToolTip, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"Type", &QTableWidgetItem_Type, as_QTableWidgetItem_to_QTableWidgetItem, 0},
-    {"WhatsThis", &QTableWidgetItem_WhatsThis, as_QTableWidgetItem_to_QTableWidgetItem, 0},
+nlohmann::json QStackedLayout_SetCurrentIndex(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  self->setCurrentIndex(a0);
+  return nullptr;
+}
+nlohmann::json QStackedLayout_SetCurrentWidget(GeneratedCall& c) {
+  auto* self = static_cast<QStackedLayout*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  refuseAncestor(a0, self, "w");
+  self->setCurrentWidget(a0);
+  return nullptr;
+}
+void* as_QStackedLayout_to_QLayoutItem(void* receiver) {
+  return static_cast<QLayoutItem*>(static_cast<QStackedLayout*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QStackedLayout[] = {
+    {"Activate", &QLayout_Activate, as_QLayout, 0},
+    {"AddItem", &QStackedLayout_AddItem, as_QStackedLayout, 1},
+    {"AddWidget", &QStackedLayout_AddWidget, as_QStackedLayout, 1},
+    {"Alignment", &QLayoutItem_Alignment, as_QStackedLayout_to_QLayoutItem, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ConnectCurrentChanged", &QStackedLayout_ConnectCurrentChanged, as_QStackedLayout, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
+    {"ConnectWidgetRemoved", &QStackedLayout_ConnectWidgetRemoved, as_QStackedLayout, 1},
+    {"ContentsRect", &QLayout_ContentsRect, as_QLayout, 0},
+    {"ControlTypes", &QLayout_ControlTypes, as_QLayout, 0},
+    {"Count", &QStackedLayout_Count, as_QStackedLayout, 0},
+    {"CurrentIndex", &QStackedLayout_CurrentIndex, as_QStackedLayout, 0},
+    {"CurrentWidget", &QStackedLayout_CurrentWidget, as_QStackedLayout, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"DisconnectCurrentChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWidgetRemoved", &disconnectSignal, nullptr, 0},
+    {"ExpandingDirections", &QLayout_ExpandingDirections, as_QLayout, 0},
+    {"Geometry", &QLayout_Geometry, as_QLayout, 0},
+    {"HasHeightForWidth", &QStackedLayout_HasHeightForWidth, as_QStackedLayout, 0},
+    {"HeightForWidth", &QStackedLayout_HeightForWidth, as_QStackedLayout, 1},
+    {"IndexOf", &QLayout_IndexOf, as_QLayout, 1},
+    {"IndexOf2", &QLayout_IndexOf2, as_QLayout, 1},
+    {"InsertWidget", &QStackedLayout_InsertWidget, as_QStackedLayout, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"Invalidate", &QLayout_Invalidate, as_QLayout, 0},
+    {"IsEmpty", &QLayout_IsEmpty, as_QLayout, 0},
+    {"IsEnabled", &QLayout_IsEnabled, as_QLayout, 0},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemAt", &QStackedLayout_ItemAt, as_QStackedLayout, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QLayout_Layout, as_QLayout, 0},
+    {"Margin", &QLayout_Margin, as_QLayout, 0},
+    {"MaximumSize", &QLayout_MaximumSize, as_QLayout, 0},
+    {"MenuBar", &QLayout_MenuBar, as_QLayout, 0},
+    {"MinimumHeightForWidth", &QLayoutItem_MinimumHeightForWidth, as_QStackedLayout_to_QLayoutItem, 1},
+    {"MinimumSize", &QStackedLayout_MinimumSize, as_QStackedLayout, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QLayout_ParentWidget, as_QLayout, 0},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"RemoveItem", &QLayout_RemoveItem, as_QLayout, 1},
+    {"RemoveWidget", &QLayout_RemoveWidget, as_QLayout, 1},
+    {"ReplaceWidget", &QLayout_ReplaceWidget, as_QLayout, 3},
+    {"SetAlignment", &QLayout_SetAlignment, as_QLayout, 2},
+    {"SetAlignment2", &QLayout_SetAlignment2, as_QLayout, 2},
+    {"SetContentsMargins", &QLayout_SetContentsMargins, as_QLayout, 4},
+    {"SetContentsMargins2", &QLayout_SetContentsMargins2, as_QLayout, 1},
+    {"SetCurrentIndex", &QStackedLayout_SetCurrentIndex, as_QStackedLayout, 1},
+    {"SetCurrentWidget", &QStackedLayout_SetCurrentWidget, as_QStackedLayout, 1},
+    {"SetEnabled", &QLayout_SetEnabled, as_QLayout, 1},
+    {"SetGeometry", &QStackedLayout_SetGeometry, as_QStackedLayout, 1},
+    {"SetMargin", &QLayout_SetMargin, as_QLayout, 1},
+    {"SetMenuBar", &QLayout_SetMenuBar, as_QLayout, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetSizeConstraint", &QLayout_SetSizeConstraint, as_QLayout, 1},
+    {"SetSpacing", &QLayout_SetSpacing, as_QLayout, 1},
+    {"SetStackingMode", &QStackedLayout_SetStackingMode, as_QStackedLayout, 1},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"SizeConstraint", &QLayout_SizeConstraint, as_QLayout, 0},
+    {"SizeHint", &QStackedLayout_SizeHint, as_QStackedLayout, 0},
+    {"SpacerItem", &QLayoutItem_SpacerItem, as_QStackedLayout_to_QLayoutItem, 0},
+    {"Spacing", &QLayout_Spacing, as_QLayout, 0},
+    {"StackingMode", &QStackedLayout_StackingMode, as_QStackedLayout, 0},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"TakeAt", &QStackedLayout_TakeAt, as_QStackedLayout, 1},
+    {"TotalHeightForWidth", &QLayout_TotalHeightForWidth, as_QLayout, 1},
+    {"TotalMaximumSize", &QLayout_TotalMaximumSize, as_QLayout, 0},
+    {"TotalMinimumSize", &QLayout_TotalMinimumSize, as_QLayout, 0},
+    {"TotalSizeHint", &QLayout_TotalSizeHint, as_QLayout, 0},
+    {"Update", &QLayout_Update, as_QLayout, 0},
+    {"Widget", &QStackedLayout_Widget, as_QStackedLayout, 1},
 };
-extern const GeneratedClass kClass_QTableWidgetItem = {"widgets.QTableWidgetItem", kMembers_QTableWidgetItem, 38, ReceiverKind::Item};
+extern const GeneratedClass kClass_QStackedLayout = {"widgets.QStackedLayout", kMembers_QStackedLayout, 76, ReceiverKind::Object};
 
-// ---- QTextCharFormat
-nlohmann::json new_QTextCharFormat(GeneratedCall& c) {
-  return answerValue<QTextCharFormat>(QTextCharFormat(), c.table, "gui.QTextCharFormat");
+// ---- QStyleOption
+nlohmann::json new_QStyleOption(GeneratedCall& c) {
+  const auto a0 = readInt<int>(c.arg(0), "version");
+  const auto a1 = readInt<int>(c.arg(1), "type");
+  return answerValue<QStyleOption>(QStyleOption(a0, a1), c.table, "widgets.QStyleOption");
 }
-nlohmann::json QTextCharFormat_IsValid(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->isValid());
-}
-nlohmann::json QTextCharFormat_SetFont(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  const auto a1 = readEnum<QTextCharFormat::FontPropertiesInheritanceBehavior>(c.arg(1), "behavior", kEnum1, 2);
-  self->setFont(a0, a1);
+nlohmann::json QStyleOption_Init(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->init(a0);
   return nullptr;
 }
-nlohmann::json QTextCharFormat_SetFont2(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QFont>(c.arg(0), c, "gui.QFont", "font");
-  self->setFont(a0);
+nlohmann::json QStyleOption_InitFrom(GeneratedCall& c) {
+  auto* self = static_cast<QStyleOption*>(c.self);
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "w");
+  self->initFrom(a0);
   return nullptr;
 }
-nlohmann::json QTextCharFormat_Font(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QFont>(self->font(), c.table, "gui.QFont");
-}
-nlohmann::json QTextCharFormat_SetFontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "family");
-  self->setFontFamily(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFamily(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->fontFamily());
-}
-nlohmann::json QTextCharFormat_SetFontFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "families");
-  self->setFontFamilies(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFamilies(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerVariant(self->fontFamilies(), c.table);
-}
-nlohmann::json QTextCharFormat_SetFontStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "styleName");
-  self->setFontStyleName(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStyleName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerVariant(self->fontStyleName(), c.table);
-}
-nlohmann::json QTextCharFormat_SetFontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "size"));
-  self->setFontPointSize(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontPointSize(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontPointSize()));
-}
-nlohmann::json QTextCharFormat_SetFontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "weight");
-  self->setFontWeight(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontWeight(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontWeight());
-}
-nlohmann::json QTextCharFormat_SetFontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "italic");
-  self->setFontItalic(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontItalic(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontItalic());
-}
-nlohmann::json QTextCharFormat_SetFontCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::Capitalization>(c.arg(0), "capitalization", kEnum3, 5);
-  self->setFontCapitalization(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontCapitalization(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontCapitalization());
-}
-nlohmann::json QTextCharFormat_SetFontLetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::SpacingType>(c.arg(0), "letterSpacingType", kEnum1, 2);
-  self->setFontLetterSpacingType(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontLetterSpacingType(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontLetterSpacingType());
-}
-nlohmann::json QTextCharFormat_SetFontLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setFontLetterSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontLetterSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontLetterSpacing()));
-}
-nlohmann::json QTextCharFormat_SetFontWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "spacing"));
-  self->setFontWordSpacing(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontWordSpacing(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(static_cast<double>(self->fontWordSpacing()));
-}
-nlohmann::json QTextCharFormat_SetFontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "underline");
-  self->setFontUnderline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontUnderline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontUnderline());
-}
-nlohmann::json QTextCharFormat_SetFontOverline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "overline");
-  self->setFontOverline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontOverline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontOverline());
-}
-nlohmann::json QTextCharFormat_SetFontStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "strikeOut");
-  self->setFontStrikeOut(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStrikeOut(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontStrikeOut());
-}
-nlohmann::json QTextCharFormat_SetUnderlineColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QColor>(c.arg(0), c, "gui.QColor", "color");
-  self->setUnderlineColor(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_UnderlineColor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QColor>(self->underlineColor(), c.table, "gui.QColor");
-}
-nlohmann::json QTextCharFormat_SetFontFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "fixedPitch");
-  self->setFontFixedPitch(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontFixedPitch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontFixedPitch());
-}
-nlohmann::json QTextCharFormat_SetFontStretch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "factor");
-  self->setFontStretch(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStretch(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontStretch());
-}
-nlohmann::json QTextCharFormat_SetFontStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleHint>(c.arg(0), "hint", kEnum16, 9);
-  const auto a1 = readEnum<QFont::StyleStrategy>(c.arg(1), "strategy", kEnum17, 14);
-  self->setFontStyleHint(a0, a1);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_SetFontStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::StyleStrategy>(c.arg(0), "strategy", kEnum17, 14);
-  self->setFontStyleStrategy(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontStyleHint(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontStyleHint());
-}
-nlohmann::json QTextCharFormat_FontStyleStrategy(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontStyleStrategy());
-}
-nlohmann::json QTextCharFormat_SetFontHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QFont::HintingPreference>(c.arg(0), "hintingPreference", kEnum6, 4);
-  self->setFontHintingPreference(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontHintingPreference(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->fontHintingPreference());
-}
-nlohmann::json QTextCharFormat_SetFontKerning(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "enable");
-  self->setFontKerning(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_FontKerning(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->fontKerning());
-}
-nlohmann::json QTextCharFormat_SetUnderlineStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::UnderlineStyle>(c.arg(0), "style", kEnum18, 8);
-  self->setUnderlineStyle(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_UnderlineStyle(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->underlineStyle());
-}
-nlohmann::json QTextCharFormat_SetVerticalAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readEnum<QTextCharFormat::VerticalAlignment>(c.arg(0), "alignment", kEnum19, 7);
-  self->setVerticalAlignment(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_VerticalAlignment(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerEnum(self->verticalAlignment());
-}
-nlohmann::json QTextCharFormat_SetTextOutline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto& a0 = readValue<QPen>(c.arg(0), c, "gui.QPen", "pen");
-  self->setTextOutline(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TextOutline(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerValue<QPen>(self->textOutline(), c.table, "gui.QPen");
-}
-nlohmann::json QTextCharFormat_SetToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBoundedText(c.arg(0), "tip", TextBound::RichText);
-  self->setToolTip(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_ToolTip(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->toolTip());
-}
-nlohmann::json QTextCharFormat_SetAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readBool(c.arg(0), "anchor");
-  self->setAnchor(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_IsAnchor(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->isAnchor());
-}
-nlohmann::json QTextCharFormat_SetAnchorHref(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "value");
-  self->setAnchorHref(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorHref(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->anchorHref());
-}
-nlohmann::json QTextCharFormat_SetAnchorName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  self->setAnchorName(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorName(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerText(self->anchorName());
-}
-nlohmann::json QTextCharFormat_SetAnchorNames(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readTextList(c.arg(0), "names");
-  self->setAnchorNames(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_AnchorNames(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return answerTextList(self->anchorNames());
-}
-nlohmann::json QTextCharFormat_SetTableCellRowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "tableCellRowSpan");
-  self->setTableCellRowSpan(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TableCellRowSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->tableCellRowSpan());
-}
-nlohmann::json QTextCharFormat_SetTableCellColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "tableCellColumnSpan");
-  self->setTableCellColumnSpan(a0);
-  return nullptr;
-}
-nlohmann::json QTextCharFormat_TableCellColumnSpan(GeneratedCall& c) {
-  auto* self = static_cast<QTextCharFormat*>(c.self);
-  return nlohmann::json(self->tableCellColumnSpan());
-}
-nlohmann::json QTextCharFormat_DestroyQTextCharFormat(GeneratedCall& c) {
+nlohmann::json QStyleOption_DestroyQStyleOption(GeneratedCall& c) {
   return destroyValue(c);
 }
-void* as_QTextCharFormat_to_QTextFormat(void* receiver) {
-  return static_cast<QTextFormat*>(static_cast<QTextCharFormat*>(receiver));
-}
-const GeneratedMember kMembers_QTextCharFormat[] = {
-    {"AnchorHref", &QTextCharFormat_AnchorHref, nullptr, 0},
-    {"AnchorName", &QTextCharFormat_AnchorName, nullptr, 0},
-    {"AnchorNames", &QTextCharFormat_AnchorNames, nullptr, 0},
-    {"Background", &QTextFormat_Background, as_QTextCharFormat_to_QTextFormat, 0},
-    {"BoolProperty", &QTextFormat_BoolProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"BrushProperty", &QTextFormat_BrushProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ClearBackground", &QTextFormat_ClearBackground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ClearForeground", &QTextFormat_ClearForeground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ClearProperty", &QTextFormat_ClearProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ColorProperty", &QTextFormat_ColorProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"DestroyQTextCharFormat", &QTextCharFormat_DestroyQTextCharFormat, nullptr, 0},
-    {"DoubleProperty", &QTextFormat_DoubleProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Font", &QTextCharFormat_Font, nullptr, 0},
-    {"FontCapitalization", &QTextCharFormat_FontCapitalization, nullptr, 0},
-    {"FontFamilies", &QTextCharFormat_FontFamilies, nullptr, 0},
-    {"FontFamily", &QTextCharFormat_FontFamily, nullptr, 0},
-    {"FontFixedPitch", &QTextCharFormat_FontFixedPitch, nullptr, 0},
-    {"FontHintingPreference", &QTextCharFormat_FontHintingPreference, nullptr, 0},
-    {"FontItalic", &QTextCharFormat_FontItalic, nullptr, 0},
-    {"FontKerning", &QTextCharFormat_FontKerning, nullptr, 0},
-    {"FontLetterSpacing", &QTextCharFormat_FontLetterSpacing, nullptr, 0},
-    {"FontLetterSpacingType", &QTextCharFormat_FontLetterSpacingType, nullptr, 0},
-    {"FontOverline", &QTextCharFormat_FontOverline, nullptr, 0},
-    {"FontPointSize", &QTextCharFormat_FontPointSize, nullptr, 0},
-    {"FontStretch", &QTextCharFormat_FontStretch, nullptr, 0},
-    {"FontStrikeOut", &QTextCharFormat_FontStrikeOut, nullptr, 0},
-    {"FontStyleHint", &QTextCharFormat_FontStyleHint, nullptr, 0},
-    {"FontStyleName", &QTextCharFormat_FontStyleName, nullptr, 0},
-    {"FontStyleStrategy", &QTextCharFormat_FontStyleStrategy, nullptr, 0},
-    {"FontUnderline", &QTextCharFormat_FontUnderline, nullptr, 0},
-    {"FontWeight", &QTextCharFormat_FontWeight, nullptr, 0},
-    {"FontWordSpacing", &QTextCharFormat_FontWordSpacing, nullptr, 0},
-    {"Foreground", &QTextFormat_Foreground, as_QTextCharFormat_to_QTextFormat, 0},
-    {"HasProperty", &QTextFormat_HasProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"IntProperty", &QTextFormat_IntProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"IsAnchor", &QTextCharFormat_IsAnchor, nullptr, 0},
-    {"IsBlockFormat", &QTextFormat_IsBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsCharFormat", &QTextFormat_IsCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsEmpty", &QTextFormat_IsEmpty, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsFrameFormat", &QTextFormat_IsFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsImageFormat", &QTextFormat_IsImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsListFormat", &QTextFormat_IsListFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsTableCellFormat", &QTextFormat_IsTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsTableFormat", &QTextFormat_IsTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"IsValid", &QTextCharFormat_IsValid, nullptr, 0},
-    {"LayoutDirection", &QTextFormat_LayoutDirection, as_QTextCharFormat_to_QTextFormat, 0},
-    {"LengthProperty", &QTextFormat_LengthProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"LengthVectorProperty", &QTextFormat_LengthVectorProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Merge", &QTextFormat_Merge, as_QTextCharFormat_to_QTextFormat, 1},
-    {"ObjectIndex", &QTextFormat_ObjectIndex, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ObjectType", &QTextFormat_ObjectType, as_QTextCharFormat_to_QTextFormat, 0},
-    {"PenProperty", &QTextFormat_PenProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"Property", &QTextFormat_Property, as_QTextCharFormat_to_QTextFormat, 1},
-    {"PropertyCount", &QTextFormat_PropertyCount, as_QTextCharFormat_to_QTextFormat, 0},
-    {"SetAnchor", &QTextCharFormat_SetAnchor, nullptr, 1},
-    {"SetAnchorHref", &QTextCharFormat_SetAnchorHref, nullptr, 1},
-    {"SetAnchorName", &QTextCharFormat_SetAnchorName, nullptr, 1},
-    {"SetAnchorNames", &QTextCharFormat_SetAnchorNames, nullptr, 1},
-    {"SetBackground", &QTextFormat_SetBackground, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetFont", &QTextCharFormat_SetFont, nullptr, 2},
-    {"SetFont2", &QTextCharFormat_SetFont2, nullptr, 1},
-    {"SetFontCapitalization", &QTextCharFormat_SetFontCapitalization, nullptr, 1},
-    {"SetFontFamilies", &QTextCharFormat_SetFontFamilies, nullptr, 1},
-    {"SetFontFamily", &QTextCharFormat_SetFontFamily, nullptr, 1},
-    {"SetFontFixedPitch", &QTextCharFormat_SetFontFixedPitch, nullptr, 1},
-    {"SetFontHintingPreference", &QTextCharFormat_SetFontHintingPreference, nullptr, 1},
-    {"SetFontItalic", &QTextCharFormat_SetFontItalic, nullptr, 1},
-    {"SetFontKerning", &QTextCharFormat_SetFontKerning, nullptr, 1},
-    {"SetFontLetterSpacing", &QTextCharFormat_SetFontLetterSpacing, nullptr, 1},
-    {"SetFontLetterSpacingType", &QTextCharFormat_SetFontLetterSpacingType, nullptr, 1},
-    {"SetFontOverline", &QTextCharFormat_SetFontOverline, nullptr, 1},
-    {"SetFontPointSize", &QTextCharFormat_SetFontPointSize, nullptr, 1},
-    {"SetFontStretch", &QTextCharFormat_SetFontStretch, nullptr, 1},
-    {"SetFontStrikeOut", &QTextCharFormat_SetFontStrikeOut, nullptr, 1},
-    {"SetFontStyleHint", &QTextCharFormat_SetFontStyleHint, nullptr, 2},
-    {"SetFontStyleName", &QTextCharFormat_SetFontStyleName, nullptr, 1},
-    {"SetFontStyleStrategy", &QTextCharFormat_SetFontStyleStrategy, nullptr, 1},
-    {"SetFontUnderline", &QTextCharFormat_SetFontUnderline, nullptr, 1},
-    {"SetFontWeight", &QTextCharFormat_SetFontWeight, nullptr, 1},
-    {"SetFontWordSpacing", &QTextCharFormat_SetFontWordSpacing, nullptr, 1},
-    {"SetForeground", &QTextFormat_SetForeground, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetLayoutDirection", &QTextFormat_SetLayoutDirection, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetObjectIndex", &QTextFormat_SetObjectIndex, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetObjectType", &QTextFormat_SetObjectType, as_QTextCharFormat_to_QTextFormat, 1},
-    {"SetProperty", &QTextFormat_SetProperty, as_QTextCharFormat_to_QTextFormat, 2},
-    {"SetProperty2", &QTextFormat_SetProperty2, as_QTextCharFormat_to_QTextFormat, 2},
-    {"SetTableCellColumnSpan", &QTextCharFormat_SetTableCellColumnSpan, nullptr, 1},
-    {"SetTableCellRowSpan", &QTextCharFormat_SetTableCellRowSpan, nullptr, 1},
-    {"SetTextOutline", &QTextCharFormat_SetTextOutline, nullptr, 1},
-    {"SetToolTip", &QTextCharFormat_SetToolTip, nullptr, 1},
-    {"SetUnderlineColor", &QTextCharFormat_SetUnderlineColor, nullptr, 1},
-    {"SetUnderlineStyle", &QTextCharFormat_SetUnderlineStyle, nullptr, 1},
-    {"SetVerticalAlignment", &QTextCharFormat_SetVerticalAlignment, nullptr, 1},
-    {"StringProperty", &QTextFormat_StringProperty, as_QTextCharFormat_to_QTextFormat, 1},
-    {"TableCellColumnSpan", &QTextCharFormat_TableCellColumnSpan, nullptr, 0},
-    {"TableCellRowSpan", &QTextCharFormat_TableCellRowSpan, nullptr, 0},
-    {"TextOutline", &QTextCharFormat_TextOutline, nullptr, 0},
-    {"ToBlockFormat", &QTextFormat_ToBlockFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToCharFormat", &QTextFormat_ToCharFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToFrameFormat", &QTextFormat_ToFrameFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToImageFormat", &QTextFormat_ToImageFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToListFormat", &QTextFormat_ToListFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToTableCellFormat", &QTextFormat_ToTableCellFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToTableFormat", &QTextFormat_ToTableFormat, as_QTextCharFormat_to_QTextFormat, 0},
-    {"ToolTip", &QTextCharFormat_ToolTip, nullptr, 0},
-    {"Type", &QTextFormat_Type, as_QTextCharFormat_to_QTextFormat, 0},
-    {"UnderlineColor", &QTextCharFormat_UnderlineColor, nullptr, 0},
-    {"UnderlineStyle", &QTextCharFormat_UnderlineStyle, nullptr, 0},
-    {"VerticalAlignment", &QTextCharFormat_VerticalAlignment, nullptr, 0},
+const GeneratedMember kMembers_QStyleOption[] = {
+    {"DestroyQStyleOption", &QStyleOption_DestroyQStyleOption, nullptr, 0},
+    {"Init", &QStyleOption_Init, nullptr, 1},
+    {"InitFrom", &QStyleOption_InitFrom, nullptr, 1},
 };
-extern const GeneratedClass kClass_QTextCharFormat = {"gui.QTextCharFormat", kMembers_QTextCharFormat, 109, ReceiverKind::Value};
+extern const GeneratedClass kClass_QStyleOption = {"widgets.QStyleOption", kMembers_QStyleOption, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionDockWidget
+nlohmann::json new_QStyleOptionDockWidget(GeneratedCall& c) {
+  return answerValue<QStyleOptionDockWidget>(QStyleOptionDockWidget(), c.table, "widgets.QStyleOptionDockWidget");
+}
+nlohmann::json QStyleOptionDockWidget_DestroyQStyleOptionDockWidget(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionDockWidget_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionDockWidget*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionDockWidget[] = {
+    {"DestroyQStyleOptionDockWidget", &QStyleOptionDockWidget_DestroyQStyleOptionDockWidget, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionDockWidget_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionDockWidget = {"widgets.QStyleOptionDockWidget", kMembers_QStyleOptionDockWidget, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionSizeGrip
+nlohmann::json new_QStyleOptionSizeGrip(GeneratedCall& c) {
+  return answerValue<QStyleOptionSizeGrip>(QStyleOptionSizeGrip(), c.table, "widgets.QStyleOptionSizeGrip");
+}
+nlohmann::json QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionSizeGrip_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionSizeGrip*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionSizeGrip[] = {
+    {"DestroyQStyleOptionSizeGrip", &QStyleOptionSizeGrip_DestroyQStyleOptionSizeGrip, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionSizeGrip_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionSizeGrip = {"widgets.QStyleOptionSizeGrip", kMembers_QStyleOptionSizeGrip, 3, ReceiverKind::Value};
+
+// ---- QStyleOptionToolBar
+nlohmann::json new_QStyleOptionToolBar(GeneratedCall& c) {
+  return answerValue<QStyleOptionToolBar>(QStyleOptionToolBar(), c.table, "widgets.QStyleOptionToolBar");
+}
+nlohmann::json QStyleOptionToolBar_DestroyQStyleOptionToolBar(GeneratedCall& c) {
+  return destroyValue(c);
+}
+void* as_QStyleOptionToolBar_to_QStyleOption(void* receiver) {
+  return static_cast<QStyleOption*>(static_cast<QStyleOptionToolBar*>(receiver));
+}
+const GeneratedMember kMembers_QStyleOptionToolBar[] = {
+    {"DestroyQStyleOptionToolBar", &QStyleOptionToolBar_DestroyQStyleOptionToolBar, nullptr, 0},
+    {"Init", &QStyleOption_Init, as_QStyleOptionToolBar_to_QStyleOption, 1},
+    {"InitFrom", &QStyleOption_InitFrom, as_QStyleOptionToolBar_to_QStyleOption, 1},
+};
+extern const GeneratedClass kClass_QStyleOptionToolBar = {"widgets.QStyleOptionToolBar", kMembers_QStyleOptionToolBar, 3, ReceiverKind::Value};
 
 // ---- QTextDocument
 void* as_QTextDocument(void* receiver) {
@@ -7480,14 +8378,14 @@ nlohmann::json QTextDocument_DocumentLayout(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetMetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum6, 2);
   const auto a1 = readText(c.arg(1), "a1");
   self->setMetaInformation(a0, a1);
   return nullptr;
 }
 nlohmann::json QTextDocument_MetaInformation(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum1, 2);
+  const auto a0 = readEnum<QTextDocument::MetaInformation>(c.arg(0), "info", kEnum6, 2);
   return answerText(self->metaInformation(a0));
 }
 nlohmann::json QTextDocument_ToHtml(GeneratedCall& c) {
@@ -7543,6 +8441,7 @@ nlohmann::json QTextDocument_Find2(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   const auto a0 = readText(c.arg(0), "subString");
   const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
   const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
   return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
 }
@@ -7557,6 +8456,7 @@ nlohmann::json QTextDocument_Find4(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   const auto& a0 = readValue<QRegExp>(c.arg(0), c, "core.QRegExp", "expr");
   const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
   const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
   return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
 }
@@ -7571,6 +8471,7 @@ nlohmann::json QTextDocument_Find6(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   const auto& a0 = readValue<QRegularExpression>(c.arg(0), c, "core.QRegularExpression", "expr");
   const auto& a1 = readValue<QTextCursor>(c.arg(1), c, "gui.QTextCursor", "cursor");
+  checkOwner(a1, self, "cursor");
   const auto a2 = readFlags<QFlags<QTextDocument::FindFlag>>(c.arg(2), "options", 7LL);
   return answerValue<QTextCursor>(self->find(a0, a1, a2), c.table, "gui.QTextCursor");
 }
@@ -7582,11 +8483,6 @@ nlohmann::json QTextDocument_FrameAt(GeneratedCall& c) {
 nlohmann::json QTextDocument_RootFrame(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
   return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->rootFrame())), c.table, "gui.QTextFrame");
-}
-nlohmann::json QTextDocument_Object(GeneratedCall& c) {
-  auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "objectIndex");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->object(a0))), c.table, "gui.QTextObject");
 }
 nlohmann::json QTextDocument_ObjectForFormat(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
@@ -7754,7 +8650,7 @@ nlohmann::json QTextDocument_DefaultStyleSheet(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_ClearUndoRedoStacks(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum13, 3);
+  const auto a0 = readEnum<QTextDocument::Stacks>(c.arg(0), "historyToClear", kEnum20, 3);
   self->clearUndoRedoStacks(a0);
   return nullptr;
 }
@@ -7794,7 +8690,7 @@ nlohmann::json QTextDocument_DefaultCursorMoveStyle(GeneratedCall& c) {
 }
 nlohmann::json QTextDocument_SetDefaultCursorMoveStyle(GeneratedCall& c) {
   auto* self = static_cast<QTextDocument*>(c.self);
-  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum1, 2);
+  const auto a0 = readEnum<Qt::CursorMoveStyle>(c.arg(0), "style", kEnum6, 2);
   self->setDefaultCursorMoveStyle(a0);
   return nullptr;
 }
@@ -7989,7 +8885,6 @@ const GeneratedMember kMembers_QTextDocument[] = {
     {"MarkContentsDirty", &QTextDocument_MarkContentsDirty, as_QTextDocument, 2},
     {"MaximumBlockCount", &QTextDocument_MaximumBlockCount, as_QTextDocument, 0},
     {"MetaInformation", &QTextDocument_MetaInformation, as_QTextDocument, 1},
-    {"Object", &QTextDocument_Object, as_QTextDocument, 1},
     {"ObjectForFormat", &QTextDocument_ObjectForFormat, as_QTextDocument, 1},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
     {"PageCount", &QTextDocument_PageCount, as_QTextDocument, 0},
@@ -8030,635 +8925,408 @@ const GeneratedMember kMembers_QTextDocument[] = {
     {"Undo2", &QTextDocument_Undo2, as_QTextDocument, 0},
     {"UseDesignMetrics", &QTextDocument_UseDesignMetrics, as_QTextDocument, 0},
 };
-extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 114, ReceiverKind::Object};
+extern const GeneratedClass kClass_QTextDocument = {"gui.QTextDocument", kMembers_QTextDocument, 113, ReceiverKind::Object};
 
-// ---- QTransform
-nlohmann::json new_QTransform(GeneratedCall& c) {
-  const auto a0 = readEnum<Qt::Initialization>(c.arg(0), "a0", kEnum20, 1);
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
+// ---- QTreeView
+void* as_QTreeView(void* receiver) {
+  return static_cast<QTreeView*>(static_cast<QObject*>(receiver));
 }
-nlohmann::json new_QTransform2(GeneratedCall& c) {
-  return answerValue<QTransform>(QTransform(), c.table, "gui.QTransform");
+nlohmann::json new_QTreeView(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QTreeView(a0), c.table, "widgets.QTreeView");
 }
-nlohmann::json new_QTransform3(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "h22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "h23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "h31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "h32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "h33"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5, a6, a7, a8), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform4(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "h11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "h12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "h21"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "h22"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "dx"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "dy"));
-  return answerValue<QTransform>(QTransform(a0, a1, a2, a3, a4, a5), c.table, "gui.QTransform");
-}
-nlohmann::json new_QTransform5(GeneratedCall& c) {
-  const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "mtx");
-  return answerValue<QTransform>(QTransform(a0), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_IsAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isAffine());
-}
-nlohmann::json QTransform_IsIdentity(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isIdentity());
-}
-nlohmann::json QTransform_IsInvertible(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isInvertible());
-}
-nlohmann::json QTransform_IsScaling(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isScaling());
-}
-nlohmann::json QTransform_IsRotating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isRotating());
-}
-nlohmann::json QTransform_IsTranslating(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(self->isTranslating());
-}
-nlohmann::json QTransform_Type(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerEnum(self->type());
-}
-nlohmann::json QTransform_Determinant(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->determinant()));
-}
-nlohmann::json QTransform_Det(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->det()));
-}
-nlohmann::json QTransform_M11(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m11()));
-}
-nlohmann::json QTransform_M12(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m12()));
-}
-nlohmann::json QTransform_M13(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m13()));
-}
-nlohmann::json QTransform_M21(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m21()));
-}
-nlohmann::json QTransform_M22(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m22()));
-}
-nlohmann::json QTransform_M23(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m23()));
-}
-nlohmann::json QTransform_M31(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m31()));
-}
-nlohmann::json QTransform_M32(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m32()));
-}
-nlohmann::json QTransform_M33(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->m33()));
-}
-nlohmann::json QTransform_Dx(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dx()));
-}
-nlohmann::json QTransform_Dy(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return nlohmann::json(static_cast<double>(self->dy()));
-}
-nlohmann::json QTransform_SetMatrix(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "m11"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "m12"));
-  const auto a2 = static_cast<double>(readFloat(c.arg(2), "m13"));
-  const auto a3 = static_cast<double>(readFloat(c.arg(3), "m21"));
-  const auto a4 = static_cast<double>(readFloat(c.arg(4), "m22"));
-  const auto a5 = static_cast<double>(readFloat(c.arg(5), "m23"));
-  const auto a6 = static_cast<double>(readFloat(c.arg(6), "m31"));
-  const auto a7 = static_cast<double>(readFloat(c.arg(7), "m32"));
-  const auto a8 = static_cast<double>(readFloat(c.arg(8), "m33"));
-  self->setMatrix(a0, a1, a2, a3, a4, a5, a6, a7, a8);
+nlohmann::json QTreeView_SetModel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "model");
+  refuseAncestor(a0, self, "model");
+  self->setModel(a0);
   return nullptr;
 }
-nlohmann::json QTransform_Inverted(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = readAbsent<bool *>(c.arg(0), "invertible");
-  return answerValue<QTransform>(self->inverted(a0), c.table, "gui.QTransform");
+nlohmann::json QTreeView_SetRootIndex(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->setRootIndex(a0);
+  return nullptr;
 }
-nlohmann::json QTransform_Adjoint(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->adjoint(), c.table, "gui.QTransform");
+nlohmann::json QTreeView_SetSelectionModel(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readObject<QItemSelectionModel>(c.arg(0), c, "QItemSelectionModel", false, "selectionModel");
+  refuseAncestor(a0, self, "selectionModel");
+  self->setSelectionModel(a0);
+  return nullptr;
 }
-nlohmann::json QTransform_Transposed(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QTransform>(self->transposed(), c.table, "gui.QTransform");
+nlohmann::json QTreeView_Header(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->header())), c.table, "widgets.QHeaderView");
 }
-nlohmann::json QTransform_Translate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(self->translate(a0, a1), c.table, "gui.QTransform");
+nlohmann::json QTreeView_SetHeader(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readObject<QHeaderView>(c.arg(0), c, "QHeaderView", false, "header");
+  refuseAncestor(a0, self, "header");
+  self->setHeader(a0);
+  return nullptr;
 }
-nlohmann::json QTransform_Scale(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sy"));
-  return answerValue<QTransform>(self->scale(a0, a1), c.table, "gui.QTransform");
+nlohmann::json QTreeView_AutoExpandDelay(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->autoExpandDelay());
 }
-nlohmann::json QTransform_Shear(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "sh"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "sv"));
-  return answerValue<QTransform>(self->shear(a0, a1), c.table, "gui.QTransform");
+nlohmann::json QTreeView_SetAutoExpandDelay(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "delay");
+  self->setAutoExpandDelay(a0);
+  return nullptr;
 }
-nlohmann::json QTransform_Rotate(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
-  return answerValue<QTransform>(self->rotate(a0, a1), c.table, "gui.QTransform");
+nlohmann::json QTreeView_Indentation(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->indentation());
 }
-nlohmann::json QTransform_RotateRadians(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "a"));
-  const auto a1 = readEnum<Qt::Axis>(c.arg(1), "axis", kEnum9, 3);
-  return answerValue<QTransform>(self->rotateRadians(a0, a1), c.table, "gui.QTransform");
+nlohmann::json QTreeView_SetIndentation(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "i");
+  self->setIndentation(a0);
+  return nullptr;
 }
-nlohmann::json QTransform_Reset(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
+nlohmann::json QTreeView_ResetIndentation(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->resetIndentation();
+  return nullptr;
+}
+nlohmann::json QTreeView_RootIsDecorated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->rootIsDecorated());
+}
+nlohmann::json QTreeView_SetRootIsDecorated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "show");
+  self->setRootIsDecorated(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_UniformRowHeights(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->uniformRowHeights());
+}
+nlohmann::json QTreeView_SetUniformRowHeights(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "uniform");
+  self->setUniformRowHeights(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ItemsExpandable(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->itemsExpandable());
+}
+nlohmann::json QTreeView_SetItemsExpandable(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setItemsExpandable(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandsOnDoubleClick(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->expandsOnDoubleClick());
+}
+nlohmann::json QTreeView_SetExpandsOnDoubleClick(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setExpandsOnDoubleClick(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_ColumnViewportPosition(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnViewportPosition(a0));
+}
+nlohmann::json QTreeView_ColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->columnWidth(a0));
+}
+nlohmann::json QTreeView_SetColumnWidth(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readInt<int>(c.arg(1), "width");
+  self->setColumnWidth(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_ColumnAt(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "x");
+  return nlohmann::json(self->columnAt(a0));
+}
+nlohmann::json QTreeView_IsColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  return nlohmann::json(self->isColumnHidden(a0));
+}
+nlohmann::json QTreeView_SetColumnHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readBool(c.arg(1), "hide");
+  self->setColumnHidden(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsHeaderHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->isHeaderHidden());
+}
+nlohmann::json QTreeView_SetHeaderHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "hide");
+  self->setHeaderHidden(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isRowHidden(a0, a1));
+}
+nlohmann::json QTreeView_SetRowHidden(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  const auto a2 = readBool(c.arg(2), "hide");
+  self->setRowHidden(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  return nlohmann::json(self->isFirstColumnSpanned(a0, a1));
+}
+nlohmann::json QTreeView_SetFirstColumnSpanned(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "row");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "parent");
+  checkOwner(a1, self->model(), "parent");
+  const auto a2 = readBool(c.arg(2), "span");
+  self->setFirstColumnSpanned(a0, a1, a2);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return nlohmann::json(self->isExpanded(a0));
+}
+nlohmann::json QTreeView_SetExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readBool(c.arg(1), "expand");
+  self->setExpanded(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_SetSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setSortingEnabled(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsSortingEnabled(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->isSortingEnabled());
+}
+nlohmann::json QTreeView_SetAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAnimated(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_IsAnimated(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->isAnimated());
+}
+nlohmann::json QTreeView_SetAllColumnsShowFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "enable");
+  self->setAllColumnsShowFocus(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_AllColumnsShowFocus(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->allColumnsShowFocus());
+}
+nlohmann::json QTreeView_SetWordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readBool(c.arg(0), "on");
+  self->setWordWrap(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_WordWrap(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->wordWrap());
+}
+nlohmann::json QTreeView_SetTreePosition(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "logicalIndex");
+  self->setTreePosition(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_TreePosition(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  return nlohmann::json(self->treePosition());
+}
+nlohmann::json QTreeView_KeyboardSearch(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readText(c.arg(0), "search");
+  self->keyboardSearch(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_VisualRect(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerValue<QRect>(self->visualRect(a0), c.table, "core.QRect");
+}
+nlohmann::json QTreeView_ScrollTo(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readEnum<QAbstractItemView::ScrollHint>(c.arg(1), "hint", kEnum9, 4);
+  self->scrollTo(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_IndexAt(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
+  return answerValue<QModelIndex>(self->indexAt(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTreeView_IndexAbove(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerValue<QModelIndex>(self->indexAbove(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTreeView_IndexBelow(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  return answerValue<QModelIndex>(self->indexBelow(a0), c.table, "core.QModelIndex");
+}
+nlohmann::json QTreeView_DoItemsLayout(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->doItemsLayout();
+  return nullptr;
+}
+nlohmann::json QTreeView_Reset(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
   self->reset();
   return nullptr;
 }
-nlohmann::json QTransform_Map(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPoint>(c.arg(0), c, "core.QPoint", "p");
-  return answerValue<QPoint>(self->map(a0), c.table, "core.QPoint");
-}
-nlohmann::json QTransform_Map2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPointF>(c.arg(0), c, "core.QPointF", "p");
-  return answerValue<QPointF>(self->map(a0), c.table, "core.QPointF");
-}
-nlohmann::json QTransform_Map3(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLine>(c.arg(0), c, "core.QLine", "l");
-  return answerValue<QLine>(self->map(a0), c.table, "core.QLine");
-}
-nlohmann::json QTransform_Map4(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QLineF>(c.arg(0), c, "core.QLineF", "l");
-  return answerValue<QLineF>(self->map(a0), c.table, "core.QLineF");
-}
-nlohmann::json QTransform_Map5(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "a");
-  return answerValue<QPolygonF>(self->map(a0), c.table, "gui.QPolygonF");
-}
-nlohmann::json QTransform_Map6(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "a");
-  return answerValue<QPolygon>(self->map(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QTransform_Map7(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
-  return answerValue<QRegion>(self->map(a0), c.table, "gui.QRegion");
-}
-nlohmann::json QTransform_Map8(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QPainterPath>(c.arg(0), c, "gui.QPainterPath", "p");
-  return answerValue<QPainterPath>(self->map(a0), c.table, "gui.QPainterPath");
-}
-nlohmann::json QTransform_MapToPolygon(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
-  return answerValue<QPolygon>(self->mapToPolygon(a0), c.table, "gui.QPolygon");
-}
-nlohmann::json QTransform_MapRect(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "a0");
-  return answerValue<QRect>(self->mapRect(a0), c.table, "core.QRect");
-}
-nlohmann::json QTransform_MapRect2(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  const auto& a0 = readValue<QRectF>(c.arg(0), c, "core.QRectF", "a0");
-  return answerValue<QRectF>(self->mapRect(a0), c.table, "core.QRectF");
-}
-nlohmann::json QTransform_ToAffine(GeneratedCall& c) {
-  auto* self = static_cast<QTransform*>(c.self);
-  return answerValue<QMatrix>(self->toAffine(), c.table, "gui.QMatrix");
-}
-nlohmann::json static_QTransform_FromTranslate(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromTranslate(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json static_QTransform_FromScale(GeneratedCall& c) {
-  const auto a0 = static_cast<double>(readFloat(c.arg(0), "dx"));
-  const auto a1 = static_cast<double>(readFloat(c.arg(1), "dy"));
-  return answerValue<QTransform>(QTransform::fromScale(a0, a1), c.table, "gui.QTransform");
-}
-nlohmann::json QTransform_DestroyQTransform(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QTransform[] = {
-    {"Adjoint", &QTransform_Adjoint, nullptr, 0},
-    {"DestroyQTransform", &QTransform_DestroyQTransform, nullptr, 0},
-    {"Det", &QTransform_Det, nullptr, 0},
-    {"Determinant", &QTransform_Determinant, nullptr, 0},
-    {"Dx", &QTransform_Dx, nullptr, 0},
-    {"Dy", &QTransform_Dy, nullptr, 0},
-    {"Inverted", &QTransform_Inverted, nullptr, 1},
-    {"IsAffine", &QTransform_IsAffine, nullptr, 0},
-    {"IsIdentity", &QTransform_IsIdentity, nullptr, 0},
-    {"IsInvertible", &QTransform_IsInvertible, nullptr, 0},
-    {"IsRotating", &QTransform_IsRotating, nullptr, 0},
-    {"IsScaling", &QTransform_IsScaling, nullptr, 0},
-    {"IsTranslating", &QTransform_IsTranslating, nullptr, 0},
-    {"M11", &QTransform_M11, nullptr, 0},
-    {"M12", &QTransform_M12, nullptr, 0},
-    {"M13", &QTransform_M13, nullptr, 0},
-    {"M21", &QTransform_M21, nullptr, 0},
-    {"M22", &QTransform_M22, nullptr, 0},
-    {"M23", &QTransform_M23, nullptr, 0},
-    {"M31", &QTransform_M31, nullptr, 0},
-    {"M32", &QTransform_M32, nullptr, 0},
-    {"M33", &QTransform_M33, nullptr, 0},
-    {"Map", &QTransform_Map, nullptr, 1},
-    {"Map2", &QTransform_Map2, nullptr, 1},
-    {"Map3", &QTransform_Map3, nullptr, 1},
-    {"Map4", &QTransform_Map4, nullptr, 1},
-    {"Map5", &QTransform_Map5, nullptr, 1},
-    {"Map6", &QTransform_Map6, nullptr, 1},
-    {"Map7", &QTransform_Map7, nullptr, 1},
-    {"Map8", &QTransform_Map8, nullptr, 1},
-    {"MapRect", &QTransform_MapRect, nullptr, 1},
-    {"MapRect2", &QTransform_MapRect2, nullptr, 1},
-    {"MapToPolygon", &QTransform_MapToPolygon, nullptr, 1},
-    {"Reset", &QTransform_Reset, nullptr, 0},
-    {"Rotate", &QTransform_Rotate, nullptr, 2},
-    {"RotateRadians", &QTransform_RotateRadians, nullptr, 2},
-    {"Scale", &QTransform_Scale, nullptr, 2},
-    {"SetMatrix", &QTransform_SetMatrix, nullptr, 9},
-    {"Shear", &QTransform_Shear, nullptr, 2},
-    {"ToAffine", &QTransform_ToAffine, nullptr, 0},
-    {"Translate", &QTransform_Translate, nullptr, 2},
-    {"Transposed", &QTransform_Transposed, nullptr, 0},
-    {"Type", &QTransform_Type, nullptr, 0},
-};
-extern const GeneratedClass kClass_QTransform = {"gui.QTransform", kMembers_QTransform, 43, ReceiverKind::Value};
-
-// ---- QValidator
-void* as_QValidator(void* receiver) {
-  return static_cast<QValidator*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json QValidator_SetLocale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  const auto& a0 = readValue<QLocale>(c.arg(0), c, "core.QLocale", "locale");
-  self->setLocale(a0);
+nlohmann::json QTreeView_DataChanged(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "topLeft");
+  checkOwner(a0, self->model(), "topLeft");
+  const auto& a1 = readValue<QModelIndex>(c.arg(1), c, "core.QModelIndex", "bottomRight");
+  checkOwner(a1, self->model(), "bottomRight");
+  const auto a2 = readList<QVector<int>>(c.arg(2), "roles", [&](const nlohmann::json& e) { return readInt<int>(e, "roles"); });
+  self->dataChanged(a0, a1, a2);
   return nullptr;
 }
-nlohmann::json QValidator_Locale(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
-  return answerValue<QLocale>(self->locale(), c.table, "core.QLocale");
+nlohmann::json QTreeView_SelectAll(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->selectAll();
+  return nullptr;
 }
-nlohmann::json QValidator_ConnectChanged(GeneratedCall& c) {
-  auto* self = static_cast<QValidator*>(c.self);
+nlohmann::json QTreeView_ConnectExpanded(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QValidator::changed, self, [deliver, table, self]() {
+    return QObject::connect(self, &QTreeView::expanded, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
-const GeneratedMember kMembers_QValidator[] = {
-    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Children", &QObject_Children, as_QObject, 0},
-    {"ConnectChanged", &QValidator_ConnectChanged, as_QValidator, 1},
-    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"DisconnectChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
-    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
-    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
-    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
-    {"Locale", &QValidator_Locale, as_QValidator, 0},
-    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Parent", &QObject_Parent, as_QObject, 0},
-    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"SetLocale", &QValidator_SetLocale, as_QValidator, 1},
-    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
-    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
-};
-extern const GeneratedClass kClass_QValidator = {"gui.QValidator", kMembers_QValidator, 21, ReceiverKind::Object};
-
-// ---- QWidgetData
-nlohmann::json QWidgetData_DestroyQWidgetData(GeneratedCall& c) {
-  return destroyValue(c);
-}
-const GeneratedMember kMembers_QWidgetData[] = {
-    {"DestroyQWidgetData", &QWidgetData_DestroyQWidgetData, nullptr, 0},
-};
-extern const GeneratedClass kClass_QWidgetData = {"widgets.QWidgetData", kMembers_QWidgetData, 1, ReceiverKind::Value};
-
-// ---- QWizard
-void* as_QWizard(void* receiver) {
-  return static_cast<QWizard*>(static_cast<QObject*>(receiver));
-}
-nlohmann::json new_QWizard(GeneratedCall& c) {
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
-  const auto a1 = readWindowFlags(c.arg(1), "flags");
-  return answerNewObject(new QWizard(a0, a1), c.table, "widgets.QWizard");
-}
-nlohmann::json QWizard_AddPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWizardPage>(c.arg(0), c, "QWizardPage", false, "page");
-  refuseAncestor(a0, self, "page");
-  return nlohmann::json(self->addPage(a0));
-}
-nlohmann::json QWizard_SetPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  const auto a1 = readObject<QWizardPage>(c.arg(1), c, "QWizardPage", false, "page");
-  refuseAncestor(a1, self, "page");
-  self->setPage(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_RemovePage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->removePage(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Page(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->page(a0))), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_HasVisitedPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  return nlohmann::json(self->hasVisitedPage(a0));
-}
-nlohmann::json QWizard_VisitedPages(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->visitedPages(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_VisitedIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->visitedIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_PageIds(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerList(self->pageIds(), [&](const auto& e) { return nlohmann::json(e); });
-}
-nlohmann::json QWizard_SetStartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readInt<int>(c.arg(0), "id");
-  self->setStartId(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_StartId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->startId());
-}
-nlohmann::json QWizard_CurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->currentPage())), c.table, "widgets.QWizardPage");
-}
-nlohmann::json QWizard_CurrentId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->currentId());
-}
-nlohmann::json QWizard_ValidateCurrentPage(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->validateCurrentPage());
-}
-nlohmann::json QWizard_NextId(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return nlohmann::json(self->nextId());
-}
-nlohmann::json QWizard_SetField(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  const auto a1 = readVariant(c.arg(1), c.table, "value");
-  self->setField(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Field(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readText(c.arg(0), "name");
-  return answerVariant(self->field(a0), c.table);
-}
-nlohmann::json QWizard_SetWizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardStyle>(c.arg(0), "style", kEnum6, 4);
-  self->setWizardStyle(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_WizardStyle(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->wizardStyle());
-}
-nlohmann::json QWizard_SetOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum21, 17);
-  const auto a1 = readBool(c.arg(1), "on");
-  self->setOption(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_TestOption(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardOption>(c.arg(0), "option", kEnum21, 17);
-  return nlohmann::json(self->testOption(a0));
-}
-nlohmann::json QWizard_SetOptions(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readFlags<QFlags<QWizard::WizardOption>>(c.arg(0), "options", 131071LL);
-  self->setOptions(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_Options(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerFlags(self->options());
-}
-nlohmann::json QWizard_SetButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum22, 11);
-  const auto a1 = readText(c.arg(1), "text");
-  self->setButtonText(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_ButtonText(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum22, 11);
-  return answerText(self->buttonText(a0));
-}
-nlohmann::json QWizard_SetButtonLayout(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readList<QList<QWizard::WizardButton>>(c.arg(0), "layout", [&](const nlohmann::json& e) { return readEnum<QWizard::WizardButton>(e, "layout", kEnum22, 11); });
-  self->setButtonLayout(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SetButton(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum22, 11);
-  const auto a1 = readObject<QAbstractButton>(c.arg(1), c, "QAbstractButton", false, "button");
-  refuseAncestor(a1, self, "button");
-  self->setButton(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Button(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum22, 11);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->button(a0))), c.table, "widgets.QAbstractButton");
-}
-nlohmann::json QWizard_SetTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum6, 4);
-  self->setTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_TitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->titleFormat());
-}
-nlohmann::json QWizard_SetSubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<Qt::TextFormat>(c.arg(0), "format", kEnum6, 4);
-  self->setSubTitleFormat(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SubTitleFormat(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerEnum(self->subTitleFormat());
-}
-nlohmann::json QWizard_SetPixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum6, 4);
-  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
-  self->setPixmap(a0, a1);
-  return nullptr;
-}
-nlohmann::json QWizard_Pixmap(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum6, 4);
-  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
-}
-nlohmann::json QWizard_SetSideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "widget");
-  refuseAncestor(a0, self, "widget");
-  self->setSideWidget(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SideWidget(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerObject(const_cast<QObject*>(static_cast<const QObject*>(self->sideWidget())), c.table, "widgets.QWidget");
-}
-nlohmann::json QWizard_SetVisible(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  const auto a0 = readBool(c.arg(0), "visible");
-  self->setVisible(a0);
-  return nullptr;
-}
-nlohmann::json QWizard_SizeHint(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  return answerValue<QSize>(self->sizeHint(), c.table, "core.QSize");
-}
-nlohmann::json QWizard_ConnectCurrentIdChanged(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
+nlohmann::json QTreeView_ConnectCollapsed(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
   ObjectTable* table = &c.table;
   return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::currentIdChanged, self, [deliver, table, self](int s0) {
+    return QObject::connect(self, &QTreeView::collapsed, self, [deliver, table, self](QModelIndex s0) {
       [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({answerValue<QModelIndex>(s0, t, "core.QModelIndex")}); });
     });
   });
 }
-nlohmann::json QWizard_ConnectHelpRequested(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::helpRequested, self, [deliver, table, self]() {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
-    });
-  });
-}
-nlohmann::json QWizard_ConnectCustomButtonClicked(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::customButtonClicked, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageAdded(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageAdded, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QWizard_ConnectPageRemoved(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  ObjectTable* table = &c.table;
-  return connectSignal(c, [self, table](SignalForwarder deliver) {
-    return QObject::connect(self, &QWizard::pageRemoved, self, [deliver, table, self](int s0) {
-      [[maybe_unused]] auto& t = *table;
-      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({nlohmann::json(s0)}); });
-    });
-  });
-}
-nlohmann::json QWizard_Back(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->back();
+nlohmann::json QTreeView_HideColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->hideColumn(a0);
   return nullptr;
 }
-nlohmann::json QWizard_Next(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->next();
+nlohmann::json QTreeView_ShowColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->showColumn(a0);
   return nullptr;
 }
-nlohmann::json QWizard_Restart(GeneratedCall& c) {
-  auto* self = static_cast<QWizard*>(c.self);
-  self->restart();
+nlohmann::json QTreeView_Expand(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->expand(a0);
   return nullptr;
 }
-void* as_QWizard_to_QPaintDevice(void* receiver) {
-  return static_cast<QPaintDevice*>(static_cast<QWizard*>(static_cast<QObject*>(receiver)));
+nlohmann::json QTreeView_Collapse(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  self->collapse(a0);
+  return nullptr;
 }
-const GeneratedMember kMembers_QWizard[] = {
-    {"Accept", &QDialog_Accept, as_QDialog, 0},
+nlohmann::json QTreeView_ResizeColumnToContents(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->resizeColumnToContents(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_SortByColumn(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  self->sortByColumn(a0);
+  return nullptr;
+}
+nlohmann::json QTreeView_SortByColumn2(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "column");
+  const auto a1 = readEnum<Qt::SortOrder>(c.arg(1), "order", kEnum6, 2);
+  self->sortByColumn(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandAll(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->expandAll();
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandRecursively(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto& a0 = readValue<QModelIndex>(c.arg(0), c, "core.QModelIndex", "index");
+  checkOwner(a0, self->model(), "index");
+  const auto a1 = readInt<int>(c.arg(1), "depth");
+  self->expandRecursively(a0, a1);
+  return nullptr;
+}
+nlohmann::json QTreeView_CollapseAll(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  self->collapseAll();
+  return nullptr;
+}
+nlohmann::json QTreeView_ExpandToDepth(GeneratedCall& c) {
+  auto* self = static_cast<QTreeView*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "depth");
+  self->expandToDepth(a0);
+  return nullptr;
+}
+void* as_QTreeView_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QTreeView*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QTreeView[] = {
     {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
     {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
     {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
@@ -8666,15 +9334,16 @@ const GeneratedMember kMembers_QWizard[] = {
     {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
     {"AddAction", &QWidget_AddAction, as_QWidget, 1},
     {"AddActions", &QWidget_AddActions, as_QWidget, 1},
-    {"AddPage", &QWizard_AddPage, as_QWizard, 1},
+    {"AddScrollBarWidget", &QAbstractScrollArea_AddScrollBarWidget, as_QAbstractScrollArea, 2},
     {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AllColumnsShowFocus", &QTreeView_AllColumnsShowFocus, as_QTreeView, 0},
+    {"AlternatingRowColors", &QAbstractItemView_AlternatingRowColors, as_QAbstractItemView, 0},
+    {"AutoExpandDelay", &QTreeView_AutoExpandDelay, as_QTreeView, 0},
     {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
-    {"Back", &QWizard_Back, as_QWizard, 0},
+    {"AutoScrollMargin", &QAbstractItemView_AutoScrollMargin, as_QAbstractItemView, 0},
     {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
     {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
     {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
-    {"Button", &QWizard_Button, as_QWizard, 1},
-    {"ButtonText", &QWizard_ButtonText, as_QWizard, 1},
     {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
     {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
     {"Children", &QObject_Children, as_QObject, 0},
@@ -8682,19 +9351,634 @@ const GeneratedMember kMembers_QWizard[] = {
     {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
     {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
     {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"ClearSelection", &QAbstractItemView_ClearSelection, as_QAbstractItemView, 0},
     {"Close", &QWidget_Close, as_QWidget, 0},
-    {"ColorCount", &QPaintDevice_ColorCount, as_QWizard_to_QPaintDevice, 0},
-    {"ConnectAccepted", &QDialog_ConnectAccepted, as_QDialog, 1},
-    {"ConnectCurrentIdChanged", &QWizard_ConnectCurrentIdChanged, as_QWizard, 1},
-    {"ConnectCustomButtonClicked", &QWizard_ConnectCustomButtonClicked, as_QWizard, 1},
+    {"ClosePersistentEditor", &QAbstractItemView_ClosePersistentEditor, as_QAbstractItemView, 1},
+    {"Collapse", &QTreeView_Collapse, as_QTreeView, 1},
+    {"CollapseAll", &QTreeView_CollapseAll, as_QTreeView, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QTreeView_to_QPaintDevice, 0},
+    {"ColumnAt", &QTreeView_ColumnAt, as_QTreeView, 1},
+    {"ColumnViewportPosition", &QTreeView_ColumnViewportPosition, as_QTreeView, 1},
+    {"ColumnWidth", &QTreeView_ColumnWidth, as_QTreeView, 1},
+    {"ConnectActivated", &QAbstractItemView_ConnectActivated, as_QAbstractItemView, 1},
+    {"ConnectClicked", &QAbstractItemView_ConnectClicked, as_QAbstractItemView, 1},
+    {"ConnectCollapsed", &QTreeView_ConnectCollapsed, as_QTreeView, 1},
     {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
     {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
-    {"ConnectFinished", &QDialog_ConnectFinished, as_QDialog, 1},
-    {"ConnectHelpRequested", &QWizard_ConnectHelpRequested, as_QWizard, 1},
+    {"ConnectDoubleClicked", &QAbstractItemView_ConnectDoubleClicked, as_QAbstractItemView, 1},
+    {"ConnectEntered", &QAbstractItemView_ConnectEntered, as_QAbstractItemView, 1},
+    {"ConnectExpanded", &QTreeView_ConnectExpanded, as_QTreeView, 1},
+    {"ConnectIconSizeChanged", &QAbstractItemView_ConnectIconSizeChanged, as_QAbstractItemView, 1},
     {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
-    {"ConnectPageAdded", &QWizard_ConnectPageAdded, as_QWizard, 1},
-    {"ConnectPageRemoved", &QWizard_ConnectPageRemoved, as_QWizard, 1},
-    {"ConnectRejected", &QDialog_ConnectRejected, as_QDialog, 1},
+    {"ConnectPressed", &QAbstractItemView_ConnectPressed, as_QAbstractItemView, 1},
+    {"ConnectViewportEntered", &QAbstractItemView_ConnectViewportEntered, as_QAbstractItemView, 1},
+    {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
+    {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
+    {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
+    {"ContentsMargins", &QWidget_ContentsMargins, as_QWidget, 0},
+    {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
+    {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
+    {"CornerWidget", &QAbstractScrollArea_CornerWidget, as_QAbstractScrollArea, 0},
+    {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
+    {"CurrentIndex", &QAbstractItemView_CurrentIndex, as_QAbstractItemView, 0},
+    {"Cursor", &QWidget_Cursor, as_QWidget, 0},
+    {"DataChanged", &QTreeView_DataChanged, as_QTreeView, 3},
+    {"DefaultDropAction", &QAbstractItemView_DefaultDropAction, as_QAbstractItemView, 0},
+    {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
+    {"Depth", &QPaintDevice_Depth, as_QTreeView_to_QPaintDevice, 0},
+    {"DevType", &QWidget_DevType, as_QWidget, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QTreeView_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QTreeView_to_QPaintDevice, 0},
+    {"DisconnectActivated", &disconnectSignal, nullptr, 0},
+    {"DisconnectClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectCollapsed", &disconnectSignal, nullptr, 0},
+    {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
+    {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
+    {"DisconnectDoubleClicked", &disconnectSignal, nullptr, 0},
+    {"DisconnectEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectExpanded", &disconnectSignal, nullptr, 0},
+    {"DisconnectIconSizeChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectPressed", &disconnectSignal, nullptr, 0},
+    {"DisconnectViewportEntered", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
+    {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
+    {"DoItemsLayout", &QTreeView_DoItemsLayout, as_QTreeView, 0},
+    {"DragDropMode", &QAbstractItemView_DragDropMode, as_QAbstractItemView, 0},
+    {"DragDropOverwriteMode", &QAbstractItemView_DragDropOverwriteMode, as_QAbstractItemView, 0},
+    {"DragEnabled", &QAbstractItemView_DragEnabled, as_QAbstractItemView, 0},
+    {"Edit", &QAbstractItemView_Edit, as_QAbstractItemView, 1},
+    {"EditTriggers", &QAbstractItemView_EditTriggers, as_QAbstractItemView, 0},
+    {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
+    {"Expand", &QTreeView_Expand, as_QTreeView, 1},
+    {"ExpandAll", &QTreeView_ExpandAll, as_QTreeView, 0},
+    {"ExpandRecursively", &QTreeView_ExpandRecursively, as_QTreeView, 2},
+    {"ExpandToDepth", &QTreeView_ExpandToDepth, as_QTreeView, 1},
+    {"ExpandsOnDoubleClick", &QTreeView_ExpandsOnDoubleClick, as_QTreeView, 0},
+    {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
+    {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
+    {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
+    {"Font", &QWidget_Font, as_QWidget, 0},
+    {"FontInfo", &QWidget_FontInfo, as_QWidget, 0},
+    {"FontMetrics", &QWidget_FontMetrics, as_QWidget, 0},
+    {"ForegroundRole", &QWidget_ForegroundRole, as_QWidget, 0},
+    {"FrameGeometry", &QWidget_FrameGeometry, as_QWidget, 0},
+    {"FrameRect", &QFrame_FrameRect, as_QFrame, 0},
+    {"FrameShadow", &QFrame_FrameShadow, as_QFrame, 0},
+    {"FrameShape", &QFrame_FrameShape, as_QFrame, 0},
+    {"FrameSize", &QWidget_FrameSize, as_QWidget, 0},
+    {"FrameStyle", &QFrame_FrameStyle, as_QFrame, 0},
+    {"FrameWidth", &QFrame_FrameWidth, as_QFrame, 0},
+    {"Geometry", &QWidget_Geometry, as_QWidget, 0},
+    {"Grab", &QWidget_Grab, as_QWidget, 1},
+    {"GrabGesture", &QWidget_GrabGesture, as_QWidget, 2},
+    {"GrabShortcut", &QWidget_GrabShortcut, as_QWidget, 2},
+    {"GraphicsEffect", &QWidget_GraphicsEffect, as_QWidget, 0},
+    {"GraphicsProxyWidget", &QWidget_GraphicsProxyWidget, as_QWidget, 0},
+    {"HasAutoScroll", &QAbstractItemView_HasAutoScroll, as_QAbstractItemView, 0},
+    {"HasFocus", &QWidget_HasFocus, as_QWidget, 0},
+    {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
+    {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
+    {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
+    {"Header", &QTreeView_Header, as_QTreeView, 0},
+    {"Height", &QWidget_Height, as_QWidget, 0},
+    {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QTreeView_to_QPaintDevice, 0},
+    {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"HideColumn", &QTreeView_HideColumn, as_QTreeView, 1},
+    {"HorizontalScrollBar", &QAbstractScrollArea_HorizontalScrollBar, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollBarPolicy", &QAbstractScrollArea_HorizontalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"HorizontalScrollMode", &QAbstractItemView_HorizontalScrollMode, as_QAbstractItemView, 0},
+    {"IconSize", &QAbstractItemView_IconSize, as_QAbstractItemView, 0},
+    {"Indentation", &QTreeView_Indentation, as_QTreeView, 0},
+    {"IndexAbove", &QTreeView_IndexAbove, as_QTreeView, 1},
+    {"IndexAt", &QTreeView_IndexAt, as_QTreeView, 1},
+    {"IndexBelow", &QTreeView_IndexBelow, as_QTreeView, 1},
+    {"IndexWidget", &QAbstractItemView_IndexWidget, as_QAbstractItemView, 1},
+    {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
+    {"InputMethodQuery", &QAbstractItemView_InputMethodQuery, as_QAbstractItemView, 1},
+    {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
+    {"InsertActions", &QWidget_InsertActions, as_QWidget, 2},
+    {"InstallEventFilter", &QObject_InstallEventFilter, as_QObject, 1},
+    {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
+    {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
+    {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsAnimated", &QTreeView_IsAnimated, as_QTreeView, 0},
+    {"IsColumnHidden", &QTreeView_IsColumnHidden, as_QTreeView, 1},
+    {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
+    {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
+    {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsExpanded", &QTreeView_IsExpanded, as_QTreeView, 1},
+    {"IsFirstColumnSpanned", &QTreeView_IsFirstColumnSpanned, as_QTreeView, 2},
+    {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
+    {"IsHeaderHidden", &QTreeView_IsHeaderHidden, as_QTreeView, 0},
+    {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
+    {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
+    {"IsMaximized", &QWidget_IsMaximized, as_QWidget, 0},
+    {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
+    {"IsModal", &QWidget_IsModal, as_QWidget, 0},
+    {"IsPersistentEditorOpen", &QAbstractItemView_IsPersistentEditorOpen, as_QAbstractItemView, 1},
+    {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
+    {"IsRowHidden", &QTreeView_IsRowHidden, as_QTreeView, 2},
+    {"IsSortingEnabled", &QTreeView_IsSortingEnabled, as_QTreeView, 0},
+    {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
+    {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
+    {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
+    {"IsWidgetType", &QObject_IsWidgetType, as_QObject, 0},
+    {"IsWindow", &QWidget_IsWindow, as_QWidget, 0},
+    {"IsWindowModified", &QWidget_IsWindowModified, as_QWidget, 0},
+    {"IsWindowType", &QObject_IsWindowType, as_QObject, 0},
+    {"ItemDelegate", &QAbstractItemView_ItemDelegate, as_QAbstractItemView, 0},
+    {"ItemDelegate2", &QAbstractItemView_ItemDelegate2, as_QAbstractItemView, 1},
+    {"ItemDelegateForColumn", &QAbstractItemView_ItemDelegateForColumn, as_QAbstractItemView, 1},
+    {"ItemDelegateForRow", &QAbstractItemView_ItemDelegateForRow, as_QAbstractItemView, 1},
+    {"ItemsExpandable", &QTreeView_ItemsExpandable, as_QTreeView, 0},
+    {"KeyboardSearch", &QTreeView_KeyboardSearch, as_QTreeView, 1},
+    {"KillTimer", &QObject_KillTimer, as_QObject, 1},
+    {"Layout", &QWidget_Layout, as_QWidget, 0},
+    {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
+    {"LineWidth", &QFrame_LineWidth, as_QFrame, 0},
+    {"Locale", &QWidget_Locale, as_QWidget, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QTreeView_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QTreeView_to_QPaintDevice, 0},
+    {"Lower", &QWidget_Lower, as_QWidget, 0},
+    {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
+    {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
+    {"MapFromParent", &QWidget_MapFromParent, as_QWidget, 1},
+    {"MapTo", &QWidget_MapTo, as_QWidget, 2},
+    {"MapToGlobal", &QWidget_MapToGlobal, as_QWidget, 1},
+    {"MapToParent", &QWidget_MapToParent, as_QWidget, 1},
+    {"Mask", &QWidget_Mask, as_QWidget, 0},
+    {"MaximumHeight", &QWidget_MaximumHeight, as_QWidget, 0},
+    {"MaximumSize", &QWidget_MaximumSize, as_QWidget, 0},
+    {"MaximumViewportSize", &QAbstractScrollArea_MaximumViewportSize, as_QAbstractScrollArea, 0},
+    {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
+    {"MidLineWidth", &QFrame_MidLineWidth, as_QFrame, 0},
+    {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
+    {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
+    {"MinimumSizeHint", &QAbstractScrollArea_MinimumSizeHint, as_QAbstractScrollArea, 0},
+    {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
+    {"Model", &QAbstractItemView_Model, as_QAbstractItemView, 0},
+    {"Move", &QWidget_Move, as_QWidget, 2},
+    {"Move2", &QWidget_Move2, as_QWidget, 1},
+    {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
+    {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
+    {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
+    {"ObjectName", &QObject_ObjectName, as_QObject, 0},
+    {"OpenPersistentEditor", &QAbstractItemView_OpenPersistentEditor, as_QAbstractItemView, 1},
+    {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
+    {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QTreeView_to_QPaintDevice, 0},
+    {"Palette", &QWidget_Palette, as_QWidget, 0},
+    {"Parent", &QObject_Parent, as_QObject, 0},
+    {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QTreeView_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QTreeView_to_QPaintDevice, 0},
+    {"Pos", &QWidget_Pos, as_QWidget, 0},
+    {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
+    {"Raise", &QWidget_Raise, as_QWidget, 0},
+    {"Rect", &QWidget_Rect, as_QWidget, 0},
+    {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
+    {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
+    {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
+    {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
+    {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
+    {"Repaint", &QWidget_Repaint, as_QWidget, 0},
+    {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
+    {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
+    {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
+    {"Reset", &QTreeView_Reset, as_QTreeView, 0},
+    {"ResetHorizontalScrollMode", &QAbstractItemView_ResetHorizontalScrollMode, as_QAbstractItemView, 0},
+    {"ResetIndentation", &QTreeView_ResetIndentation, as_QTreeView, 0},
+    {"ResetVerticalScrollMode", &QAbstractItemView_ResetVerticalScrollMode, as_QAbstractItemView, 0},
+    {"Resize", &QWidget_Resize, as_QWidget, 2},
+    {"Resize2", &QWidget_Resize2, as_QWidget, 1},
+    {"ResizeColumnToContents", &QTreeView_ResizeColumnToContents, as_QTreeView, 1},
+    {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
+    {"RootIndex", &QAbstractItemView_RootIndex, as_QAbstractItemView, 0},
+    {"RootIsDecorated", &QTreeView_RootIsDecorated, as_QTreeView, 0},
+    {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
+    {"Screen", &QWidget_Screen, as_QWidget, 0},
+    {"Scroll", &QWidget_Scroll, as_QWidget, 2},
+    {"Scroll2", &QWidget_Scroll2, as_QWidget, 3},
+    {"ScrollBarWidgets", &QAbstractScrollArea_ScrollBarWidgets, as_QAbstractScrollArea, 1},
+    {"ScrollTo", &QTreeView_ScrollTo, as_QTreeView, 2},
+    {"ScrollToBottom", &QAbstractItemView_ScrollToBottom, as_QAbstractItemView, 0},
+    {"ScrollToTop", &QAbstractItemView_ScrollToTop, as_QAbstractItemView, 0},
+    {"SelectAll", &QTreeView_SelectAll, as_QTreeView, 0},
+    {"SelectionBehavior", &QAbstractItemView_SelectionBehavior, as_QAbstractItemView, 0},
+    {"SelectionMode", &QAbstractItemView_SelectionMode, as_QAbstractItemView, 0},
+    {"SelectionModel", &QAbstractItemView_SelectionModel, as_QAbstractItemView, 0},
+    {"SetAcceptDrops", &QWidget_SetAcceptDrops, as_QWidget, 1},
+    {"SetAccessibleDescription", &QWidget_SetAccessibleDescription, as_QWidget, 1},
+    {"SetAccessibleName", &QWidget_SetAccessibleName, as_QWidget, 1},
+    {"SetAllColumnsShowFocus", &QTreeView_SetAllColumnsShowFocus, as_QTreeView, 1},
+    {"SetAlternatingRowColors", &QAbstractItemView_SetAlternatingRowColors, as_QAbstractItemView, 1},
+    {"SetAnimated", &QTreeView_SetAnimated, as_QTreeView, 1},
+    {"SetAttribute", &QWidget_SetAttribute, as_QWidget, 2},
+    {"SetAutoExpandDelay", &QTreeView_SetAutoExpandDelay, as_QTreeView, 1},
+    {"SetAutoFillBackground", &QWidget_SetAutoFillBackground, as_QWidget, 1},
+    {"SetAutoScroll", &QAbstractItemView_SetAutoScroll, as_QAbstractItemView, 1},
+    {"SetAutoScrollMargin", &QAbstractItemView_SetAutoScrollMargin, as_QAbstractItemView, 1},
+    {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
+    {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
+    {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
+    {"SetColumnHidden", &QTreeView_SetColumnHidden, as_QTreeView, 2},
+    {"SetColumnWidth", &QTreeView_SetColumnWidth, as_QTreeView, 2},
+    {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
+    {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
+    {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
+    {"SetCornerWidget", &QAbstractScrollArea_SetCornerWidget, as_QAbstractScrollArea, 1},
+    {"SetCurrentIndex", &QAbstractItemView_SetCurrentIndex, as_QAbstractItemView, 1},
+    {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
+    {"SetDefaultDropAction", &QAbstractItemView_SetDefaultDropAction, as_QAbstractItemView, 1},
+    {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
+    {"SetDragDropMode", &QAbstractItemView_SetDragDropMode, as_QAbstractItemView, 1},
+    {"SetDragDropOverwriteMode", &QAbstractItemView_SetDragDropOverwriteMode, as_QAbstractItemView, 1},
+    {"SetDragEnabled", &QAbstractItemView_SetDragEnabled, as_QAbstractItemView, 1},
+    {"SetDropIndicatorShown", &QAbstractItemView_SetDropIndicatorShown, as_QAbstractItemView, 1},
+    {"SetEditTriggers", &QAbstractItemView_SetEditTriggers, as_QAbstractItemView, 1},
+    {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
+    {"SetExpanded", &QTreeView_SetExpanded, as_QTreeView, 2},
+    {"SetExpandsOnDoubleClick", &QTreeView_SetExpandsOnDoubleClick, as_QTreeView, 1},
+    {"SetFirstColumnSpanned", &QTreeView_SetFirstColumnSpanned, as_QTreeView, 3},
+    {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
+    {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
+    {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
+    {"SetFixedWidth", &QWidget_SetFixedWidth, as_QWidget, 1},
+    {"SetFocus", &QWidget_SetFocus, as_QWidget, 0},
+    {"SetFocus2", &QWidget_SetFocus2, as_QWidget, 1},
+    {"SetFocusPolicy", &QWidget_SetFocusPolicy, as_QWidget, 1},
+    {"SetFocusProxy", &QWidget_SetFocusProxy, as_QWidget, 1},
+    {"SetFont", &QWidget_SetFont, as_QWidget, 1},
+    {"SetForegroundRole", &QWidget_SetForegroundRole, as_QWidget, 1},
+    {"SetFrameRect", &QFrame_SetFrameRect, as_QFrame, 1},
+    {"SetFrameShadow", &QFrame_SetFrameShadow, as_QFrame, 1},
+    {"SetFrameShape", &QFrame_SetFrameShape, as_QFrame, 1},
+    {"SetFrameStyle", &QFrame_SetFrameStyle, as_QFrame, 1},
+    {"SetGeometry", &QWidget_SetGeometry, as_QWidget, 4},
+    {"SetGeometry2", &QWidget_SetGeometry2, as_QWidget, 1},
+    {"SetGraphicsEffect", &QWidget_SetGraphicsEffect, as_QWidget, 1},
+    {"SetHeader", &QTreeView_SetHeader, as_QTreeView, 1},
+    {"SetHeaderHidden", &QTreeView_SetHeaderHidden, as_QTreeView, 1},
+    {"SetHidden", &QWidget_SetHidden, as_QWidget, 1},
+    {"SetHorizontalScrollBar", &QAbstractScrollArea_SetHorizontalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollBarPolicy", &QAbstractScrollArea_SetHorizontalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetHorizontalScrollMode", &QAbstractItemView_SetHorizontalScrollMode, as_QAbstractItemView, 1},
+    {"SetIconSize", &QAbstractItemView_SetIconSize, as_QAbstractItemView, 1},
+    {"SetIndentation", &QTreeView_SetIndentation, as_QTreeView, 1},
+    {"SetIndexWidget", &QAbstractItemView_SetIndexWidget, as_QAbstractItemView, 2},
+    {"SetInputMethodHints", &QWidget_SetInputMethodHints, as_QWidget, 1},
+    {"SetItemDelegate", &QAbstractItemView_SetItemDelegate, as_QAbstractItemView, 1},
+    {"SetItemDelegateForColumn", &QAbstractItemView_SetItemDelegateForColumn, as_QAbstractItemView, 2},
+    {"SetItemDelegateForRow", &QAbstractItemView_SetItemDelegateForRow, as_QAbstractItemView, 2},
+    {"SetItemsExpandable", &QTreeView_SetItemsExpandable, as_QTreeView, 1},
+    {"SetLayoutDirection", &QWidget_SetLayoutDirection, as_QWidget, 1},
+    {"SetLineWidth", &QFrame_SetLineWidth, as_QFrame, 1},
+    {"SetLocale", &QWidget_SetLocale, as_QWidget, 1},
+    {"SetMask", &QWidget_SetMask, as_QWidget, 1},
+    {"SetMask2", &QWidget_SetMask2, as_QWidget, 1},
+    {"SetMaximumHeight", &QWidget_SetMaximumHeight, as_QWidget, 1},
+    {"SetMaximumSize", &QWidget_SetMaximumSize, as_QWidget, 1},
+    {"SetMaximumSize2", &QWidget_SetMaximumSize2, as_QWidget, 2},
+    {"SetMaximumWidth", &QWidget_SetMaximumWidth, as_QWidget, 1},
+    {"SetMidLineWidth", &QFrame_SetMidLineWidth, as_QFrame, 1},
+    {"SetMinimumHeight", &QWidget_SetMinimumHeight, as_QWidget, 1},
+    {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
+    {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
+    {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
+    {"SetModel", &QTreeView_SetModel, as_QTreeView, 1},
+    {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
+    {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
+    {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
+    {"SetRootIndex", &QTreeView_SetRootIndex, as_QTreeView, 1},
+    {"SetRootIsDecorated", &QTreeView_SetRootIsDecorated, as_QTreeView, 1},
+    {"SetRowHidden", &QTreeView_SetRowHidden, as_QTreeView, 3},
+    {"SetSelectionBehavior", &QAbstractItemView_SetSelectionBehavior, as_QAbstractItemView, 1},
+    {"SetSelectionMode", &QAbstractItemView_SetSelectionMode, as_QAbstractItemView, 1},
+    {"SetSelectionModel", &QTreeView_SetSelectionModel, as_QTreeView, 1},
+    {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
+    {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
+    {"SetSizeAdjustPolicy", &QAbstractScrollArea_SetSizeAdjustPolicy, as_QAbstractScrollArea, 1},
+    {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
+    {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
+    {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
+    {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
+    {"SetSortingEnabled", &QTreeView_SetSortingEnabled, as_QTreeView, 1},
+    {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
+    {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
+    {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
+    {"SetTabKeyNavigation", &QAbstractItemView_SetTabKeyNavigation, as_QAbstractItemView, 1},
+    {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
+    {"SetTextElideMode", &QAbstractItemView_SetTextElideMode, as_QAbstractItemView, 1},
+    {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
+    {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
+    {"SetTreePosition", &QTreeView_SetTreePosition, as_QTreeView, 1},
+    {"SetUniformRowHeights", &QTreeView_SetUniformRowHeights, as_QTreeView, 1},
+    {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
+    {"SetVerticalScrollBar", &QAbstractScrollArea_SetVerticalScrollBar, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollBarPolicy", &QAbstractScrollArea_SetVerticalScrollBarPolicy, as_QAbstractScrollArea, 1},
+    {"SetVerticalScrollMode", &QAbstractItemView_SetVerticalScrollMode, as_QAbstractItemView, 1},
+    {"SetViewport", &QAbstractScrollArea_SetViewport, as_QAbstractScrollArea, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
+    {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
+    {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
+    {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
+    {"SetWindowFlags", &QWidget_SetWindowFlags, as_QWidget, 1},
+    {"SetWindowIcon", &QWidget_SetWindowIcon, as_QWidget, 1},
+    {"SetWindowIconText", &QWidget_SetWindowIconText, as_QWidget, 1},
+    {"SetWindowModality", &QWidget_SetWindowModality, as_QWidget, 1},
+    {"SetWindowModified", &QWidget_SetWindowModified, as_QWidget, 1},
+    {"SetWindowOpacity", &QWidget_SetWindowOpacity, as_QWidget, 1},
+    {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
+    {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
+    {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
+    {"SetWordWrap", &QTreeView_SetWordWrap, as_QTreeView, 1},
+    {"SetupViewport", &QAbstractScrollArea_SetupViewport, as_QAbstractScrollArea, 1},
+    {"Show", &QWidget_Show, as_QWidget, 0},
+    {"ShowColumn", &QTreeView_ShowColumn, as_QTreeView, 1},
+    {"ShowDropIndicator", &QAbstractItemView_ShowDropIndicator, as_QAbstractItemView, 0},
+    {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
+    {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
+    {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
+    {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
+    {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
+    {"Size", &QWidget_Size, as_QWidget, 0},
+    {"SizeAdjustPolicy", &QAbstractScrollArea_SizeAdjustPolicy, as_QAbstractScrollArea, 0},
+    {"SizeHint", &QAbstractScrollArea_SizeHint, as_QAbstractScrollArea, 0},
+    {"SizeHintForIndex", &QAbstractItemView_SizeHintForIndex, as_QAbstractItemView, 1},
+    {"SizeHintForRow", &QAbstractItemView_SizeHintForRow, as_QAbstractItemView, 1},
+    {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
+    {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
+    {"SortByColumn", &QTreeView_SortByColumn, as_QTreeView, 1},
+    {"SortByColumn2", &QTreeView_SortByColumn2, as_QTreeView, 2},
+    {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
+    {"StartTimer", &QObject_StartTimer, as_QObject, 2},
+    {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
+    {"Style", &QWidget_Style, as_QWidget, 0},
+    {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
+    {"TabKeyNavigation", &QAbstractItemView_TabKeyNavigation, as_QAbstractItemView, 0},
+    {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
+    {"TextElideMode", &QAbstractItemView_TextElideMode, as_QAbstractItemView, 0},
+    {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
+    {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
+    {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
+    {"TreePosition", &QTreeView_TreePosition, as_QTreeView, 0},
+    {"UnderMouse", &QWidget_UnderMouse, as_QWidget, 0},
+    {"UngrabGesture", &QWidget_UngrabGesture, as_QWidget, 1},
+    {"UniformRowHeights", &QTreeView_UniformRowHeights, as_QTreeView, 0},
+    {"UnsetCursor", &QWidget_UnsetCursor, as_QWidget, 0},
+    {"UnsetLayoutDirection", &QWidget_UnsetLayoutDirection, as_QWidget, 0},
+    {"UnsetLocale", &QWidget_UnsetLocale, as_QWidget, 0},
+    {"Update", &QAbstractItemView_Update, as_QAbstractItemView, 1},
+    {"Update2", &QWidget_Update2, as_QWidget, 4},
+    {"Update3", &QWidget_Update3, as_QWidget, 1},
+    {"Update4", &QWidget_Update4, as_QWidget, 1},
+    {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
+    {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
+    {"VerticalScrollBar", &QAbstractScrollArea_VerticalScrollBar, as_QAbstractScrollArea, 0},
+    {"VerticalScrollBarPolicy", &QAbstractScrollArea_VerticalScrollBarPolicy, as_QAbstractScrollArea, 0},
+    {"VerticalScrollMode", &QAbstractItemView_VerticalScrollMode, as_QAbstractItemView, 0},
+    {"Viewport", &QAbstractScrollArea_Viewport, as_QAbstractScrollArea, 0},
+    {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
+    {"VisualRect", &QTreeView_VisualRect, as_QTreeView, 1},
+    {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
+    {"Width", &QWidget_Width, as_QWidget, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QTreeView_to_QPaintDevice, 0},
+    {"Window", &QWidget_Window, as_QWidget, 0},
+    {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
+    {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
+    {"WindowHandle", &QWidget_WindowHandle, as_QWidget, 0},
+    {"WindowIcon", &QWidget_WindowIcon, as_QWidget, 0},
+    {"WindowIconText", &QWidget_WindowIconText, as_QWidget, 0},
+    {"WindowModality", &QWidget_WindowModality, as_QWidget, 0},
+    {"WindowOpacity", &QWidget_WindowOpacity, as_QWidget, 0},
+    {"WindowRole", &QWidget_WindowRole, as_QWidget, 0},
+    {"WindowState", &QWidget_WindowState, as_QWidget, 0},
+    {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
+    {"WindowType", &QWidget_WindowType, as_QWidget, 0},
+    {"WordWrap", &QTreeView_WordWrap, as_QTreeView, 0},
+    {"X", &QWidget_X, as_QWidget, 0},
+    {"Y", &QWidget_Y, as_QWidget, 0},
+};
+extern const GeneratedClass kClass_QTreeView = {"widgets.QTreeView", kMembers_QTreeView, 434, ReceiverKind::Object};
+
+// ---- QUndoCommand
+nlohmann::json new_QUndoCommand(GeneratedCall& c) {
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json new_QUndoCommand2(GeneratedCall& c) {
+  const auto a0 = readText(c.arg(0), "text");
+  const auto a1 = readItem<QUndoCommand, QUndoCommand>(c.arg(1), c, true, "parent");
+  return answerNewItem<QUndoCommand>(new TrackedQUndoCommand(a0, a1), c.table, "widgets.QUndoCommand");
+}
+nlohmann::json QUndoCommand_Undo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->undo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Redo(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  self->redo();
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Text(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->text());
+}
+nlohmann::json QUndoCommand_ActionText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return answerText(self->actionText());
+}
+nlohmann::json QUndoCommand_SetText(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "text", TextBound::RichText);
+  self->setText(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_IsObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->isObsolete());
+}
+nlohmann::json QUndoCommand_SetObsolete(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readBool(c.arg(0), "obsolete");
+  self->setObsolete(a0);
+  return nullptr;
+}
+nlohmann::json QUndoCommand_Id(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->id());
+}
+nlohmann::json QUndoCommand_MergeWith(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readItem<QUndoCommand, QUndoCommand>(c.arg(0), c, false, "other");
+  return nlohmann::json(self->mergeWith(a0));
+}
+nlohmann::json QUndoCommand_ChildCount(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  return nlohmann::json(self->childCount());
+}
+nlohmann::json QUndoCommand_Child(GeneratedCall& c) {
+  auto* self = static_cast<QUndoCommand*>(c.self);
+  const auto a0 = readInt<int>(c.arg(0), "index");
+  return answerItem<QUndoCommand>(self->child(a0), c.table, "widgets.QUndoCommand");
+}
+void* as_QUndoCommand_to_QUndoCommand(void* receiver) {
+  return static_cast<QUndoCommand*>(static_cast<QUndoCommand*>(receiver));
+}
+const GeneratedMember kMembers_QUndoCommand[] = {
+    {"ActionText", &QUndoCommand_ActionText, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Child", &QUndoCommand_Child, as_QUndoCommand_to_QUndoCommand, 1},
+    {"ChildCount", &QUndoCommand_ChildCount, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Id", &QUndoCommand_Id, as_QUndoCommand_to_QUndoCommand, 0},
+    {"IsObsolete", &QUndoCommand_IsObsolete, as_QUndoCommand_to_QUndoCommand, 0},
+    {"MergeWith", &QUndoCommand_MergeWith, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Redo", &QUndoCommand_Redo, as_QUndoCommand_to_QUndoCommand, 0},
+    {"SetObsolete", &QUndoCommand_SetObsolete, as_QUndoCommand_to_QUndoCommand, 1},
+    {"SetText", &QUndoCommand_SetText, as_QUndoCommand_to_QUndoCommand, 1},
+    {"Text", &QUndoCommand_Text, as_QUndoCommand_to_QUndoCommand, 0},
+    {"Undo", &QUndoCommand_Undo, as_QUndoCommand_to_QUndoCommand, 0},
+};
+extern const GeneratedClass kClass_QUndoCommand = {"widgets.QUndoCommand", kMembers_QUndoCommand, 11, ReceiverKind::Item};
+
+// ---- QWizardPage
+void* as_QWizardPage(void* receiver) {
+  return static_cast<QWizardPage*>(static_cast<QObject*>(receiver));
+}
+nlohmann::json new_QWizardPage(GeneratedCall& c) {
+  const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", true, "parent");
+  return answerNewObject(new QWizardPage(a0), c.table, "widgets.QWizardPage");
+}
+nlohmann::json QWizardPage_SetTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "title", TextBound::RichText);
+  self->setTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Title(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->title());
+}
+nlohmann::json QWizardPage_SetSubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBoundedText(c.arg(0), "subTitle", TextBound::RichText);
+  self->setSubTitle(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_SubTitle(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return answerText(self->subTitle());
+}
+nlohmann::json QWizardPage_SetPixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum9, 4);
+  const auto& a1 = readValue<QPixmap>(c.arg(1), c, "gui.QPixmap", "pixmap");
+  self->setPixmap(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_Pixmap(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardPixmap>(c.arg(0), "which", kEnum9, 4);
+  return answerValue<QPixmap>(self->pixmap(a0), c.table, "gui.QPixmap");
+}
+nlohmann::json QWizardPage_SetFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "finalPage");
+  self->setFinalPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsFinalPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isFinalPage());
+}
+nlohmann::json QWizardPage_SetCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readBool(c.arg(0), "commitPage");
+  self->setCommitPage(a0);
+  return nullptr;
+}
+nlohmann::json QWizardPage_IsCommitPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isCommitPage());
+}
+nlohmann::json QWizardPage_SetButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  const auto a1 = readText(c.arg(1), "text");
+  self->setButtonText(a0, a1);
+  return nullptr;
+}
+nlohmann::json QWizardPage_ButtonText(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  const auto a0 = readEnum<QWizard::WizardButton>(c.arg(0), "which", kEnum21, 11);
+  return answerText(self->buttonText(a0));
+}
+nlohmann::json QWizardPage_InitializePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->initializePage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_CleanupPage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  self->cleanupPage();
+  return nullptr;
+}
+nlohmann::json QWizardPage_ValidatePage(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->validatePage());
+}
+nlohmann::json QWizardPage_IsComplete(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->isComplete());
+}
+nlohmann::json QWizardPage_NextId(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  return nlohmann::json(self->nextId());
+}
+nlohmann::json QWizardPage_ConnectCompleteChanged(GeneratedCall& c) {
+  auto* self = static_cast<QWizardPage*>(c.self);
+  ObjectTable* table = &c.table;
+  return connectSignal(c, [self, table](SignalForwarder deliver) {
+    return QObject::connect(self, &QWizardPage::completeChanged, self, [deliver, table, self]() {
+      [[maybe_unused]] auto& t = *table;
+      deliverSignal(deliver, t, self, [&] { return nlohmann::json::array({}); });
+    });
+  });
+}
+void* as_QWizardPage_to_QPaintDevice(void* receiver) {
+  return static_cast<QPaintDevice*>(static_cast<QWizardPage*>(static_cast<QObject*>(receiver)));
+}
+const GeneratedMember kMembers_QWizardPage[] = {
+    {"AcceptDrops", &QWidget_AcceptDrops, as_QWidget, 0},
+    {"AccessibleDescription", &QWidget_AccessibleDescription, as_QWidget, 0},
+    {"AccessibleName", &QWidget_AccessibleName, as_QWidget, 0},
+    {"Actions", &QWidget_Actions, as_QWidget, 0},
+    {"ActivateWindow", &QWidget_ActivateWindow, as_QWidget, 0},
+    {"AddAction", &QWidget_AddAction, as_QWidget, 1},
+    {"AddActions", &QWidget_AddActions, as_QWidget, 1},
+    {"AdjustSize", &QWidget_AdjustSize, as_QWidget, 0},
+    {"AutoFillBackground", &QWidget_AutoFillBackground, as_QWidget, 0},
+    {"BackgroundRole", &QWidget_BackgroundRole, as_QWidget, 0},
+    {"BaseSize", &QWidget_BaseSize, as_QWidget, 0},
+    {"BlockSignals", &QObject_BlockSignals, as_QObject, 1},
+    {"ButtonText", &QWizardPage_ButtonText, as_QWizardPage, 1},
+    {"ChildAt", &QWidget_ChildAt, as_QWidget, 2},
+    {"ChildAt2", &QWidget_ChildAt2, as_QWidget, 1},
+    {"Children", &QObject_Children, as_QObject, 0},
+    {"ChildrenRect", &QWidget_ChildrenRect, as_QWidget, 0},
+    {"ChildrenRegion", &QWidget_ChildrenRegion, as_QWidget, 0},
+    {"CleanupPage", &QWizardPage_CleanupPage, as_QWizardPage, 0},
+    {"ClearFocus", &QWidget_ClearFocus, as_QWidget, 0},
+    {"ClearMask", &QWidget_ClearMask, as_QWidget, 0},
+    {"Close", &QWidget_Close, as_QWidget, 0},
+    {"ColorCount", &QPaintDevice_ColorCount, as_QWizardPage_to_QPaintDevice, 0},
+    {"ConnectCompleteChanged", &QWizardPage_ConnectCompleteChanged, as_QWizardPage, 1},
+    {"ConnectCustomContextMenuRequested", &QWidget_ConnectCustomContextMenuRequested, as_QWidget, 1},
+    {"ConnectDestroyed", &QObject_ConnectDestroyed, as_QObject, 1},
+    {"ConnectObjectNameChanged", &QObject_ConnectObjectNameChanged, as_QObject, 1},
     {"ConnectWindowIconChanged", &QWidget_ConnectWindowIconChanged, as_QWidget, 1},
     {"ConnectWindowIconTextChanged", &QWidget_ConnectWindowIconTextChanged, as_QWidget, 1},
     {"ConnectWindowTitleChanged", &QWidget_ConnectWindowTitleChanged, as_QWidget, 1},
@@ -8702,31 +9986,20 @@ const GeneratedMember kMembers_QWizard[] = {
     {"ContentsRect", &QWidget_ContentsRect, as_QWidget, 0},
     {"ContextMenuPolicy", &QWidget_ContextMenuPolicy, as_QWidget, 0},
     {"CreateWinId", &QWidget_CreateWinId, as_QWidget, 0},
-    {"CurrentId", &QWizard_CurrentId, as_QWizard, 0},
-    {"CurrentPage", &QWizard_CurrentPage, as_QWizard, 0},
     {"Cursor", &QWidget_Cursor, as_QWidget, 0},
     {"DeleteLater", &QObject_DeleteLater, as_QObject, 0},
-    {"Depth", &QPaintDevice_Depth, as_QWizard_to_QPaintDevice, 0},
+    {"Depth", &QPaintDevice_Depth, as_QWizardPage_to_QPaintDevice, 0},
     {"DevType", &QWidget_DevType, as_QWidget, 0},
-    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizard_to_QPaintDevice, 0},
-    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizard_to_QPaintDevice, 0},
-    {"DisconnectAccepted", &disconnectSignal, nullptr, 0},
-    {"DisconnectCurrentIdChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectCustomButtonClicked", &disconnectSignal, nullptr, 0},
+    {"DevicePixelRatio", &QPaintDevice_DevicePixelRatio, as_QWizardPage_to_QPaintDevice, 0},
+    {"DevicePixelRatioF", &QPaintDevice_DevicePixelRatioF, as_QWizardPage_to_QPaintDevice, 0},
+    {"DisconnectCompleteChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectCustomContextMenuRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectDestroyed", &disconnectSignal, nullptr, 0},
-    {"DisconnectFinished", &disconnectSignal, nullptr, 0},
-    {"DisconnectHelpRequested", &disconnectSignal, nullptr, 0},
     {"DisconnectObjectNameChanged", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageAdded", &disconnectSignal, nullptr, 0},
-    {"DisconnectPageRemoved", &disconnectSignal, nullptr, 0},
-    {"DisconnectRejected", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowIconTextChanged", &disconnectSignal, nullptr, 0},
     {"DisconnectWindowTitleChanged", &disconnectSignal, nullptr, 0},
     {"EnsurePolished", &QWidget_EnsurePolished, as_QWidget, 0},
-    {"Extension", &QDialog_Extension, as_QDialog, 0},
-    {"Field", &QWizard_Field, as_QWizard, 1},
     {"FocusPolicy", &QWidget_FocusPolicy, as_QWidget, 0},
     {"FocusProxy", &QWidget_FocusProxy, as_QWidget, 0},
     {"FocusWidget", &QWidget_FocusWidget, as_QWidget, 0},
@@ -8746,11 +10019,11 @@ const GeneratedMember kMembers_QWizard[] = {
     {"HasHeightForWidth", &QWidget_HasHeightForWidth, as_QWidget, 0},
     {"HasMouseTracking", &QWidget_HasMouseTracking, as_QWidget, 0},
     {"HasTabletTracking", &QWidget_HasTabletTracking, as_QWidget, 0},
-    {"HasVisitedPage", &QWizard_HasVisitedPage, as_QWizard, 1},
     {"Height", &QWidget_Height, as_QWidget, 0},
     {"HeightForWidth", &QWidget_HeightForWidth, as_QWidget, 1},
-    {"HeightMM", &QPaintDevice_HeightMM, as_QWizard_to_QPaintDevice, 0},
+    {"HeightMM", &QPaintDevice_HeightMM, as_QWizardPage_to_QPaintDevice, 0},
     {"Hide", &QWidget_Hide, as_QWidget, 0},
+    {"InitializePage", &QWizardPage_InitializePage, as_QWizardPage, 0},
     {"InputMethodHints", &QWidget_InputMethodHints, as_QWidget, 0},
     {"InputMethodQuery", &QWidget_InputMethodQuery, as_QWidget, 1},
     {"InsertAction", &QWidget_InsertAction, as_QWidget, 2},
@@ -8759,9 +10032,12 @@ const GeneratedMember kMembers_QWizard[] = {
     {"InternalWinId", &QWidget_InternalWinId, as_QWidget, 0},
     {"IsActiveWindow", &QWidget_IsActiveWindow, as_QWidget, 0},
     {"IsAncestorOf", &QWidget_IsAncestorOf, as_QWidget, 1},
+    {"IsCommitPage", &QWizardPage_IsCommitPage, as_QWizardPage, 0},
+    {"IsComplete", &QWizardPage_IsComplete, as_QWizardPage, 0},
     {"IsEnabled", &QWidget_IsEnabled, as_QWidget, 0},
     {"IsEnabledTo", &QWidget_IsEnabledTo, as_QWidget, 1},
     {"IsEnabledToTLW", &QWidget_IsEnabledToTLW, as_QWidget, 0},
+    {"IsFinalPage", &QWizardPage_IsFinalPage, as_QWizardPage, 0},
     {"IsFullScreen", &QWidget_IsFullScreen, as_QWidget, 0},
     {"IsHidden", &QWidget_IsHidden, as_QWidget, 0},
     {"IsLeftToRight", &QWidget_IsLeftToRight, as_QWidget, 0},
@@ -8769,7 +10045,6 @@ const GeneratedMember kMembers_QWizard[] = {
     {"IsMinimized", &QWidget_IsMinimized, as_QWidget, 0},
     {"IsModal", &QWidget_IsModal, as_QWidget, 0},
     {"IsRightToLeft", &QWidget_IsRightToLeft, as_QWidget, 0},
-    {"IsSizeGripEnabled", &QDialog_IsSizeGripEnabled, as_QDialog, 0},
     {"IsTopLevel", &QWidget_IsTopLevel, as_QWidget, 0},
     {"IsVisible", &QWidget_IsVisible, as_QWidget, 0},
     {"IsVisibleTo", &QWidget_IsVisibleTo, as_QWidget, 1},
@@ -8781,8 +10056,8 @@ const GeneratedMember kMembers_QWizard[] = {
     {"Layout", &QWidget_Layout, as_QWidget, 0},
     {"LayoutDirection", &QWidget_LayoutDirection, as_QWidget, 0},
     {"Locale", &QWidget_Locale, as_QWidget, 0},
-    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizard_to_QPaintDevice, 0},
-    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizard_to_QPaintDevice, 0},
+    {"LogicalDpiX", &QPaintDevice_LogicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
+    {"LogicalDpiY", &QPaintDevice_LogicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
     {"Lower", &QWidget_Lower, as_QWidget, 0},
     {"MapFrom", &QWidget_MapFrom, as_QWidget, 2},
     {"MapFromGlobal", &QWidget_MapFromGlobal, as_QWidget, 1},
@@ -8796,50 +10071,40 @@ const GeneratedMember kMembers_QWizard[] = {
     {"MaximumWidth", &QWidget_MaximumWidth, as_QWidget, 0},
     {"MinimumHeight", &QWidget_MinimumHeight, as_QWidget, 0},
     {"MinimumSize", &QWidget_MinimumSize, as_QWidget, 0},
-    {"MinimumSizeHint", &QDialog_MinimumSizeHint, as_QDialog, 0},
+    {"MinimumSizeHint", &QWidget_MinimumSizeHint, as_QWidget, 0},
     {"MinimumWidth", &QWidget_MinimumWidth, as_QWidget, 0},
     {"Move", &QWidget_Move, as_QWidget, 2},
     {"Move2", &QWidget_Move2, as_QWidget, 1},
     {"NativeParentWidget", &QWidget_NativeParentWidget, as_QWidget, 0},
-    {"Next", &QWizard_Next, as_QWizard, 0},
-    {"NextId", &QWizard_NextId, as_QWizard, 0},
+    {"NextId", &QWizardPage_NextId, as_QWizardPage, 0},
     {"NextInFocusChain", &QWidget_NextInFocusChain, as_QWidget, 0},
     {"NormalGeometry", &QWidget_NormalGeometry, as_QWidget, 0},
     {"ObjectName", &QObject_ObjectName, as_QObject, 0},
-    {"Open", &QDialog_Open, as_QDialog, 0},
-    {"Options", &QWizard_Options, as_QWizard, 0},
-    {"Orientation", &QDialog_Orientation, as_QDialog, 0},
     {"OverrideWindowFlags", &QWidget_OverrideWindowFlags, as_QWidget, 1},
     {"OverrideWindowState", &QWidget_OverrideWindowState, as_QWidget, 1},
-    {"Page", &QWizard_Page, as_QWizard, 1},
-    {"PageIds", &QWizard_PageIds, as_QWizard, 0},
-    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizard_to_QPaintDevice, 0},
+    {"PaintingActive", &QPaintDevice_PaintingActive, as_QWizardPage_to_QPaintDevice, 0},
     {"Palette", &QWidget_Palette, as_QWidget, 0},
     {"Parent", &QObject_Parent, as_QObject, 0},
     {"ParentWidget", &QWidget_ParentWidget, as_QWidget, 0},
-    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizard_to_QPaintDevice, 0},
-    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizard_to_QPaintDevice, 0},
-    {"Pixmap", &QWizard_Pixmap, as_QWizard, 1},
+    {"PhysicalDpiX", &QPaintDevice_PhysicalDpiX, as_QWizardPage_to_QPaintDevice, 0},
+    {"PhysicalDpiY", &QPaintDevice_PhysicalDpiY, as_QWizardPage_to_QPaintDevice, 0},
+    {"Pixmap", &QWizardPage_Pixmap, as_QWizardPage, 1},
     {"Pos", &QWidget_Pos, as_QWidget, 0},
     {"PreviousInFocusChain", &QWidget_PreviousInFocusChain, as_QWidget, 0},
     {"Raise", &QWidget_Raise, as_QWidget, 0},
     {"Rect", &QWidget_Rect, as_QWidget, 0},
-    {"Reject", &QDialog_Reject, as_QDialog, 0},
     {"ReleaseKeyboard", &QWidget_ReleaseKeyboard, as_QWidget, 0},
     {"ReleaseMouse", &QWidget_ReleaseMouse, as_QWidget, 0},
     {"ReleaseShortcut", &QWidget_ReleaseShortcut, as_QWidget, 1},
     {"RemoveAction", &QWidget_RemoveAction, as_QWidget, 1},
     {"RemoveEventFilter", &QObject_RemoveEventFilter, as_QObject, 1},
-    {"RemovePage", &QWizard_RemovePage, as_QWizard, 1},
     {"Repaint", &QWidget_Repaint, as_QWidget, 0},
     {"Repaint2", &QWidget_Repaint2, as_QWidget, 4},
     {"Repaint3", &QWidget_Repaint3, as_QWidget, 1},
     {"Repaint4", &QWidget_Repaint4, as_QWidget, 1},
     {"Resize", &QWidget_Resize, as_QWidget, 2},
     {"Resize2", &QWidget_Resize2, as_QWidget, 1},
-    {"Restart", &QWizard_Restart, as_QWizard, 0},
     {"RestoreGeometry", &QWidget_RestoreGeometry, as_QWidget, 1},
-    {"Result", &QDialog_Result, as_QDialog, 0},
     {"SaveGeometry", &QWidget_SaveGeometry, as_QWidget, 0},
     {"Screen", &QWidget_Screen, as_QWidget, 0},
     {"Scroll", &QWidget_Scroll, as_QWidget, 2},
@@ -8852,17 +10117,15 @@ const GeneratedMember kMembers_QWizard[] = {
     {"SetBackgroundRole", &QWidget_SetBackgroundRole, as_QWidget, 1},
     {"SetBaseSize", &QWidget_SetBaseSize, as_QWidget, 1},
     {"SetBaseSize2", &QWidget_SetBaseSize2, as_QWidget, 2},
-    {"SetButton", &QWizard_SetButton, as_QWizard, 2},
-    {"SetButtonLayout", &QWizard_SetButtonLayout, as_QWizard, 1},
-    {"SetButtonText", &QWizard_SetButtonText, as_QWizard, 2},
+    {"SetButtonText", &QWizardPage_SetButtonText, as_QWizardPage, 2},
+    {"SetCommitPage", &QWizardPage_SetCommitPage, as_QWizardPage, 1},
     {"SetContentsMargins", &QWidget_SetContentsMargins, as_QWidget, 4},
     {"SetContentsMargins2", &QWidget_SetContentsMargins2, as_QWidget, 1},
     {"SetContextMenuPolicy", &QWidget_SetContextMenuPolicy, as_QWidget, 1},
     {"SetCursor", &QWidget_SetCursor, as_QWidget, 1},
     {"SetDisabled", &QWidget_SetDisabled, as_QWidget, 1},
     {"SetEnabled", &QWidget_SetEnabled, as_QWidget, 1},
-    {"SetExtension", &QDialog_SetExtension, as_QDialog, 1},
-    {"SetField", &QWizard_SetField, as_QWizard, 2},
+    {"SetFinalPage", &QWizardPage_SetFinalPage, as_QWizardPage, 1},
     {"SetFixedHeight", &QWidget_SetFixedHeight, as_QWidget, 1},
     {"SetFixedSize", &QWidget_SetFixedSize, as_QWidget, 1},
     {"SetFixedSize2", &QWidget_SetFixedSize2, as_QWidget, 2},
@@ -8890,35 +10153,26 @@ const GeneratedMember kMembers_QWizard[] = {
     {"SetMinimumSize", &QWidget_SetMinimumSize, as_QWidget, 1},
     {"SetMinimumSize2", &QWidget_SetMinimumSize2, as_QWidget, 2},
     {"SetMinimumWidth", &QWidget_SetMinimumWidth, as_QWidget, 1},
-    {"SetModal", &QDialog_SetModal, as_QDialog, 1},
     {"SetMouseTracking", &QWidget_SetMouseTracking, as_QWidget, 1},
     {"SetObjectName", &QObject_SetObjectName, as_QObject, 1},
-    {"SetOption", &QWizard_SetOption, as_QWizard, 2},
-    {"SetOptions", &QWizard_SetOptions, as_QWizard, 1},
-    {"SetOrientation", &QDialog_SetOrientation, as_QDialog, 1},
-    {"SetPage", &QWizard_SetPage, as_QWizard, 2},
     {"SetPalette", &QWidget_SetPalette, as_QWidget, 1},
-    {"SetPixmap", &QWizard_SetPixmap, as_QWizard, 2},
-    {"SetResult", &QDialog_SetResult, as_QDialog, 1},
+    {"SetPixmap", &QWizardPage_SetPixmap, as_QWizardPage, 2},
     {"SetShortcutAutoRepeat", &QWidget_SetShortcutAutoRepeat, as_QWidget, 2},
     {"SetShortcutEnabled", &QWidget_SetShortcutEnabled, as_QWidget, 2},
-    {"SetSideWidget", &QWizard_SetSideWidget, as_QWizard, 1},
-    {"SetSizeGripEnabled", &QDialog_SetSizeGripEnabled, as_QDialog, 1},
     {"SetSizeIncrement", &QWidget_SetSizeIncrement, as_QWidget, 1},
     {"SetSizeIncrement2", &QWidget_SetSizeIncrement2, as_QWidget, 2},
     {"SetSizePolicy", &QWidget_SetSizePolicy, as_QWidget, 1},
     {"SetSizePolicy2", &QWidget_SetSizePolicy2, as_QWidget, 2},
-    {"SetStartId", &QWizard_SetStartId, as_QWizard, 1},
     {"SetStatusTip", &QWidget_SetStatusTip, as_QWidget, 1},
     {"SetStyle", &QWidget_SetStyle, as_QWidget, 1},
     {"SetStyleSheet", &QWidget_SetStyleSheet, as_QWidget, 1},
-    {"SetSubTitleFormat", &QWizard_SetSubTitleFormat, as_QWizard, 1},
+    {"SetSubTitle", &QWizardPage_SetSubTitle, as_QWizardPage, 1},
     {"SetTabletTracking", &QWidget_SetTabletTracking, as_QWidget, 1},
-    {"SetTitleFormat", &QWizard_SetTitleFormat, as_QWizard, 1},
+    {"SetTitle", &QWizardPage_SetTitle, as_QWizardPage, 1},
     {"SetToolTip", &QWidget_SetToolTip, as_QWidget, 1},
     {"SetToolTipDuration", &QWidget_SetToolTipDuration, as_QWidget, 1},
     {"SetUpdatesEnabled", &QWidget_SetUpdatesEnabled, as_QWidget, 1},
-    {"SetVisible", &QWizard_SetVisible, as_QWizard, 1},
+    {"SetVisible", &QWidget_SetVisible, as_QWidget, 1},
     {"SetWhatsThis", &QWidget_SetWhatsThis, as_QWidget, 1},
     {"SetWindowFilePath", &QWidget_SetWindowFilePath, as_QWidget, 1},
     {"SetWindowFlag", &QWidget_SetWindowFlag, as_QWidget, 2},
@@ -8931,29 +10185,24 @@ const GeneratedMember kMembers_QWizard[] = {
     {"SetWindowRole", &QWidget_SetWindowRole, as_QWidget, 1},
     {"SetWindowState", &QWidget_SetWindowState, as_QWidget, 1},
     {"SetWindowTitle", &QWidget_SetWindowTitle, as_QWidget, 1},
-    {"SetWizardStyle", &QWizard_SetWizardStyle, as_QWizard, 1},
     {"Show", &QWidget_Show, as_QWidget, 0},
-    {"ShowExtension", &QDialog_ShowExtension, as_QDialog, 1},
     {"ShowFullScreen", &QWidget_ShowFullScreen, as_QWidget, 0},
     {"ShowMaximized", &QWidget_ShowMaximized, as_QWidget, 0},
     {"ShowMinimized", &QWidget_ShowMinimized, as_QWidget, 0},
     {"ShowNormal", &QWidget_ShowNormal, as_QWidget, 0},
-    {"SideWidget", &QWizard_SideWidget, as_QWizard, 0},
     {"SignalsBlocked", &QObject_SignalsBlocked, as_QObject, 0},
     {"Size", &QWidget_Size, as_QWidget, 0},
-    {"SizeHint", &QWizard_SizeHint, as_QWizard, 0},
+    {"SizeHint", &QWidget_SizeHint, as_QWidget, 0},
     {"SizeIncrement", &QWidget_SizeIncrement, as_QWidget, 0},
     {"SizePolicy", &QWidget_SizePolicy, as_QWidget, 0},
     {"StackUnder", &QWidget_StackUnder, as_QWidget, 1},
-    {"StartId", &QWizard_StartId, as_QWizard, 0},
     {"StartTimer", &QObject_StartTimer, as_QObject, 2},
     {"StatusTip", &QWidget_StatusTip, as_QWidget, 0},
     {"Style", &QWidget_Style, as_QWidget, 0},
     {"StyleSheet", &QWidget_StyleSheet, as_QWidget, 0},
-    {"SubTitleFormat", &QWizard_SubTitleFormat, as_QWizard, 0},
+    {"SubTitle", &QWizardPage_SubTitle, as_QWizardPage, 0},
     {"TestAttribute", &QWidget_TestAttribute, as_QWidget, 1},
-    {"TestOption", &QWizard_TestOption, as_QWizard, 1},
-    {"TitleFormat", &QWizard_TitleFormat, as_QWizard, 0},
+    {"Title", &QWizardPage_Title, as_QWizardPage, 0},
     {"ToolTip", &QWidget_ToolTip, as_QWidget, 0},
     {"ToolTipDuration", &QWidget_ToolTipDuration, as_QWidget, 0},
     {"TopLevelWidget", &QWidget_TopLevelWidget, as_QWidget, 0},
@@ -8968,13 +10217,11 @@ const GeneratedMember kMembers_QWizard[] = {
     {"Update4", &QWidget_Update4, as_QWidget, 1},
     {"UpdateGeometry", &QWidget_UpdateGeometry, as_QWidget, 0},
     {"UpdatesEnabled", &QWidget_UpdatesEnabled, as_QWidget, 0},
-    {"ValidateCurrentPage", &QWizard_ValidateCurrentPage, as_QWizard, 0},
+    {"ValidatePage", &QWizardPage_ValidatePage, as_QWizardPage, 0},
     {"VisibleRegion", &QWidget_VisibleRegion, as_QWidget, 0},
-    {"VisitedIds", &QWizard_VisitedIds, as_QWizard, 0},
-    {"VisitedPages", &QWizard_VisitedPages, as_QWizard, 0},
     {"WhatsThis", &QWidget_WhatsThis, as_QWidget, 0},
     {"Width", &QWidget_Width, as_QWidget, 0},
-    {"WidthMM", &QPaintDevice_WidthMM, as_QWizard_to_QPaintDevice, 0},
+    {"WidthMM", &QPaintDevice_WidthMM, as_QWizardPage_to_QPaintDevice, 0},
     {"Window", &QWidget_Window, as_QWidget, 0},
     {"WindowFilePath", &QWidget_WindowFilePath, as_QWidget, 0},
     {"WindowFlags", &QWidget_WindowFlags, as_QWidget, 0},
@@ -8987,10 +10234,9 @@ const GeneratedMember kMembers_QWizard[] = {
     {"WindowState", &QWidget_WindowState, as_QWidget, 0},
     {"WindowTitle", &QWidget_WindowTitle, as_QWidget, 0},
     {"WindowType", &QWidget_WindowType, as_QWidget, 0},
-    {"WizardStyle", &QWizard_WizardStyle, as_QWizard, 0},
     {"X", &QWidget_X, as_QWidget, 0},
     {"Y", &QWidget_Y, as_QWidget, 0},
 };
-extern const GeneratedClass kClass_QWizard = {"widgets.QWizard", kMembers_QWizard, 332, ReceiverKind::Object};
+extern const GeneratedClass kClass_QWizardPage = {"widgets.QWizardPage", kMembers_QWizardPage, 284, ReceiverKind::Object};
 
 }  // namespace vorn::uihost::generated

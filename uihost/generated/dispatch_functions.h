@@ -5942,7 +5942,6 @@ nlohmann::json QTextDocument_Find5(GeneratedCall& c);
 nlohmann::json QTextDocument_Find6(GeneratedCall& c);
 nlohmann::json QTextDocument_FrameAt(GeneratedCall& c);
 nlohmann::json QTextDocument_RootFrame(GeneratedCall& c);
-nlohmann::json QTextDocument_Object(GeneratedCall& c);
 nlohmann::json QTextDocument_ObjectForFormat(GeneratedCall& c);
 nlohmann::json QTextDocument_FindBlock(GeneratedCall& c);
 nlohmann::json QTextDocument_FindBlockByNumber(GeneratedCall& c);

@@ -3,8 +3,12 @@
 // dangle once their model or document goes, and the next call on them would
 // read freed memory. The table keeps them in a form Qt keeps up to date (a
 // persistent index, a cursor on the block), and each use sees the current
-// value: an invalid index or block once what they point into is gone, whose
-// members Qt answers safely. GUI thread only.
+// value: an invalid index or block once what they point into is gone. Qt
+// answers the members of an invalid one safely, all but the few that the
+// generated dispatch checks first (tools/qt_api/policy.py,
+// NEEDS_VALID_RECEIVER); the dispatch also checks that such a value given
+// to a model, view or editor points into that one's own model or document.
+// GUI thread only.
 #pragma once
 
 #include <QModelIndex>

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "uihost/operations/argument_checks.h"
 #include "uihost/operations/call_arguments.h"
 #include "uihost/routing/call_message.h"
 #include "uihost/routing/host_value.h"

@@ -58,7 +58,6 @@ class QTextDocument : public QObject {
   QTextCursor find(const QRegularExpression& expr, const QTextCursor& cursor, Enum options) const;
   QTextFrame frameAt(int pos) const;
   QTextFrame rootFrame() const;
-  QTextObject object(int objectIndex) const;
   QTextObject objectForFormat(const QTextFormat& a0) const;
   QTextBlock findBlock(int pos) const;
   QTextBlock findBlockByNumber(int blockNumber) const;
