@@ -60,7 +60,21 @@ NEVER_SENT = re.compile(r"^(core|gui|widgets)\.Q(Core|Gui)?Application_(Exec|Exi
 
 # ---------------------------------------------------------------- the table
 
-def load_table(path):
+def read_held_back(path):
+    """The operations a run does not send, one a line ("widgets.QApplication_Style",
+    "gui.QPolygon.SetPoint" for a class and the classes derived from it, or a
+    bare member name); "#" starts a comment."""
+    held = set()
+    if path:
+        with open(path, encoding="utf-8") as fh:
+            for line in fh:
+                line = line.split("#", 1)[0].strip()
+                if line:
+                    held.add(line)
+    return held
+
+
+def load_table(path, held_back=frozenset()):
     with open(path, encoding="utf-8") as fh:
         table = json.load(fh)
     members = {}
@@ -79,10 +93,20 @@ def load_table(path):
             current = pending.pop()
             subclasses[current].add(wire)
             pending.extend(table[current]["bases"] if current in table else [])
-    return {"classes": table, "members": {w: sorted(m.items()) for w, m in members.items()},
+    ancestors = collections.defaultdict(set)
+    for base, derived in subclasses.items():
+        for d in derived:
+            ancestors[d].add(base)
+
+    def held(wire, name):
+        return name in held_back or any(f"{a}.{name}" in held_back for a in ancestors[wire])
+
+    served = {w: sorted((name, row) for name, row in m.items() if not held(w, name))
+              for w, m in members.items()}
+    return {"classes": table, "members": served,
             "subclasses": {w: sorted(s) for w, s in subclasses.items()},
             "makers": [(w, m) for w, row in table.items() for m in row["made"]
-                       if not NEVER_SENT.match(m[0])]}
+                       if not NEVER_SENT.match(m[0]) and m[0] not in held_back]}
 
 
 # ------------------------------------------------------------ HTTP exchange
@@ -296,6 +320,8 @@ class Session:
         deadline = time.monotonic() + patience
         while True:
             end = self.host.end_text()
+            if end == "exit status 0":
+                raise Failure("ended", end)
             if end is not None:
                 raise Failure("crash", end)
             if time.monotonic() >= deadline:
@@ -535,10 +561,10 @@ class Generator:
         if r < 0.32:
             handle, wire = rng.choice(self.live)
             row = self.t["classes"][wire]
-            destroy = "Destroy" + wire.split(".", 1)[1]
-            if row["receiver"] != "object" and destroy in dict(self.t["members"][wire]):
-                return ["", handle, wire, destroy], ("release", handle)
-            return ["", handle, wire, "DeleteLater"], ("release", handle)
+            served = dict(self.t["members"].get(wire, []))
+            release = "DeleteLater" if row["receiver"] == "object" else "Destroy" + wire.split(".", 1)[1]
+            if release in served:
+                return ["", handle, wire, release], ("release", handle)
         if r < 0.35 and self.released:
             handle, wire = rng.choice(self.released)
         else:
@@ -582,7 +608,11 @@ def host_program(options):
 
 
 def run(options):
-    table = load_table(options.table)
+    held_back = read_held_back(options.held_back)
+    table = load_table(options.table, held_back)
+    if held_back:
+        print(f"toolkit-fuzz: {len(held_back)} operations held back, as {options.held_back} lists",
+              flush=True)
     rng = random.Random(options.seed)
     deadline = time.monotonic() + options.seconds
     counts = collections.Counter()
@@ -613,6 +643,10 @@ def run(options):
             failure = f
         peak = max(peak, session.peak_rss, session.host.rss_kib())
         counts["stuck modal calls"] += session.stuck
+        if failure and failure.kind == "ended":
+            # It closed its last window, or was told to quit: a fresh host goes on.
+            counts["ended"] += 1
+            failure = None
         if failure:
             counts[failure.kind] += 1
             path = save_finding(options.findings, len(findings) + 1, failure, session, options.seed, session_number)
@@ -624,15 +658,17 @@ def run(options):
           f"{counts['crash']} crashes, {counts['hang']} hangs, {counts['dropped']} dropped "
           f"connections, {counts['memory']} over "
           f"{MEMORY_LIMIT_KIB // 1024} MB, {counts['stuck modal calls']} stuck modal calls, "
+          f"{counts['ended']} hosts ended by their last window, "
           f"peak resident set {peak // 1024} MB", flush=True)
     return 1 if findings else 0
 
 
-def replay_records(program, records):
+def replay_records(program, records, sent=None):
     """Sends the messages on a fresh host, handles of answers mapped to the
-    fresh host's. The Failure it met, or None."""
+    fresh host's (what it sent goes to `sent`). The Failure it met, or None."""
     session = Session(program)
     mapping = {}
+    sent = [] if sent is None else sent
 
     def mapped(value):
         if isinstance(value, dict):
@@ -650,7 +686,10 @@ def replay_records(program, records):
             message = parse(record["send"])
             if isinstance(message, list) and len(message) > 1 and isinstance(message[1], int):
                 message[1] = mapping.get(message[1], message[1])
-            answer = session.send(json.dumps(mapped(message), ensure_ascii=False))
+            text = json.dumps(mapped(message), ensure_ascii=False)
+            sent.append({"send": text, "answer": None})
+            answer = session.send(text)
+            sent[-1]["answer"] = session.last.get("answer")
             recorded = parse(record["answer"]) if record.get("answer") else None
             for (old, _), (new, _) in zip(references_in(recorded), references_in(answer)):
                 mapping[old] = new
@@ -703,6 +742,10 @@ def minimize(options):
             else:
                 start += chunk
         chunk //= 2
+    # The shortest sequence as a fresh host numbers its objects.
+    fresh = []
+    replay_records(program, records, fresh)
+    records = fresh or records
     out = re.sub(r"\.json$", "", options.finding) + ".min.json"
     with open(out, "w", encoding="utf-8") as fh:
         json.dump({**finding, "messages": records, "from_start": True}, fh, indent=0)
@@ -722,6 +765,7 @@ def main():
     r.add_argument("--seconds", type=float, default=60)
     r.add_argument("--seed", type=int, default=1)
     r.add_argument("--findings", default=os.path.join(ROOT, "build", "toolkit-findings"))
+    r.add_argument("--held-back", help="a file of operations not to send (see read_held_back)")
     for name in ("replay", "minimize"):
         p = sub.add_parser(name)
         p.add_argument("finding")

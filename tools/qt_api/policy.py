@@ -146,6 +146,22 @@ REFUSED_MEMBERS = {
     ("QTableWidget", "setItemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
     ("QTableWidget", "itemPrototype"): "the host keeps the prototype, so that it follows the items a table makes",
     ("QVariant", "constData"): "raw buffer",
+    ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
+    ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
+    ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",
+}
+
+# Members that Qt serves only in some states of their receiver or values of
+# their arguments, and crashes in the others: (class, member) -> (the C++
+# condition under which the call goes to Qt, the refusal's text). The
+# condition sees the receiver as `self` and the arguments as a0, a1, ...
+MEMBER_PRECONDITIONS = {
+    # QIcon::setIsMask dereferences the private part that detach() has just
+    # dropped when the icon's engine is null (a theme icon that was not found).
+    ("QIcon", "setIsMask"): ("!self->isNull()", "a null icon has no mask"),
+    # QTextCursor::document reads the private part, which a cursor made
+    # without a document does not have.
+    ("QTextCursor", "document"): ("!self->isNull()", "a null cursor has no document"),
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096

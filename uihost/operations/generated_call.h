@@ -92,6 +92,12 @@ double readPixelLength(const nlohmann::json& value, std::string_view what);
 /// Refuses a QSize or QSizeF argument beyond the same bound.
 void refuseLargePixelSize(double width, double height, std::string_view what);
 
+/// Refuses the call with `why` unless `holds`: the receiver's state or an
+/// argument in which Qt's own member would crash.
+inline void refuseUnless(bool holds, const char* why) {
+  if (!holds) throw CallRefused(why);
+}
+
 double readFloat(const nlohmann::json& value, std::string_view what);
 
 /// One of `allowed` (sorted), as the enumeration E.

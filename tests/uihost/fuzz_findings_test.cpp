@@ -1,0 +1,101 @@
+// Calls that the toolkit fuzzer found crashing the host, each on the real
+// host: members that are not served because they tear down or take over
+// what the whole process shares, and members that Qt serves only in some
+// states of their receiver. Each is refused with one line, and the host
+// lives and serves the next call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host_session.h"
+
+namespace vorn::test {
+namespace {
+
+class FuzzFindingsTest : public HostSessionTest {
+ protected:
+  /// Posts `message`; expects the answer null and exactly one new line on
+  /// standard error, which it gives back.
+  std::string expectRefused(const json& message) {
+    const auto before = host->settledErrorLineCount();
+    EXPECT_EQ(call(message), nullptr);
+    host->waitForErrorLine(before, [](const std::string&) { return true; });
+    auto lines = host->settledErrorLinesFrom(before, std::chrono::milliseconds(120));
+    EXPECT_EQ(lines.size(), 1u);
+    if (lines.empty()) return {};
+    EXPECT_EQ(lines[0].rfind("uihost: ", 0), 0u) << lines[0];
+    return lines[0];
+  }
+
+  void expectServing() {
+    EXPECT_NE(objectOf(call(staticCall("core.QCoreApplication_Instance")), "core.QCoreApplication"), 0u);
+  }
+};
+
+TEST_F(FuzzFindingsTest, ProcessWideMembersAreNotServed) {
+  struct Case {
+    json message;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      // Freed Qt's colour maps; the next QColormap_Instance read freed memory.
+      {staticCall("widgets.QColormap_Cleanup"), "colour maps freed under the application"},
+      {staticCall("widgets.QColormap_Initialize"), "colour maps set up a second time"},
+      // Replaced the message handler through which Qt's warnings reach the
+      // program as "uihost: qt: " lines.
+      {staticCall("widgets.QErrorMessage_QtHandler"), "the process's message handler replaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string line = expectRefused(c.message);
+    EXPECT_NE(line.find(c.message[2].get<std::string>()), std::string::npos) << line;
+    expectServing();
+  }
+
+  // The colour maps still work, and Qt's warnings still come through the host.
+  const auto colormap = objectOf(call(staticCall("widgets.QColormap_Instance", {-1})), "widgets.QColormap");
+  EXPECT_GT(call(methodCall(colormap, "widgets.QColormap", "Depth")).get<int>(), 0);
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto first = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  const auto second = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  ASSERT_EQ(call(methodCall(widget, "widgets.QWidget", "SetLayout", {reference(first, "widgets.QVBoxLayout")})),
+            nullptr);
+  const auto before = host->settledErrorLineCount();
+  call(methodCall(widget, "widgets.QWidget", "SetLayout", {reference(second, "widgets.QVBoxLayout")}));
+  const auto warnings = host->settledErrorLinesFrom(before);
+  ASSERT_FALSE(warnings.empty()) << "Qt warns about a second layout";
+  EXPECT_EQ(warnings[0].rfind("uihost: qt: ", 0), 0u) << warnings[0];
+}
+
+TEST_F(FuzzFindingsTest, MembersThatCrashQtInSomeStatesAreRefusedInThem) {
+  // A theme icon that was not found: its engine is null, and Qt's setIsMask
+  // wrote through the private part it had just dropped.
+  const auto missing = objectOf(call(staticCall("gui.QIcon_FromTheme", {"no-such-theme-icon"})), "gui.QIcon");
+  EXPECT_NE(expectRefused(methodCall(missing, "gui.QIcon", "SetIsMask", {false})).find("null icon"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(missing, "gui.QIcon", "IsNull")), true);
+
+  // An icon with a pixmap takes the mask flag as before.
+  const auto pixmap = objectOf(call(staticCall("gui.NewQPixmap3", {16, 16})), "gui.QPixmap");
+  const auto icon = objectOf(call(staticCall("gui.NewQIcon2", {reference(pixmap, "gui.QPixmap")})), "gui.QIcon");
+  EXPECT_EQ(call(methodCall(icon, "gui.QIcon", "SetIsMask", {true})), nullptr);
+  EXPECT_EQ(call(methodCall(icon, "gui.QIcon", "IsMask")), true);
+
+  // A cursor made without a document has no private part to ask.
+  const auto cursor = objectOf(call(staticCall("gui.NewQTextCursor")), "gui.QTextCursor");
+  EXPECT_NE(expectRefused(methodCall(cursor, "gui.QTextCursor", "Document")).find("null cursor"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(cursor, "gui.QTextCursor", "IsNull")), true);
+
+  // A cursor of a document answers its document.
+  const auto document = objectOf(call(staticCall("gui.NewQTextDocument", {nullptr})), "gui.QTextDocument");
+  const auto onDocument = objectOf(
+      call(staticCall("gui.NewQTextCursor2", {reference(document, "gui.QTextDocument")})), "gui.QTextCursor");
+  EXPECT_EQ(objectOf(call(methodCall(onDocument, "gui.QTextCursor", "Document")), "gui.QTextDocument"), document);
+  expectServing();
+}
+
+}  // namespace
+}  // namespace vorn::test
