@@ -103,7 +103,7 @@ def load_table(path, held_back=frozenset()):
 
     served = {w: sorted((name, row) for name, row in m.items() if not held(w, name))
               for w, m in members.items()}
-    return {"classes": table, "members": served,
+    return {"classes": table, "members": served, "held": held,
             "subclasses": {w: sorted(s) for w, s in subclasses.items()},
             "makers": [(w, m) for w, row in table.items() for m in row["made"]
                        if not NEVER_SENT.match(m[0]) and m[0] not in held_back]}
@@ -456,12 +456,14 @@ class Generator:
         self.t, self.rng = table, rng
         self.live = []        # (handle, wire)
         self.released = []    # (handle, wire)
+        self.known_as = collections.defaultdict(set)  # handle: every class it was answered as
 
     # -- the pool
     def learn(self, answer):
         for handle, wire in references_in(answer):
             if wire in self.t["classes"] and (handle, wire) not in self.live:
                 self.live.append((handle, wire))
+                self.known_as[handle].add(wire)
                 if len(self.live) > 400:
                     self.live.pop(self.rng.randrange(len(self.live)))
 
@@ -563,7 +565,8 @@ class Generator:
             row = self.t["classes"][wire]
             served = dict(self.t["members"].get(wire, []))
             release = "DeleteLater" if row["receiver"] == "object" else "Destroy" + wire.split(".", 1)[1]
-            if release in served:
+            if release in served and not any(self.t["held"](known, release)
+                                             for known in self.known_as.get(handle, ())):
                 return ["", handle, wire, release], ("release", handle)
         if r < 0.35 and self.released:
             handle, wire = rng.choice(self.released)
@@ -573,6 +576,9 @@ class Generator:
         if not members:
             return ["", "", "core.QCoreApplication_Instance", ""], ("make", None)
         name, (kinds, _) = rng.choice(members)
+        if any(self.t["held"](known, name) for known in self.known_as.get(handle, ())):
+            # Held back for what the object really is, whatever class this message names.
+            return ["", "", "core.QCoreApplication_Instance", ""], ("make", None)
         if rng.random() < 0.03:
             wire = rng.choice(list(self.t["classes"]))  # the handle under a wrong class
         return ["", handle, wire, name] + self.arguments(kinds), ("call", None)

@@ -97,5 +97,23 @@ TEST_F(FuzzFindingsTest, MembersThatCrashQtInSomeStatesAreRefusedInThem) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, EnumerationValuesThatNameNoSlotOfQtsTablesAreRefused) {
+  // QPalette::Current (4) and All (5) as the current group indexed past the
+  // palette's three groups on the next read of a colour.
+  const auto palette = objectOf(call(staticCall("gui.NewQPalette")), "gui.QPalette");
+  for (int group : {4, 5}) {
+    SCOPED_TRACE(group);
+    EXPECT_NE(expectRefused(methodCall(palette, "gui.QPalette", "SetCurrentColorGroup", {group})).find("colour group"),
+              std::string::npos);
+    EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "CurrentColorGroup")), 0);  // still Active
+    EXPECT_TRUE(call(methodCall(palette, "gui.QPalette", "Dark")).is_object());
+  }
+  // The three groups are taken.
+  for (int group : {1, 2, 0}) {
+    EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "SetCurrentColorGroup", {group})), nullptr);
+    EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "CurrentColorGroup")), group);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -162,6 +162,10 @@ MEMBER_PRECONDITIONS = {
     # QTextCursor::document reads the private part, which a cursor made
     # without a document does not have.
     ("QTextCursor", "document"): ("!self->isNull()", "a null cursor has no document"),
+    # QPalette keeps the current group as an index into its groups' brushes;
+    # Current and All are no group of their own and index past them.
+    ("QPalette", "setCurrentColorGroup"): (
+        "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096

@@ -5652,6 +5652,7 @@ nlohmann::json QPalette_CurrentColorGroup(GeneratedCall& c) {
 nlohmann::json QPalette_SetCurrentColorGroup(GeneratedCall& c) {
   auto* self = static_cast<QPalette*>(c.self);
   const auto a0 = readEnum<QPalette::ColorGroup>(c.arg(0), "cg", kEnum12, 5);
+  refuseUnless(a0 < QPalette::NColorGroups, "the current colour group must be Active, Disabled or Inactive");
   self->setCurrentColorGroup(a0);
   return nullptr;
 }
