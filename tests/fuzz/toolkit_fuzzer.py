@@ -103,7 +103,7 @@ def load_table(path, held_back=frozenset()):
 
     served = {w: sorted((name, row) for name, row in m.items() if not held(w, name))
               for w, m in members.items()}
-    return {"classes": table, "members": served, "held": held,
+    return {"classes": table, "members": served, "held": held, "held_back": set(held_back),
             "subclasses": {w: sorted(s) for w, s in subclasses.items()},
             "makers": [(w, m) for w, row in table.items() for m in row["made"]
                        if not NEVER_SENT.match(m[0]) and m[0] not in held_back]}
@@ -313,6 +313,7 @@ class Session:
         self.pending = []      # (Exchange, record, started)
         self.peak_rss = self.host.rss_kib()
         self.stuck = 0
+        self.last_deep_close = 0.0
 
     def _check_alive(self, patience=0.0):
         """Raises the crash when the host has ended, waiting up to `patience`
@@ -386,6 +387,11 @@ class Session:
         return parse(body) if body is not None else None
 
     def poll_pending(self):
+        if self.pending and time.monotonic() - self.last_deep_close > 1.0:
+            # A modal loop that is not the active modal widget (a file dialog
+            # that is still starting): hide every modal top-level widget.
+            self.last_deep_close = time.monotonic()
+            self.close_modals(deep=True)
         still = []
         for exchange, record in self.pending:
             body = self._finish(exchange, record, 0)
@@ -401,8 +407,14 @@ class Session:
                 still.append((exchange, record))
         self.pending = still
 
-    def close_modals(self):
-        """Hides the active modal widget and popup, as a user closes them."""
+    def close_modals(self, deep=False):
+        """Hides the active modal widget and popup, as a user closes them;
+        `deep`: every modal top-level widget too."""
+        if deep:
+            answer = self._quiet_call('["","","widgets.QApplication_TopLevelWidgets",""]')
+            for handle, wire in list(references_in(answer))[-50:]:
+                if self._quiet_call(json.dumps(["", handle, wire, "IsModal"])) is True:
+                    self._quiet_call(json.dumps(["", handle, wire, "Hide"]))
         for getter in ("widgets.QApplication_ActiveModalWidget", "widgets.QApplication_ActivePopupWidget"):
             for _ in range(4):
                 answer = self._quiet_call(f'["","","{getter}",""]')
@@ -457,10 +469,14 @@ class Generator:
         self.live = []        # (handle, wire)
         self.released = []    # (handle, wire)
         self.known_as = collections.defaultdict(set)  # handle: every class it was answered as
+        self.made = set()     # handles that a constructor answered
+        self.modal_pending = False  # a call waits in a modal loop
 
     # -- the pool
-    def learn(self, answer):
+    def learn(self, answer, made=False):
         for handle, wire in references_in(answer):
+            if made:
+                self.made.add(handle)
             if wire in self.t["classes"] and (handle, wire) not in self.live:
                 self.live.append((handle, wire))
                 self.known_as[handle].add(wire)
@@ -552,6 +568,14 @@ class Generator:
             args.append(self.wrong_value())
         return args
 
+    def may_release(self, handle):
+        """False where the held-back list says "release:only-made" (the
+        program's own objects only) or "release:not-while-modal"."""
+        held = self.t.get("held_back", ())
+        if "release:only-made" in held and handle not in self.made:
+            return False
+        return not ("release:not-while-modal" in held and self.modal_pending)
+
     # -- messages
     def next_message(self):
         """(message, what it does): "make", "release" (with the handle), "call"."""
@@ -565,8 +589,8 @@ class Generator:
             row = self.t["classes"][wire]
             served = dict(self.t["members"].get(wire, []))
             release = "DeleteLater" if row["receiver"] == "object" else "Destroy" + wire.split(".", 1)[1]
-            if release in served and not any(self.t["held"](known, release)
-                                             for known in self.known_as.get(handle, ())):
+            if release in served and self.may_release(handle) and not any(
+                    self.t["held"](known, release) for known in self.known_as.get(handle, ())):
                 return ["", handle, wire, release], ("release", handle)
         if r < 0.35 and self.released:
             handle, wire = rng.choice(self.released)
@@ -576,7 +600,9 @@ class Generator:
         if not members:
             return ["", "", "core.QCoreApplication_Instance", ""], ("make", None)
         name, (kinds, _) = rng.choice(members)
-        if any(self.t["held"](known, name) for known in self.known_as.get(handle, ())):
+        releasing = name == "DeleteLater" or name.startswith("Destroy")
+        if (releasing and not self.may_release(handle)) or any(
+                self.t["held"](known, name) for known in self.known_as.get(handle, ())):
             # Held back for what the object really is, whatever class this message names.
             return ["", "", "core.QCoreApplication_Instance", ""], ("make", None)
         if rng.random() < 0.03:
@@ -636,11 +662,12 @@ def run(options):
             for n in range(SESSION_LENGTH):
                 if time.monotonic() >= deadline:
                     break
+                gen.modal_pending = bool(session.pending)
                 message, (what, handle) = gen.next_message()
                 answer = session.send(json.dumps(message, ensure_ascii=False))
                 sent += 1
                 if answer is not None:
-                    gen.learn(answer)
+                    gen.learn(answer, made=".NewQ" in message[2])
                 if what == "release" and session.last.get("answer") == "null":
                     gen.forget(handle)
                 if n % 25 == 0:

@@ -97,6 +97,42 @@ TEST_F(FuzzFindingsTest, MembersThatCrashQtInSomeStatesAreRefusedInThem) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, MappingBetweenWidgetsTakesOnlyTheReceiverOrAParentOfIt) {
+  // Qt climbs from the receiver to the widget given, and dereferenced null
+  // above the top when that widget was none of its parents.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto child = objectOf(call(staticCall("widgets.NewQPushButton2", {"x", reference(window, "widgets.QWidget")})),
+                              "widgets.QPushButton");
+  const auto stranger = objectOf(call(staticCall("widgets.NewQLabel2", {"y", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(child, "widgets.QPushButton", "Move", {30, 40})), nullptr);
+  const auto point = objectOf(call(staticCall("core.NewQPoint2", {1, 2})), "core.QPoint");
+  for (const std::string member : {"MapTo", "MapFrom"}) {
+    SCOPED_TRACE(member);
+    EXPECT_NE(expectRefused(methodCall(child, "widgets.QPushButton", member,
+                                       {reference(stranger, "widgets.QLabel"), reference(point, "core.QPoint")}))
+                  .find("not the receiver or a parent"),
+              std::string::npos);
+    EXPECT_NE(expectRefused(methodCall(child, "widgets.QPushButton", member, {nullptr, reference(point, "core.QPoint")}))
+                  .find("uihost: "),
+              std::string::npos);
+  }
+  // To its parent and to itself the point maps as before.
+  const auto mapped = objectOf(call(methodCall(child, "widgets.QPushButton", "MapTo",
+                                               {reference(window, "widgets.QWidget"), reference(point, "core.QPoint")})),
+                               "core.QPoint");
+  EXPECT_EQ(call(methodCall(mapped, "core.QPoint", "X")), 31);
+  EXPECT_EQ(call(methodCall(mapped, "core.QPoint", "Y")), 42);
+  const auto back = objectOf(call(methodCall(child, "widgets.QPushButton", "MapFrom",
+                                             {reference(window, "widgets.QWidget"), reference(mapped, "core.QPoint")})),
+                             "core.QPoint");
+  EXPECT_EQ(call(methodCall(back, "core.QPoint", "X")), 1);
+  const auto same = objectOf(call(methodCall(child, "widgets.QPushButton", "MapTo",
+                                             {reference(child, "widgets.QPushButton"), reference(point, "core.QPoint")})),
+                             "core.QPoint");
+  EXPECT_EQ(call(methodCall(same, "core.QPoint", "Y")), 2);
+  expectServing();
+}
+
 TEST_F(FuzzFindingsTest, EnumerationValuesThatNameNoSlotOfQtsTablesAreRefused) {
   // QPalette::Current (4) and All (5) as the current group indexed past the
   // palette's three groups on the next read of a colour.

@@ -162,6 +162,10 @@ MEMBER_PRECONDITIONS = {
     # QTextCursor::document reads the private part, which a cursor made
     # without a document does not have.
     ("QTextCursor", "document"): ("!self->isNull()", "a null cursor has no document"),
+    # QWidget::mapTo and mapFrom climb from the receiver to the widget given
+    # and dereference null when it is not one of the receiver's parents.
+    ("QWidget", "mapTo"): ("isOnParentChain<QWidget>(self, a0)", "the widget is not the receiver or a parent of it"),
+    ("QWidget", "mapFrom"): ("isOnParentChain<QWidget>(self, a0)", "the widget is not the receiver or a parent of it"),
     # QPalette keeps the current group as an index into its groups' brushes;
     # Current and All are no group of their own and index past them.
     ("QPalette", "setCurrentColorGroup"): (

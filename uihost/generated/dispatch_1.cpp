@@ -7094,12 +7094,14 @@ nlohmann::json QWidget_MapTo(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
   const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
   return answerValue<QPoint>(self->mapTo(a0, a1), c.table, "core.QPoint");
 }
 nlohmann::json QWidget_MapFrom(GeneratedCall& c) {
   auto* self = static_cast<QWidget*>(c.self);
   const auto a0 = readObject<QWidget>(c.arg(0), c, "QWidget", false, "a0");
   const auto& a1 = readValue<QPoint>(c.arg(1), c, "core.QPoint", "a1");
+  refuseUnless(isOnParentChain<QWidget>(self, a0), "the widget is not the receiver or a parent of it");
   return answerValue<QPoint>(self->mapFrom(a0, a1), c.table, "core.QPoint");
 }
 nlohmann::json QWidget_Window(GeneratedCall& c) {
