@@ -760,6 +760,13 @@ def minimize(options):
         f = replay_records(program, candidate)
         return f is not None and f.kind == finding["kind"]
 
+    out = re.sub(r"\.json$", "", options.finding) + ".min.json"
+
+    def save(kept):
+        with open(out, "w", encoding="utf-8") as fh:
+            json.dump({**finding, "messages": kept, "from_start": True}, fh, indent=0)
+            fh.write("\n")
+
     if not fails(records):
         print("toolkit-fuzz: the finding does not replay")
         return 1
@@ -772,6 +779,7 @@ def minimize(options):
             if candidate and candidate[-1] is records[-1] and fails(candidate):
                 records = candidate
                 print(f"toolkit-fuzz: {len(records)} messages", flush=True)
+                save(records)  # a minimisation cut short keeps its best so far
             else:
                 start += chunk
         chunk //= 2
@@ -779,10 +787,7 @@ def minimize(options):
     fresh = []
     replay_records(program, records, fresh)
     records = fresh or records
-    out = re.sub(r"\.json$", "", options.finding) + ".min.json"
-    with open(out, "w", encoding="utf-8") as fh:
-        json.dump({**finding, "messages": records, "from_start": True}, fh, indent=0)
-        fh.write("\n")
+    save(records)
     for record in records:
         print(record["send"])
     print(f"toolkit-fuzz: {len(records)} messages in {out}")

@@ -97,6 +97,36 @@ TEST_F(FuzzFindingsTest, MembersThatCrashQtInSomeStatesAreRefusedInThem) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ARegularExpressionAnswersItsMatchedLengthAfterEveryChange) {
+  // Each change of the pattern or its syntax dropped the match state that
+  // matchedLength reads.
+  const auto expression = objectOf(call(staticCall("core.NewQRegExp")), "core.QRegExp");
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPatternSyntax", {3})), nullptr);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPattern", {"b+"})), nullptr);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "IndexIn", {"abbbc", 0, 0})), 1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), 3);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AStackedLayoutIsNoParentOfAnotherLayout) {
+  // It deletes every item that is not a widget, the new layout among them,
+  // before its constructor returned.
+  const auto stacked = objectOf(call(staticCall("widgets.NewQStackedLayout")), "widgets.QStackedLayout");
+  EXPECT_NE(expectRefused(staticCall("widgets.NewQStackedLayout3", {reference(stacked, "widgets.QStackedLayout")}))
+                .find("only widgets"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(stacked, "widgets.QStackedLayout", "Count")), 0);
+  // Inside a box layout it goes in as before.
+  const auto box = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  const auto inner = objectOf(call(staticCall("widgets.NewQStackedLayout3", {reference(box, "widgets.QVBoxLayout")})),
+                              "widgets.QStackedLayout");
+  EXPECT_NE(inner, 0u);
+  EXPECT_EQ(call(methodCall(box, "widgets.QVBoxLayout", "Count")), 1);
+  expectServing();
+}
+
 TEST_F(FuzzFindingsTest, MappingBetweenWidgetsTakesOnlyTheReceiverOrAParentOfIt) {
   // Qt climbs from the receiver to the widget given, and dereferenced null
   // above the top when that widget was none of its parents.

@@ -169,7 +169,8 @@ def function_body(info, m, enums, classes):
             lines += item_argument_checks(info, m, p, f"a{i}", classes)
         args.append(f"a{i}")
     arglist = ", ".join(args)
-    precondition = policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name))
+    precondition = (policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name, m.signature))
+                    or policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name)))
     if precondition:
         condition, why = precondition
         lines.append(f'  refuseUnless({condition}, "{why}");')

@@ -44,7 +44,7 @@ ITEM_ROOTS_WITHOUT_DESTROY = {"QLayoutItem", "QUndoCommand"}
 ITEM_CLONES = {"QListWidgetItem", "QTableWidgetItem", "QTreeWidgetItem"}
 
 # Members served by the host's own code instead of Qt's, because Qt's would
-# make items the host cannot follow: (class, member, declaration type) -> (statements,
+# make items the host cannot follow, or crash: (class, member, declaration type) -> (statements,
 # result expression). The statements see the receiver as `self` and the
 # arguments as a0, a1, ...; `Tracked<Class>` is the host's subclass of Class.
 SUBSTITUTED_MEMBERS = {
@@ -80,6 +80,9 @@ SUBSTITUTED_MEMBERS = {
         "  self->addItem(item);", "item"),
     ("QGraphicsScene", "addPixmap", "QGraphicsPixmapItem *(const QPixmap &)"): (
         "auto* item = new TrackedQGraphicsPixmapItem(a0);\n  self->addItem(item);", "item"),
+    # Changing the pattern, its syntax, case or greediness drops the match
+    # state, which matchedLength reads unchecked; captureCount makes it again.
+    ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
         "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
         "item"),
@@ -152,7 +155,8 @@ REFUSED_MEMBERS = {
 }
 
 # Members that Qt serves only in some states of their receiver or values of
-# their arguments, and crashes in the others: (class, member) -> (the C++
+# their arguments, and crashes in the others: (class, member) or (class,
+# member, declaration type) for one overload -> (the C++
 # condition under which the call goes to Qt, the refusal's text). The
 # condition sees the receiver as `self` and the arguments as a0, a1, ...
 MEMBER_PRECONDITIONS = {
@@ -168,6 +172,10 @@ MEMBER_PRECONDITIONS = {
     ("QWidget", "mapFrom"): ("isOnParentChain<QWidget>(self, a0)", "the widget is not the receiver or a parent of it"),
     # QPalette keeps the current group as an index into its groups' brushes;
     # Current and All are no group of their own and index past them.
+    # A QStackedLayout deletes every item added to it that is not a widget:
+    # made inside one, a new layout was deleted before its constructor returned.
+    ("QStackedLayout", "QStackedLayout", "void (QLayout *)"): (
+        "qobject_cast<const QStackedLayout*>(a0) == nullptr", "a stacked layout holds only widgets"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }

@@ -3660,6 +3660,7 @@ nlohmann::json QRegExp_LastIndexIn(GeneratedCall& c) {
 }
 nlohmann::json QRegExp_MatchedLength(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
+  self->captureCount();
   return nlohmann::json(self->matchedLength());
 }
 nlohmann::json QRegExp_CaptureCount(GeneratedCall& c) {
@@ -4097,6 +4098,7 @@ nlohmann::json new_QStackedLayout2(GeneratedCall& c) {
 }
 nlohmann::json new_QStackedLayout3(GeneratedCall& c) {
   const auto a0 = readObject<QLayout>(c.arg(0), c, "QLayout", false, "parentLayout");
+  refuseUnless(qobject_cast<const QStackedLayout*>(a0) == nullptr, "a stacked layout holds only widgets");
   return answerObject(new QStackedLayout(a0), c.table, "widgets.QStackedLayout");
 }
 nlohmann::json QStackedLayout_AddWidget(GeneratedCall& c) {
