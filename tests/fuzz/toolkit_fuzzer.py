@@ -670,8 +670,7 @@ def run(options):
                     gen.learn(answer, made=".NewQ" in message[2])
                 if what == "release" and session.last.get("answer") == "null":
                     gen.forget(handle)
-                if n % 25 == 0:
-                    session.check_memory()
+                session.check_memory()  # after every message, so a finding ends with its cause
         except Failure as f:
             failure = f
         peak = max(peak, session.peak_rss, session.host.rss_kib())
