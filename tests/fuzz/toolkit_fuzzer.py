@@ -62,8 +62,9 @@ NEVER_SENT = re.compile(r"^(core|gui|widgets)\.Q(Core|Gui)?Application_(Exec|Exi
 
 def read_held_back(path):
     """The operations a run does not send, one a line ("widgets.QApplication_Style",
-    "gui.QPolygon.SetPoint" for a class and the classes derived from it, or a
-    bare member name); "#" starts a comment."""
+    "gui.QPolygon.SetPoint" for a class and the classes derived from it,
+    "gui.QPolygon.*" for all their members, or a bare member name); "#"
+    starts a comment."""
     held = set()
     if path:
         with open(path, encoding="utf-8") as fh:
@@ -99,7 +100,8 @@ def load_table(path, held_back=frozenset()):
             ancestors[d].add(base)
 
     def held(wire, name):
-        return name in held_back or any(f"{a}.{name}" in held_back for a in ancestors[wire])
+        return name in held_back or any(f"{a}.{name}" in held_back or f"{a}.*" in held_back
+                                        for a in ancestors[wire])
 
     served = {w: sorted((name, row) for name, row in m.items() if not held(w, name))
               for w, m in members.items()}
