@@ -167,7 +167,7 @@ class Exchange:
 
     def send_more(self, path, body, token):
         """The next request on the same connection (a ReturnMessage)."""
-        self.sock.setblocking(True)
+        self.sock.settimeout(HANG_BOUND)
         self.sock.sendall(http_request(path, body, token))
         self.sock.setblocking(False)
         self.started = time.monotonic()
@@ -344,7 +344,9 @@ class Session:
 
     def _finish(self, exchange, record, timeout):
         """Follows one exchange through its BlockRequests; the final body,
-        or None when it is still pending after `timeout`."""
+        or None when it is still pending after `timeout`. A call that asks
+        for callbacks without end is a hang too."""
+        blocks, started = 0, time.monotonic()
         while True:
             try:
                 answer = exchange.poll(timeout)
@@ -357,7 +359,14 @@ class Session:
             value = parse(body)
             if (isinstance(value, list) and len(value) == 2 and value[0] == "___block"
                     and isinstance(value[1], str)):
-                exchange.send_more("/syncCallIntoLocal", '["___return",""]', self.host.token)
+                blocks += 1
+                if time.monotonic() - started > 2 * HANG_BOUND:
+                    raise Failure("hang", f"{blocks} BlockRequests in {2 * HANG_BOUND:.0f} s and no answer")
+                try:
+                    exchange.send_more("/syncCallIntoLocal", '["___return",""]', self.host.token)
+                except OSError:
+                    self._check_alive(patience=3.0)
+                    raise Failure("dropped", "the host closed the connection without an answer")
                 continue
             record["answer"] = body
             record["status"] = status
