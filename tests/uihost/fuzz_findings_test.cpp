@@ -127,6 +127,34 @@ TEST_F(FuzzFindingsTest, AStackedLayoutIsNoParentOfAnotherLayout) {
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, ACompleterCompletesOnlyBesideAWidgetAndFromAModelOfItsOwn) {
+  const auto completer = objectOf(call(staticCall("widgets.NewQCompleter3", {json::array({"apple", "apricot", "banana"}),
+                                                                             nullptr})),
+                                  "widgets.QCompleter");
+  const auto rect = objectOf(call(staticCall("core.NewQRect4", {0, 0, 100, 20})), "core.QRect");
+  // Without a widget Qt read the widget's screen through null.
+  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "Complete", {reference(rect, "core.QRect")}))
+                .find("without a widget"),
+            std::string::npos);
+  // Its own completion model as its source recursed.
+  const auto own = objectOf(call(methodCall(completer, "widgets.QCompleter", "CompletionModel")),
+                            "core.QAbstractItemModel");
+  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "SetModel",
+                                     {reference(own, "core.QAbstractItemModel")}))
+                .find("own completion model"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "CompletionCount")), 3);
+
+  // Beside a line edit it completes.
+  const auto edit = objectOf(call(staticCall("widgets.NewQLineEdit", {nullptr})), "widgets.QLineEdit");
+  ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetWidget", {reference(edit, "widgets.QLineEdit")})),
+            nullptr);
+  ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetCompletionPrefix", {"ap"})), nullptr);
+  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "Complete", {reference(rect, "core.QRect")})), nullptr);
+  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "CompletionCount")), 2);
+  expectServing();
+}
+
 TEST_F(FuzzFindingsTest, MappingBetweenWidgetsTakesOnlyTheReceiverOrAParentOfIt) {
   // Qt climbs from the receiver to the widget given, and dereferenced null
   // above the top when that widget was none of its parents.

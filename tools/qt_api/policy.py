@@ -176,6 +176,13 @@ MEMBER_PRECONDITIONS = {
     # made inside one, a new layout was deleted before its constructor returned.
     ("QStackedLayout", "QStackedLayout", "void (QLayout *)"): (
         "qobject_cast<const QStackedLayout*>(a0) == nullptr", "a stacked layout holds only widgets"),
+    # A completer pops its list up beside its widget, which it reads
+    # unchecked; and its own completion model as its source model recursed.
+    ("QCompleter", "complete"): (
+        "self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion",
+        "a completer without a widget has nowhere to show its completions"),
+    ("QCompleter", "setModel"): (
+        "a0 == nullptr || a0 != self->completionModel()", "a completer's own completion model is no source for it"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }

@@ -336,6 +336,7 @@ nlohmann::json QCompleter_SetModel(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   const auto a0 = readObject<QAbstractItemModel>(c.arg(0), c, "QAbstractItemModel", false, "c");
   refuseAncestor(a0, self, "c");
+  refuseUnless(a0 == nullptr || a0 != self->completionModel(), "a completer's own completion model is no source for it");
   self->setModel(a0);
   return nullptr;
 }
@@ -466,6 +467,7 @@ nlohmann::json QCompleter_SetCompletionPrefix(GeneratedCall& c) {
 nlohmann::json QCompleter_Complete(GeneratedCall& c) {
   auto* self = static_cast<QCompleter*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  refuseUnless(self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion, "a completer without a widget has nowhere to show its completions");
   self->complete(a0);
   return nullptr;
 }
