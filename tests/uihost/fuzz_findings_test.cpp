@@ -155,6 +155,28 @@ TEST_F(FuzzFindingsTest, ACompleterCompletesOnlyBesideAWidgetAndFromAModelOfItsO
   expectServing();
 }
 
+TEST_F(FuzzFindingsTest, TabOrderOfGraphicsWidgetsIsSetOnlyInTheirScene) {
+  const auto first = objectOf(call(staticCall("widgets.NewQGraphicsWidget", {nullptr, 0})), "widgets.QGraphicsWidget");
+  const auto second = objectOf(call(staticCall("widgets.NewQGraphicsWidget", {nullptr, 0})), "widgets.QGraphicsWidget");
+  // A panel outside any scene: Qt went on to its scene through null.
+  ASSERT_EQ(call(methodCall(first, "widgets.QGraphicsWidget", "SetFlag", {16384, true})), nullptr);  // ItemIsPanel
+  ASSERT_EQ(call(methodCall(first, "widgets.QGraphicsWidget", "IsPanel")), true);
+  const json order = staticCall("widgets.QGraphicsWidget_SetTabOrder", {reference(first, "widgets.QGraphicsWidget"),
+                                                                        reference(second, "widgets.QGraphicsWidget")});
+  EXPECT_NE(expectRefused(order).find("in no scene"), std::string::npos);
+
+  // In one scene the order is set.
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), "widgets.QGraphicsScene");
+  for (auto widget : {first, second}) {
+    ASSERT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(widget, "widgets.QGraphicsItem")})),
+              nullptr);
+  }
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(order), nullptr);
+  EXPECT_EQ(host->settledErrorLineCount(), before);
+  expectServing();
+}
+
 TEST_F(FuzzFindingsTest, MappingBetweenWidgetsTakesOnlyTheReceiverOrAParentOfIt) {
   // Qt climbs from the receiver to the widget given, and dereferenced null
   // above the top when that widget was none of its parents.

@@ -183,6 +183,10 @@ MEMBER_PRECONDITIONS = {
         "a completer without a widget has nowhere to show its completions"),
     ("QCompleter", "setModel"): (
         "a0 == nullptr || a0 != self->completionModel()", "a completer's own completion model is no source for it"),
+    # Tab order between graphics widgets lives in their scene, which Qt
+    # reads unchecked when the first is a panel outside any scene.
+    ("QGraphicsWidget", "setTabOrder"): (
+        "(a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr", "the widgets are in no scene"),
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }

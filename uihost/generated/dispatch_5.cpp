@@ -2729,6 +2729,7 @@ nlohmann::json QGraphicsWidget_SetFocusPolicy(GeneratedCall& c) {
 nlohmann::json static_QGraphicsWidget_SetTabOrder(GeneratedCall& c) {
   const auto a0 = readObject<QGraphicsWidget>(c.arg(0), c, "QGraphicsWidget", false, "first");
   const auto a1 = readObject<QGraphicsWidget>(c.arg(1), c, "QGraphicsWidget", false, "second");
+  refuseUnless((a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr, "the widgets are in no scene");
   QGraphicsWidget::setTabOrder(a0, a1);
   return nullptr;
 }
