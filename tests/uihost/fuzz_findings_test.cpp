@@ -97,16 +97,19 @@ TEST_F(FuzzFindingsTest, MembersThatCrashQtInSomeStatesAreRefusedInThem) {
   expectServing();
 }
 
-TEST_F(FuzzFindingsTest, ARegularExpressionAnswersItsMatchedLengthAfterEveryChange) {
-  // Each change of the pattern or its syntax dropped the match state that
-  // matchedLength reads.
+TEST_F(FuzzFindingsTest, ARegularExpressionAnswersItsMatchAfterEveryChange) {
+  // Each change of the pattern, its syntax or greediness dropped the match
+  // state that matchedLength and pos read.
   const auto expression = objectOf(call(staticCall("core.NewQRegExp")), "core.QRegExp");
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPatternSyntax", {3})), nullptr);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetMinimal", {true})), nullptr);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos", {0})), -1);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPattern", {"b+"})), nullptr);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
   EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "IndexIn", {"abbbc", 0, 0})), 1);
-  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), 3);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), 1);  // minimal: one "b"
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos", {0})), 1);
   expectServing();
 }
 

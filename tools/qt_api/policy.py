@@ -81,8 +81,10 @@ SUBSTITUTED_MEMBERS = {
     ("QGraphicsScene", "addPixmap", "QGraphicsPixmapItem *(const QPixmap &)"): (
         "auto* item = new TrackedQGraphicsPixmapItem(a0);\n  self->addItem(item);", "item"),
     # Changing the pattern, its syntax, case or greediness drops the match
-    # state, which matchedLength reads unchecked; captureCount makes it again.
+    # state, which matchedLength and pos read unchecked; captureCount makes
+    # it again.
     ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
+    ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
         "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
         "item"),

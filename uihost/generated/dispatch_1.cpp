@@ -3688,6 +3688,7 @@ nlohmann::json QRegExp_Cap2(GeneratedCall& c) {
 nlohmann::json QRegExp_Pos(GeneratedCall& c) {
   auto* self = static_cast<QRegExp*>(c.self);
   const auto a0 = readInt<int>(c.arg(0), "nth");
+  self->captureCount();
   return nlohmann::json(self->pos(a0));
 }
 nlohmann::json QRegExp_Pos2(GeneratedCall& c) {
