@@ -10,6 +10,8 @@ the model of tools/qt_api/model.py over the classes of the proxy registry
   toolkit/generated/     its definitions
   docs/generated_coverage.md  what is served and what is skipped, and why
   tests/fuzz/uihost_call.dict the operation names, for the host fuzzer
+  tests/fuzz/toolkit_table.json the classes, members and argument kinds,
+                         for the toolkit fuzzer
 
 Usage: tools/generate_qt_api.py [--qt-include DIR] [--out-dir DIR]
 The output depends only on the headers and the registry: a rerun gives the
@@ -24,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from qt_api import emit_client, emit_coverage, emit_fuzz_dictionary, emit_host, headers, model  # noqa: E402
+from qt_api import emit_client, emit_coverage, emit_fuzz_dictionary, emit_fuzz_table, emit_host, headers, model  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -80,6 +82,7 @@ def main():
     files.update(emit_client.emit(classes))
     files.update(emit_coverage.emit(classes))
     files.update(emit_fuzz_dictionary.emit(classes))
+    files.update(emit_fuzz_table.emit(classes))
     changed = [p for p, text in sorted(files.items())
                if write_if_changed(os.path.join(options.out_dir, p), text)]
     changed += remove_stale(options.out_dir, files)

@@ -2399,12 +2399,6 @@ void QColorDialog::connectColorSelected(std::function<void(Proxy<qt::QColor>)> h
 }
 void QColorDialog::disconnectColorSelected() const { remoteCall("DisconnectColorSelected", {}); }
 
-void QColormap::initialize() {
-  callStatic("widgets.QColormap_Initialize", {});
-}
-void QColormap::cleanup() {
-  callStatic("widgets.QColormap_Cleanup", {});
-}
 QColormap QColormap::instance(int screen) {
   return QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex));
 }

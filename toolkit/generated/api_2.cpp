@@ -1121,9 +1121,6 @@ void QDoubleSpinBox::disconnectValueChanged2() const { remoteCall("DisconnectVal
 QErrorMessage QErrorMessage::create(const QWidget* parent) {
   return QErrorMessage(answerObject("widgets.NewQErrorMessage", callStatic("widgets.NewQErrorMessage", {objectArgument(parent)}), qt::QErrorMessage::kindIndex));
 }
-QErrorMessage QErrorMessage::qtHandler() {
-  return QErrorMessage(answerObject("widgets.QErrorMessage_QtHandler", callStatic("widgets.QErrorMessage_QtHandler", {}), qt::QErrorMessage::kindIndex));
-}
 void QErrorMessage::showMessage(std::string_view message) const {
   remoteCall("ShowMessage", {Value(message)});
 }

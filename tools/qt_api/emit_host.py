@@ -179,6 +179,11 @@ def function_body(info, m, enums, classes):
         args.append(f"a{i}")
     lines += integer_checks(info, m)
     arglist = ", ".join(args)
+    precondition = (policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name, m.signature))
+                    or policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name)))
+    if precondition:
+        condition, why = precondition
+        lines.append(f'  refuseUnless({condition}, "{why}");')
     substitute = policy.SUBSTITUTED_MEMBERS.get((info.name, m.cpp_name, m.signature))
     if substitute:
         statements, result = substitute

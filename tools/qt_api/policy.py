@@ -44,7 +44,7 @@ ITEM_ROOTS_WITHOUT_DESTROY = {"QLayoutItem", "QUndoCommand"}
 ITEM_CLONES = {"QListWidgetItem", "QTableWidgetItem", "QTreeWidgetItem"}
 
 # Members served by the host's own code instead of Qt's, because Qt's would
-# make items the host cannot follow: (class, member, declaration type) -> (statements,
+# make items the host cannot follow, or crash: (class, member, declaration type) -> (statements,
 # result expression). The statements see the receiver as `self` and the
 # arguments as a0, a1, ...; `Tracked<Class>` is the host's subclass of Class.
 # Members that make a new QObject at the program's request and answer it:
@@ -94,6 +94,11 @@ SUBSTITUTED_MEMBERS = {
         "  self->addItem(item);", "item"),
     ("QGraphicsScene", "addPixmap", "QGraphicsPixmapItem *(const QPixmap &)"): (
         "auto* item = new TrackedQGraphicsPixmapItem(a0);\n  self->addItem(item);", "item"),
+    # Changing the pattern, its syntax, case or greediness drops the match
+    # state, which matchedLength and pos read unchecked; captureCount makes
+    # it again.
+    ("QRegExp", "matchedLength", "int () const"): ("self->captureCount();", "self->matchedLength()"),
+    ("QRegExp", "pos", "int (int) const"): ("self->captureCount();", "self->pos(a0)"),
     ("QGraphicsScene", "addSimpleText", "QGraphicsSimpleTextItem *(const QString &, const QFont &)"): (
         "auto* item = new TrackedQGraphicsSimpleTextItem(a0);\n  item->setFont(a1);\n  self->addItem(item);",
         "item"),
@@ -161,6 +166,46 @@ REFUSED_MEMBERS = {
     ("QVariant", "constData"): "raw buffer",
     ("QTextDocument", "object"): "reads the document's object table at an index Qt does not check, "
                                  "and the document tells no count to check it against",
+    ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
+    ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
+    ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",
+}
+
+# Members that Qt serves only in some states of their receiver or values of
+# their arguments, and crashes in the others: (class, member) or (class,
+# member, declaration type) for one overload -> (the C++
+# condition under which the call goes to Qt, the refusal's text). The
+# condition sees the receiver as `self` and the arguments as a0, a1, ...
+MEMBER_PRECONDITIONS = {
+    # QIcon::setIsMask dereferences the private part that detach() has just
+    # dropped when the icon's engine is null (a theme icon that was not found).
+    ("QIcon", "setIsMask"): ("!self->isNull()", "a null icon has no mask"),
+    # QTextCursor::document reads the private part, which a cursor made
+    # without a document does not have.
+    ("QTextCursor", "document"): ("!self->isNull()", "a null cursor has no document"),
+    # QWidget::mapTo and mapFrom climb from the receiver to the widget given
+    # and dereference null when it is not one of the receiver's parents.
+    ("QWidget", "mapTo"): ("isOnParentChain<QWidget>(self, a0)", "the widget is not the receiver or a parent of it"),
+    ("QWidget", "mapFrom"): ("isOnParentChain<QWidget>(self, a0)", "the widget is not the receiver or a parent of it"),
+    # QPalette keeps the current group as an index into its groups' brushes;
+    # Current and All are no group of their own and index past them.
+    # A QStackedLayout deletes every item added to it that is not a widget:
+    # made inside one, a new layout was deleted before its constructor returned.
+    ("QStackedLayout", "QStackedLayout", "void (QLayout *)"): (
+        "qobject_cast<const QStackedLayout*>(a0) == nullptr", "a stacked layout holds only widgets"),
+    # A completer pops its list up beside its widget, which it reads
+    # unchecked; and its own completion model as its source model recursed.
+    ("QCompleter", "complete"): (
+        "self->widget() != nullptr || self->completionMode() == QCompleter::InlineCompletion",
+        "a completer without a widget has nowhere to show its completions"),
+    ("QCompleter", "setModel"): (
+        "a0 == nullptr || a0 != self->completionModel()", "a completer's own completion model is no source for it"),
+    # Tab order between graphics widgets lives in their scene, which Qt
+    # reads unchecked when the first is a panel outside any scene.
+    ("QGraphicsWidget", "setTabOrder"): (
+        "(a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr", "the widgets are in no scene"),
+    ("QPalette", "setCurrentColorGroup"): (
+        "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
 
 # Image, icon and font members whose sizes the host bounds (-1 to 4096

@@ -962,10 +962,7 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QColorDialog_SetCustomColor", &static_QColorDialog_SetCustomColor, nullptr, 2},
     {"widgets.QColorDialog_SetStandardColor", &static_QColorDialog_SetStandardColor, nullptr, 2},
     {"widgets.QColorDialog_StandardColor", &static_QColorDialog_StandardColor, nullptr, 1},
-    {"widgets.QColormap_Cleanup", &static_QColormap_Cleanup, nullptr, 0},
-    {"widgets.QColormap_Initialize", &static_QColormap_Initialize, nullptr, 0},
     {"widgets.QColormap_Instance", &static_QColormap_Instance, nullptr, 1},
-    {"widgets.QErrorMessage_QtHandler", &static_QErrorMessage_QtHandler, nullptr, 0},
     {"widgets.QFileDialog_GetExistingDirectory", &static_QFileDialog_GetExistingDirectory, nullptr, 4},
     {"widgets.QFileDialog_GetExistingDirectoryUrl", &static_QFileDialog_GetExistingDirectoryUrl, nullptr, 5},
     {"widgets.QFileDialog_GetOpenFileName", &static_QFileDialog_GetOpenFileName, nullptr, 6},
@@ -1044,6 +1041,6 @@ const GeneratedMember kGeneratedStatics[] = {
     {"widgets.QWidget_MouseGrabber", &static_QWidget_MouseGrabber, nullptr, 0},
     {"widgets.QWidget_SetTabOrder", &static_QWidget_SetTabOrder, nullptr, 2},
 };
-const std::size_t kGeneratedStaticCount = 759;
+const std::size_t kGeneratedStaticCount = 756;
 
 }  // namespace vorn::uihost

@@ -95,6 +95,22 @@ double readPixelLength(const nlohmann::json& value, std::string_view what);
 /// Refuses a QSize or QSizeF argument beyond the same bound.
 void refuseLargePixelSize(double width, double height, std::string_view what);
 
+/// Refuses the call with `why` unless `holds`: the receiver's state or an
+/// argument in which Qt's own member would crash.
+inline void refuseUnless(bool holds, const char* why) {
+  if (!holds) throw CallRefused(why);
+}
+
+/// True when `to` is `from` or one of its parents, across windows too: the
+/// chain that QWidget::mapTo and mapFrom walk without checking its end.
+template <class W>
+bool isOnParentChain(const W* from, const W* to) {
+  for (const W* w = from; w != nullptr; w = w->parentWidget()) {
+    if (w == to) return true;
+  }
+  return false;
+}
+
 double readFloat(const nlohmann::json& value, std::string_view what);
 
 /// One of `allowed` (sorted), as the enumeration E.

@@ -16,8 +16,6 @@ class QColormap : public virtual RemoteObject {
   explicit QColormap(const ObjectProxy& object) : RemoteObject(object) {}
   QColormap(const Proxy<qt::QColormap>& proxy) : RemoteObject(proxy.object()) {}
   Proxy<qt::QColormap> typedProxy() const { return Proxy<qt::QColormap>::wrap(remoteProxy()); }
-  static void initialize();
-  static void cleanup();
   static QColormap instance(int screen);
   std::int64_t mode() const;
   int depth() const;

@@ -1,0 +1,238 @@
+// Calls that the toolkit fuzzer found crashing the host, each on the real
+// host: members that are not served because they tear down or take over
+// what the whole process shares, and members that Qt serves only in some
+// states of their receiver. Each is refused with one line, and the host
+// lives and serves the next call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host_session.h"
+
+namespace vorn::test {
+namespace {
+
+class FuzzFindingsTest : public HostSessionTest {
+ protected:
+  /// Posts `message`; expects the answer null and exactly one new line on
+  /// standard error, which it gives back.
+  std::string expectRefused(const json& message) {
+    const auto before = host->settledErrorLineCount();
+    EXPECT_EQ(call(message), nullptr);
+    host->waitForErrorLine(before, [](const std::string&) { return true; });
+    auto lines = host->settledErrorLinesFrom(before, std::chrono::milliseconds(120));
+    EXPECT_EQ(lines.size(), 1u);
+    if (lines.empty()) return {};
+    EXPECT_EQ(lines[0].rfind("uihost: ", 0), 0u) << lines[0];
+    return lines[0];
+  }
+
+  void expectServing() {
+    EXPECT_NE(objectOf(call(staticCall("core.QCoreApplication_Instance")), "core.QCoreApplication"), 0u);
+  }
+};
+
+TEST_F(FuzzFindingsTest, ProcessWideMembersAreNotServed) {
+  struct Case {
+    json message;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      // Freed Qt's colour maps; the next QColormap_Instance read freed memory.
+      {staticCall("widgets.QColormap_Cleanup"), "colour maps freed under the application"},
+      {staticCall("widgets.QColormap_Initialize"), "colour maps set up a second time"},
+      // Replaced the message handler through which Qt's warnings reach the
+      // program as "uihost: qt: " lines.
+      {staticCall("widgets.QErrorMessage_QtHandler"), "the process's message handler replaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string line = expectRefused(c.message);
+    EXPECT_NE(line.find(c.message[2].get<std::string>()), std::string::npos) << line;
+    expectServing();
+  }
+
+  // The colour maps still work, and Qt's warnings still come through the host.
+  const auto colormap = objectOf(call(staticCall("widgets.QColormap_Instance", {-1})), "widgets.QColormap");
+  EXPECT_GT(call(methodCall(colormap, "widgets.QColormap", "Depth")).get<int>(), 0);
+  const auto widget = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto first = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  const auto second = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  ASSERT_EQ(call(methodCall(widget, "widgets.QWidget", "SetLayout", {reference(first, "widgets.QVBoxLayout")})),
+            nullptr);
+  const auto before = host->settledErrorLineCount();
+  call(methodCall(widget, "widgets.QWidget", "SetLayout", {reference(second, "widgets.QVBoxLayout")}));
+  const auto warnings = host->settledErrorLinesFrom(before);
+  ASSERT_FALSE(warnings.empty()) << "Qt warns about a second layout";
+  EXPECT_EQ(warnings[0].rfind("uihost: qt: ", 0), 0u) << warnings[0];
+}
+
+TEST_F(FuzzFindingsTest, MembersThatCrashQtInSomeStatesAreRefusedInThem) {
+  // A theme icon that was not found: its engine is null, and Qt's setIsMask
+  // wrote through the private part it had just dropped.
+  const auto missing = objectOf(call(staticCall("gui.QIcon_FromTheme", {"no-such-theme-icon"})), "gui.QIcon");
+  EXPECT_NE(expectRefused(methodCall(missing, "gui.QIcon", "SetIsMask", {false})).find("null icon"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(missing, "gui.QIcon", "IsNull")), true);
+
+  // An icon with a pixmap takes the mask flag as before.
+  const auto pixmap = objectOf(call(staticCall("gui.NewQPixmap3", {16, 16})), "gui.QPixmap");
+  const auto icon = objectOf(call(staticCall("gui.NewQIcon2", {reference(pixmap, "gui.QPixmap")})), "gui.QIcon");
+  EXPECT_EQ(call(methodCall(icon, "gui.QIcon", "SetIsMask", {true})), nullptr);
+  EXPECT_EQ(call(methodCall(icon, "gui.QIcon", "IsMask")), true);
+
+  // A cursor made without a document has no private part to ask.
+  const auto cursor = objectOf(call(staticCall("gui.NewQTextCursor")), "gui.QTextCursor");
+  EXPECT_NE(expectRefused(methodCall(cursor, "gui.QTextCursor", "Document")).find("null cursor"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(cursor, "gui.QTextCursor", "IsNull")), true);
+
+  // A cursor of a document answers its document.
+  const auto document = objectOf(call(staticCall("gui.NewQTextDocument", {nullptr})), "gui.QTextDocument");
+  const auto onDocument = objectOf(
+      call(staticCall("gui.NewQTextCursor2", {reference(document, "gui.QTextDocument")})), "gui.QTextCursor");
+  EXPECT_EQ(objectOf(call(methodCall(onDocument, "gui.QTextCursor", "Document")), "gui.QTextDocument"), document);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ARegularExpressionAnswersItsMatchAfterEveryChange) {
+  // Each change of the pattern, its syntax or greediness dropped the match
+  // state that matchedLength and pos read.
+  const auto expression = objectOf(call(staticCall("core.NewQRegExp")), "core.QRegExp");
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPatternSyntax", {3})), nullptr);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetMinimal", {true})), nullptr);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos", {0})), -1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "SetPattern", {"b+"})), nullptr);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), -1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "IndexIn", {"abbbc", 0, 0})), 1);
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "MatchedLength")), 1);  // minimal: one "b"
+  EXPECT_EQ(call(methodCall(expression, "core.QRegExp", "Pos", {0})), 1);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, AStackedLayoutIsNoParentOfAnotherLayout) {
+  // It deletes every item that is not a widget, the new layout among them,
+  // before its constructor returned.
+  const auto stacked = objectOf(call(staticCall("widgets.NewQStackedLayout")), "widgets.QStackedLayout");
+  EXPECT_NE(expectRefused(staticCall("widgets.NewQStackedLayout3", {reference(stacked, "widgets.QStackedLayout")}))
+                .find("only widgets"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(stacked, "widgets.QStackedLayout", "Count")), 0);
+  // Inside a box layout it goes in as before.
+  const auto box = objectOf(call(staticCall("widgets.NewQVBoxLayout")), "widgets.QVBoxLayout");
+  const auto inner = objectOf(call(staticCall("widgets.NewQStackedLayout3", {reference(box, "widgets.QVBoxLayout")})),
+                              "widgets.QStackedLayout");
+  EXPECT_NE(inner, 0u);
+  EXPECT_EQ(call(methodCall(box, "widgets.QVBoxLayout", "Count")), 1);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, ACompleterCompletesOnlyBesideAWidgetAndFromAModelOfItsOwn) {
+  const auto completer = objectOf(call(staticCall("widgets.NewQCompleter3", {json::array({"apple", "apricot", "banana"}),
+                                                                             nullptr})),
+                                  "widgets.QCompleter");
+  const auto rect = objectOf(call(staticCall("core.NewQRect4", {0, 0, 100, 20})), "core.QRect");
+  // Without a widget Qt read the widget's screen through null.
+  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "Complete", {reference(rect, "core.QRect")}))
+                .find("without a widget"),
+            std::string::npos);
+  // Its own completion model as its source recursed.
+  const auto own = objectOf(call(methodCall(completer, "widgets.QCompleter", "CompletionModel")),
+                            "core.QAbstractItemModel");
+  EXPECT_NE(expectRefused(methodCall(completer, "widgets.QCompleter", "SetModel",
+                                     {reference(own, "core.QAbstractItemModel")}))
+                .find("own completion model"),
+            std::string::npos);
+  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "CompletionCount")), 3);
+
+  // Beside a line edit it completes.
+  const auto edit = objectOf(call(staticCall("widgets.NewQLineEdit", {nullptr})), "widgets.QLineEdit");
+  ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetWidget", {reference(edit, "widgets.QLineEdit")})),
+            nullptr);
+  ASSERT_EQ(call(methodCall(completer, "widgets.QCompleter", "SetCompletionPrefix", {"ap"})), nullptr);
+  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "Complete", {reference(rect, "core.QRect")})), nullptr);
+  EXPECT_EQ(call(methodCall(completer, "widgets.QCompleter", "CompletionCount")), 2);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, TabOrderOfGraphicsWidgetsIsSetOnlyInTheirScene) {
+  const auto first = objectOf(call(staticCall("widgets.NewQGraphicsWidget", {nullptr, 0})), "widgets.QGraphicsWidget");
+  const auto second = objectOf(call(staticCall("widgets.NewQGraphicsWidget", {nullptr, 0})), "widgets.QGraphicsWidget");
+  // A panel outside any scene: Qt went on to its scene through null.
+  ASSERT_EQ(call(methodCall(first, "widgets.QGraphicsWidget", "SetFlag", {16384, true})), nullptr);  // ItemIsPanel
+  ASSERT_EQ(call(methodCall(first, "widgets.QGraphicsWidget", "IsPanel")), true);
+  const json order = staticCall("widgets.QGraphicsWidget_SetTabOrder", {reference(first, "widgets.QGraphicsWidget"),
+                                                                        reference(second, "widgets.QGraphicsWidget")});
+  EXPECT_NE(expectRefused(order).find("in no scene"), std::string::npos);
+
+  // In one scene the order is set.
+  const auto scene = objectOf(call(staticCall("widgets.NewQGraphicsScene", {nullptr})), "widgets.QGraphicsScene");
+  for (auto widget : {first, second}) {
+    ASSERT_EQ(call(methodCall(scene, "widgets.QGraphicsScene", "AddItem", {reference(widget, "widgets.QGraphicsItem")})),
+              nullptr);
+  }
+  const auto before = host->settledErrorLineCount();
+  EXPECT_EQ(call(order), nullptr);
+  EXPECT_EQ(host->settledErrorLineCount(), before);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, MappingBetweenWidgetsTakesOnlyTheReceiverOrAParentOfIt) {
+  // Qt climbs from the receiver to the widget given, and dereferenced null
+  // above the top when that widget was none of its parents.
+  const auto window = objectOf(call(staticCall("widgets.NewQWidget", {nullptr, 0})), "widgets.QWidget");
+  const auto child = objectOf(call(staticCall("widgets.NewQPushButton2", {"x", reference(window, "widgets.QWidget")})),
+                              "widgets.QPushButton");
+  const auto stranger = objectOf(call(staticCall("widgets.NewQLabel2", {"y", nullptr, 0})), "widgets.QLabel");
+  ASSERT_EQ(call(methodCall(child, "widgets.QPushButton", "Move", {30, 40})), nullptr);
+  const auto point = objectOf(call(staticCall("core.NewQPoint2", {1, 2})), "core.QPoint");
+  for (const std::string member : {"MapTo", "MapFrom"}) {
+    SCOPED_TRACE(member);
+    EXPECT_NE(expectRefused(methodCall(child, "widgets.QPushButton", member,
+                                       {reference(stranger, "widgets.QLabel"), reference(point, "core.QPoint")}))
+                  .find("not the receiver or a parent"),
+              std::string::npos);
+    EXPECT_NE(expectRefused(methodCall(child, "widgets.QPushButton", member, {nullptr, reference(point, "core.QPoint")}))
+                  .find("uihost: "),
+              std::string::npos);
+  }
+  // To its parent and to itself the point maps as before.
+  const auto mapped = objectOf(call(methodCall(child, "widgets.QPushButton", "MapTo",
+                                               {reference(window, "widgets.QWidget"), reference(point, "core.QPoint")})),
+                               "core.QPoint");
+  EXPECT_EQ(call(methodCall(mapped, "core.QPoint", "X")), 31);
+  EXPECT_EQ(call(methodCall(mapped, "core.QPoint", "Y")), 42);
+  const auto back = objectOf(call(methodCall(child, "widgets.QPushButton", "MapFrom",
+                                             {reference(window, "widgets.QWidget"), reference(mapped, "core.QPoint")})),
+                             "core.QPoint");
+  EXPECT_EQ(call(methodCall(back, "core.QPoint", "X")), 1);
+  const auto same = objectOf(call(methodCall(child, "widgets.QPushButton", "MapTo",
+                                             {reference(child, "widgets.QPushButton"), reference(point, "core.QPoint")})),
+                             "core.QPoint");
+  EXPECT_EQ(call(methodCall(same, "core.QPoint", "Y")), 2);
+  expectServing();
+}
+
+TEST_F(FuzzFindingsTest, EnumerationValuesThatNameNoSlotOfQtsTablesAreRefused) {
+  // QPalette::Current (4) and All (5) as the current group indexed past the
+  // palette's three groups on the next read of a colour.
+  const auto palette = objectOf(call(staticCall("gui.NewQPalette")), "gui.QPalette");
+  for (int group : {4, 5}) {
+    SCOPED_TRACE(group);
+    EXPECT_NE(expectRefused(methodCall(palette, "gui.QPalette", "SetCurrentColorGroup", {group})).find("colour group"),
+              std::string::npos);
+    EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "CurrentColorGroup")), 0);  // still Active
+    EXPECT_TRUE(call(methodCall(palette, "gui.QPalette", "Dark")).is_object());
+  }
+  // The three groups are taken.
+  for (int group : {1, 2, 0}) {
+    EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "SetCurrentColorGroup", {group})), nullptr);
+    EXPECT_EQ(call(methodCall(palette, "gui.QPalette", "CurrentColorGroup")), group);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
