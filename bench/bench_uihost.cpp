@@ -116,6 +116,25 @@ bool ensureSharedHost() {
   return labelHandle != 0;
 }
 
+/// CPU time the host has used so far, all its threads, user and system, in
+/// microseconds (/proc/<pid>/stat, clock ticks); -1 when unreadable.
+double hostCpuMicros() {
+  if (!host) return -1;
+  FILE* stat = std::fopen(("/proc/" + std::to_string(host->pid()) + "/stat").c_str(), "r");
+  if (stat == nullptr) return -1;
+  char text[1024] = {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  // Fields 14 and 15 (utime, stime) follow the command name in parentheses.
+  const char* rest = std::strrchr(text, ')');
+  if (got == 0 || rest == nullptr) return -1;
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
+    return -1;
+  }
+  return static_cast<double>(user + system) * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 void setTextRequests(benchmark::State& state, int port) {
   static std::once_flag started;
   static bool hostReady = false;
@@ -127,6 +146,10 @@ void setTextRequests(benchmark::State& state, int port) {
   auto c = client(port);
   const json message = json::array({"", labelHandle, "widgets.QLabel", "SetText", "Clicked: 1"});
   const std::string body = message.dump();
+  // With one client, what the host spends per call (tick-grained: run for
+  // a second or more).
+  const bool countHostCpu = port == kHostPort && state.threads() == 1;
+  const double cpuBefore = countHostCpu ? hostCpuMicros() : -1;
   for (auto _ : state) {
     auto result = c->Post("/syncCallIntoLocal", body, "text");
     if (!result || result->body != "null") {
@@ -135,6 +158,9 @@ void setTextRequests(benchmark::State& state, int port) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+  if (const double cpuAfter = countHostCpu ? hostCpuMicros() : -1; cpuBefore >= 0 && cpuAfter >= 0) {
+    state.counters["host_cpu_us"] = (cpuAfter - cpuBefore) / static_cast<double>(state.iterations());
+  }
 }
 
 void BM_SetTextOnHost(benchmark::State& state) { setTextRequests(state, kHostPort); }
