@@ -38,13 +38,13 @@ void handleLine(std::string_view line, const CallbackResultPoster& post, TaskPoo
                                         ? protocol::kAsyncResultEndpoint
                                         : protocol::kSyncResultEndpoint;
   // The task keeps its own copy of `post`: it may outlive the reader.
-  const bool started = workers.run([payload = std::move(request.payload), endpoint, post] {
+  const Status started = workers.run([payload = std::move(request.payload), endpoint, post] {
     post(endpoint, runCallback(payload));
   });
-  if (!started) {
+  if (!started.ok()) {
     // No thread to run it on: say so, and still answer so the host does not
     // wait for ever.
-    printErr("callback line not run: cannot start a thread");
+    printErr("callback line not run: " + started.message());
     post(endpoint, "");
   }
 }

@@ -69,24 +69,24 @@ TaskPool::~TaskPool() {
   state_->workerEnded.wait(lock, [this] { return state_->workers == 0; });
 }
 
-bool TaskPool::run(std::function<void()> task) {
+Status TaskPool::run(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->tasks.size() < state_->idle) {
       state_->tasks.push_back(std::move(task));
       state_->taskArrived.notify_one();
-      return true;
+      return Status();
     }
     ++state_->workers;
   }
   try {
     std::thread(work, state_, std::move(task)).detach();
-    return true;
-  } catch (const std::system_error&) {
+    return Status();
+  } catch (const std::system_error& e) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     --state_->workers;
     state_->workerEnded.notify_all();
-    return false;
+    return Status::unavailable(std::string("cannot start a thread: ") + e.what());
   }
 }
 

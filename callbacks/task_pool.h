@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "vorn/status.h"
+
 namespace vorn {
 
 /// How a TaskPool keeps its workers.
@@ -30,10 +32,11 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
-  /// Hands `task` to an idle worker, or starts a worker for it. Gives false,
-  /// without running it, when no worker is idle and no thread can be started.
-  /// Any thread, tasks included.
-  bool run(std::function<void()> task);
+  /// Hands `task` to an idle worker, or starts a worker for it. Fails
+  /// (Code::Unavailable, "cannot start a thread: <reason>"), without running
+  /// it, when no worker is idle and no thread can be started. Any thread,
+  /// tasks included.
+  Status run(std::function<void()> task);
 
   /// Workers alive now, busy or idle (for tests and measurements).
   std::size_t workerCount() const;

@@ -61,7 +61,7 @@ TEST(TaskPoolTest, ManyTasksRunAtOnceBeyondTheKeptWorkers) {
   Gate gate;
   TaskPool pool(TaskPoolSettings{1, 60000ms});
   for (int i = 0; i < kTasks; ++i) {
-    ASSERT_TRUE(pool.run([&gate] { gate.waitOpen(); }));
+    ASSERT_TRUE(pool.run([&gate] { gate.waitOpen(); }).ok());
   }
   ASSERT_TRUE(gate.waitArrived(kTasks));
   EXPECT_EQ(pool.workerCount(), static_cast<std::size_t>(kTasks));
@@ -71,12 +71,12 @@ TEST(TaskPoolTest, ManyTasksRunAtOnceBeyondTheKeptWorkers) {
 TEST(TaskPoolTest, ABlockedTaskHoldsUpNoLaterTask) {
   Gate blocker;
   TaskPool pool(TaskPoolSettings{1, 60000ms});
-  ASSERT_TRUE(pool.run([&blocker] { blocker.waitOpen(); }));
+  ASSERT_TRUE(pool.run([&blocker] { blocker.waitOpen(); }).ok());
   ASSERT_TRUE(blocker.waitArrived(1));
   // The only kept worker is blocked; later tasks still run, and finish,
   // while it waits.
   std::atomic<int> done{0};
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool.run([&done] { ++done; }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool.run([&done] { ++done; }).ok());
   EXPECT_TRUE(eventually([&] { return done.load() == 3; }));
   {
     std::lock_guard<std::mutex> lock(blocker.mutex);
@@ -95,7 +95,7 @@ TEST(TaskPoolTest, OneTaskAfterAnotherReusesTheIdleWorker) {
       std::lock_guard<std::mutex> lock(mutex);
       threads.insert(std::this_thread::get_id());
       ran = true;
-    }));
+    }).ok());
     ASSERT_TRUE(eventually([&] { return ran.load() && pool.idleWorkerCount() == pool.workerCount(); }));
   }
   EXPECT_EQ(threads.size(), 1u);
@@ -106,7 +106,7 @@ TEST(TaskPoolTest, OneTaskAfterAnotherReusesTheIdleWorker) {
 TEST(TaskPoolTest, WorkersBeyondTheKeptOnesEndWhenIdleAndTheKeptOnesStay) {
   Gate gate;
   TaskPool pool(TaskPoolSettings{2, 50ms});
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(pool.run([&gate] { gate.waitOpen(); }));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(pool.run([&gate] { gate.waitOpen(); }).ok());
   ASSERT_TRUE(gate.waitArrived(6));
   EXPECT_EQ(pool.workerCount(), 6u);
   gate.openNow();
@@ -116,7 +116,7 @@ TEST(TaskPoolTest, WorkersBeyondTheKeptOnesEndWhenIdleAndTheKeptOnesStay) {
   EXPECT_EQ(pool.idleWorkerCount(), 2u);
   // And they still serve.
   std::atomic<int> done{0};
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(pool.run([&done] { ++done; }));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(pool.run([&done] { ++done; }).ok());
   EXPECT_TRUE(eventually([&] { return done.load() == 2; }));
 }
 
@@ -127,9 +127,11 @@ TEST(TaskPoolTest, ATaskMayHandTasksToItsOwnPool) {
   TaskPool pool(TaskPoolSettings{1, 60000ms});
   chain = [&](int level) {
     ++depth;
-    if (level < 5) pool.run([&chain, level] { chain(level + 1); });
+    if (level < 5) {
+      EXPECT_TRUE(pool.run([&chain, level] { chain(level + 1); }).ok());
+    }
   };
-  ASSERT_TRUE(pool.run([&chain] { chain(1); }));
+  ASSERT_TRUE(pool.run([&chain] { chain(1); }).ok());
   EXPECT_TRUE(eventually([&] { return depth.load() == 5; }));
 }
 
@@ -141,7 +143,7 @@ TEST(TaskPoolTest, TheEndOfThePoolWaitsForRunningTasks) {
       ASSERT_TRUE(pool.run([&finished] {
         std::this_thread::sleep_for(50ms);
         ++finished;
-      }));
+      }).ok());
     }
   }
   EXPECT_EQ(finished.load(), 4);
