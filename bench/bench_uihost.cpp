@@ -1,12 +1,10 @@
 // The host's serving cost. The built uihost runs offscreen as a child
 // process; side by side, the same requests go to a minimal loopback
 // cpp-httplib server that answers "null" and does nothing else, so the
-// difference is what the host adds (reading on the GUI thread's loop, decoding,
+// difference is what the host adds (hand-over to the GUI thread, decoding,
 // the Qt call, the answer).
 //   BM_SetTextOnHost / BM_SetTextOnNullServer: "SetText" on a label, from 1
-//     and from 8 client threads, each with its own kept-alive connection;
-//     on the host, hostCpuUs is the host's CPU time (user + system, all its
-//     threads) per call.
+//     and from 8 client threads, each with its own kept-alive connection.
 //   BM_SetTextWhileCrowded: "SetText" on the program's kept-alive connection
 //     while 2,000 idle connections and 300 that send half a header are open.
 //   BM_StartUpToShow: the program's 28 start-up messages, from
@@ -118,20 +116,23 @@ bool ensureSharedHost() {
   return labelHandle != 0;
 }
 
-/// The host's CPU time so far (user + system of all its threads), in µs.
+/// CPU time the host has used so far, all its threads, user and system, in
+/// microseconds (/proc/<pid>/stat, clock ticks); -1 when unreadable.
 double hostCpuMicros() {
-  if (!host) return 0;
-  std::FILE* stat = std::fopen(("/proc/" + std::to_string(host->pid()) + "/stat").c_str(), "r");
-  if (stat == nullptr) return 0;
+  if (!host) return -1;
+  FILE* stat = std::fopen(("/proc/" + std::to_string(host->pid()) + "/stat").c_str(), "r");
+  if (stat == nullptr) return -1;
   char text[1024] = {};
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
   std::fclose(stat);
-  const char* fields = std::strrchr(text, ')');
-  if (n == 0 || fields == nullptr) return 0;
-  unsigned long utime = 0, stime = 0;
-  // After the name: state, then fields 4..13, then utime (14) and stime (15).
-  if (std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return 0;
-  return static_cast<double>(utime + stime) * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  // Fields 14 and 15 (utime, stime) follow the command name in parentheses.
+  const char* rest = std::strrchr(text, ')');
+  if (got == 0 || rest == nullptr) return -1;
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
+    return -1;
+  }
+  return static_cast<double>(user + system) * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 void setTextRequests(benchmark::State& state, int port) {
@@ -145,7 +146,10 @@ void setTextRequests(benchmark::State& state, int port) {
   auto c = client(port);
   const json message = json::array({"", labelHandle, "widgets.QLabel", "SetText", "Clicked: 1"});
   const std::string body = message.dump();
-  const double cpuBefore = port == kHostPort && state.thread_index() == 0 ? hostCpuMicros() : 0;
+  // With one client, what the host spends per call (tick-grained: run for
+  // a second or more).
+  const bool countHostCpu = port == kHostPort && state.threads() == 1;
+  const double cpuBefore = countHostCpu ? hostCpuMicros() : -1;
   for (auto _ : state) {
     auto result = c->Post("/syncCallIntoLocal", body, "text");
     if (!result || result->body != "null") {
@@ -154,10 +158,8 @@ void setTextRequests(benchmark::State& state, int port) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  if (port == kHostPort && state.thread_index() == 0 && state.iterations() > 0) {
-    // Thread 0's span covers the others' nearly whole: all calls share it.
-    state.counters["hostCpuUs"] = (hostCpuMicros() - cpuBefore) /
-                                  static_cast<double>(state.iterations() * static_cast<std::uint64_t>(state.threads()));
+  if (const double cpuAfter = countHostCpu ? hostCpuMicros() : -1; cpuBefore >= 0 && cpuAfter >= 0) {
+    state.counters["host_cpu_us"] = (cpuAfter - cpuBefore) / static_cast<double>(state.iterations());
   }
 }
 

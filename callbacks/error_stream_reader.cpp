@@ -1,14 +1,13 @@
 #include "callbacks/error_stream_reader.h"
 
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "vorn/console.h"
 #include "base/line_reader.h"
 #include "protocol/protocol_constants.h"
 #include "callbacks/run_callback.h"
+#include "callbacks/task_pool.h"
 
 namespace vorn {
 namespace {
@@ -22,12 +21,14 @@ std::string payloadAfter(std::string_view line, std::size_t markerAt, std::strin
   return std::string(rest.substr(0, rest.find(marker)));
 }
 
-void answerCallbackLine(const std::string& payload, std::string_view endpoint,
-                        const CallbackResultPoster& post) {
-  post(endpoint, runCallback(payload));
+// The workers of every reader in the process. Never destroyed: the program
+// ends without waiting for handlers still running (one may wait in a dialog).
+TaskPool& callbackLineWorkers() {
+  static TaskPool* instance = new TaskPool;
+  return *instance;
 }
 
-void handleLine(std::string_view line, const CallbackResultPoster& post) {
+void handleLine(std::string_view line, const CallbackResultPoster& post, TaskPool& workers) {
   CallbackLine request = parseCallbackLine(line);
   if (request.kind == CallbackLine::Kind::None) {
     printErr(line);
@@ -36,12 +37,14 @@ void handleLine(std::string_view line, const CallbackResultPoster& post) {
   const std::string_view endpoint = request.kind == CallbackLine::Kind::Async
                                         ? protocol::kAsyncResultEndpoint
                                         : protocol::kSyncResultEndpoint;
-  try {
-    std::thread(answerCallbackLine, std::move(request.payload), endpoint, post).detach();
-  } catch (const std::system_error& e) {
+  // The task keeps its own copy of `post`: it may outlive the reader.
+  const Status started = workers.run([payload = std::move(request.payload), endpoint, post] {
+    post(endpoint, runCallback(payload));
+  });
+  if (!started.ok()) {
     // No thread to run it on: say so, and still answer so the host does not
     // wait for ever.
-    printErr(std::string("callback line not run: cannot start a thread: ") + e.what());
+    printErr("callback line not run: " + started.message());
     post(endpoint, "");
   }
 }
@@ -59,7 +62,12 @@ CallbackLine parseCallbackLine(std::string_view line) {
 }
 
 void runErrorStreamReader(int fd, const CallbackResultPoster& post) {
-  const Status end = readLines(fd, [&post](std::string_view line) { handleLine(line, post); });
+  runErrorStreamReader(fd, post, callbackLineWorkers());
+}
+
+void runErrorStreamReader(int fd, const CallbackResultPoster& post, TaskPool& workers) {
+  const Status end =
+      readLines(fd, [&post, &workers](std::string_view line) { handleLine(line, post, workers); });
   if (end.ok()) return;  // end of stream
   printErr("reading stderr: " + end.message());
   // After an over-long line, keep the pipe flowing so that the host never

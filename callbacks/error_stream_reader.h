@@ -1,5 +1,5 @@
 // The ErrorStreamReader: reads the host's standard error line by line, runs
-// callback lines on threads of their own and echoes every other line.
+// each callback line as a task of its own and echoes every other line.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,8 @@
 #include <string_view>
 
 namespace vorn {
+
+class TaskPool;
 
 /// What a line of the host's error stream asks for.
 struct CallbackLine {
@@ -27,8 +29,10 @@ using CallbackResultPoster = std::function<void(std::string_view endpoint, const
 /// Reads `fd` until end of stream or a read error, by the line rules of
 /// line_reader.h (LF ends a line, one CR before it dropped, a last line
 /// without LF counts, at most 65,536 bytes with the LF). Each callback line
-/// starts a detached thread that runs runCallback and hands the result to
-/// `post` (the reader does not wait for it); every
+/// becomes a task of the process's callback workers (a TaskPool) that runs
+/// runCallback and hands the result to a copy of `post`, so lines run at once
+/// and a handler that blocks holds up no other (the reader does not wait for
+/// them); every
 /// other line, an empty one included, is printed whole on standard error.
 /// End of stream ends it silently; a read error prints
 /// "reading stderr: <reason>"; an over-long line prints
@@ -36,5 +40,9 @@ using CallbackResultPoster = std::function<void(std::string_view endpoint, const
 /// the stream is read and discarded so that the host never blocks on a full
 /// pipe. Closes nothing. Blocks; run it on a thread of its own.
 void runErrorStreamReader(int fd, const CallbackResultPoster& post);
+
+/// The same, running callback lines on `workers`, which must outlive the
+/// tasks it is given (its destructor waits for them).
+void runErrorStreamReader(int fd, const CallbackResultPoster& post, TaskPool& workers);
 
 }  // namespace vorn

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "transport/curl_poll_loop.h"
+
 namespace vorn {
 namespace {
 
@@ -82,8 +84,10 @@ curl_slist* appendOrFree(curl_slist* list, const char* line) {
   return longer;
 }
 
-// One easy handle with everything that is the same for every request.
+// One easy handle with everything that is the same for every request, and
+// the loop that runs its transfers and keeps its connection.
 struct PooledHandle {
+  CurlPollLoop loop;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   std::string authorization;  // the Authorization line that `headers` holds, if any
@@ -91,6 +95,7 @@ struct PooledHandle {
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   PooledHandle() {
+    if (!loop.valid()) return;
     easy = curl_easy_init();
     if (easy == nullptr) return;
     setHeaders({});
@@ -191,7 +196,7 @@ Status httpPost(const std::string& url, std::string_view body, HttpAnswer* answe
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   handle->errorBuffer[0] = '\0';
 
-  const CURLcode code = curl_easy_perform(easy);
+  const CURLcode code = handle->loop.perform(easy);
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   Status outcome;

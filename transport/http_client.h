@@ -1,6 +1,7 @@
 // The process-wide HTTP client used for every exchange with the GUI host.
 //
-// Built on libcurl. Easy handles are kept in a pool shared by all threads:
+// Built on libcurl, each transfer run by a CurlPollLoop on the requesting
+// thread (curl_poll_loop.h). Easy handles are kept in a pool shared by all threads:
 // a request takes an idle handle (or makes one), and gives it back when the
 // exchange is over, so the connection that handle keeps alive serves the next
 // request of whichever thread comes next. Two requests in flight never share

@@ -18,10 +18,12 @@
 
 #include "callbacks/callback_registry.h"
 #include "callbacks/error_stream_reader.h"
+#include "callbacks/task_pool.h"
 #include "toolkit/host_error_stream.h"
 #include "base/line_reader.h"
 #include "support/console_capture.h"
 #include "support/fake_host.h"
+#include "transport/post_to_host.h"
 
 namespace vorn {
 namespace {
@@ -244,6 +246,64 @@ TEST_F(ErrorStreamReaderTest, TwoCallbackLinesRunAtOnceAndMayFinishInEitherOrder
   std::vector<std::string> bodies = bodiesOf(host.requestsTo("/syncCallIntoRemoteResponse"));
   std::sort(bodies.begin(), bodies.end());
   EXPECT_EQ(bodies, (std::vector<std::string>{"\"first\"", "\"second\""}));
+}
+
+TEST(ErrorStreamReaderWorkersTest, LinesOneAfterAnotherShareAWorkerAndABlockedOneHoldsUpNone) {
+  std::signal(SIGPIPE, SIG_IGN);
+  ConsoleCapture console;
+  FakeHost host;
+  host.pointClientHere();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int counted = 0;
+  registerCallable(7030, "Count", makeCallable([&] {
+                     std::lock_guard<std::mutex> lock(mutex);
+                     ++counted;
+                   }));
+  registerCallable(7031, "Block", makeCallable([&] {
+                     std::unique_lock<std::mutex> lock(mutex);
+                     changed.wait(lock, [&] { return released; });
+                   }));
+  TaskPool workers(TaskPoolSettings{1, std::chrono::minutes(1)});
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread reader([&] {
+    runErrorStreamReader(fds[0], [](std::string_view endpoint, const std::string& result) {
+      postToHost(endpoint, result);
+    }, workers);
+  });
+  const auto allIdle = [&] {
+    for (int i = 0; i < 20000 && workers.idleWorkerCount() != workers.workerCount(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return workers.idleWorkerCount() == workers.workerCount();
+  };
+
+  // One line at a time: the one worker serves them all.
+  const std::string count = "sync:[7030,\"Count\"]\n";
+  for (std::size_t i = 1; i <= 10; ++i) {
+    const bool served = writeAll(fds[1], count) && host.waitForRequests(i) && allIdle();
+    EXPECT_TRUE(served) << "line " << i;
+    if (!served) break;
+  }
+  EXPECT_EQ(workers.workerCount(), 1u);
+
+  // A handler that blocks: the lines after it still run and are answered.
+  EXPECT_TRUE(writeAll(fds[1], "sync:[7031,\"Block\"]\n" + count + count + count));
+  EXPECT_TRUE(host.waitForRequests(13));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(counted, 13);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(host.waitForRequests(14));
+  EXPECT_GE(workers.workerCount(), 2u);
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_TRUE(console.err().empty());
 }
 
 }  // namespace

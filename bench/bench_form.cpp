@@ -1,0 +1,88 @@
+// The form of N rows (a label and a line edit each, in a grid layout, then
+// Show) built through the toolkit's typed API against the real uihost, timed
+// from the first call to the answer of "Show". Its plain Qt counterpart is
+// bench/form_plain_qt.cpp; bench/run-table prints the two side by side.
+// Starts the built uihost offscreen on port 8000 (needs the port free).
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+#include "base/host_token.h"
+#include "support/child_process.h"
+#include "support/host_environment.h"
+#include "support/loopback.h"
+#include "vorn/qt/QGridLayout.h"
+#include "vorn/qt/QLabel.h"
+#include "vorn/qt/QLineEdit.h"
+#include "vorn/qt/QWidget.h"
+#include "vorn/qt_enums.h"
+
+namespace {
+
+constexpr int kHostPort = 8000;
+
+std::unique_ptr<vorn::test::ChildProcess> startHost() {
+  vorn::test::ChildSetup setup;
+  setup.program = std::string(VORN_BIN_DIR) + "/uihost";
+  if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
+  setup.environment = vorn::test::hostEnvironment();
+  setup.in = vorn::test::ChildStream::inherit();
+  auto host = std::make_unique<vorn::test::ChildProcess>(setup);
+  if (!host->started()) return nullptr;
+  for (int i = 0; i < 5000; ++i) {
+    if (vorn::test::loopbackAccepts(kHostPort)) return host;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return nullptr;
+}
+
+std::unique_ptr<vorn::test::ChildProcess> gHost;
+
+// Builds and shows the form; gives its window so the caller can delete it.
+vorn::QWidget buildForm(int rows) {
+  const vorn::Enum noFlags{vorn::qt_enums::kWindowFlagsNone};
+  auto window = vorn::QWidget::create(nullptr, noFlags);
+  auto grid = vorn::QGridLayout::create(&window);
+  for (int row = 0; row < rows; ++row) {
+    auto label = vorn::QLabel::create("Field " + std::to_string(row), nullptr, noFlags);
+    auto edit = vorn::QLineEdit::create(nullptr);
+    grid.addWidget(&label, row, 0, vorn::Enum{0});
+    grid.addWidget(&edit, row, 1, vorn::Enum{0});
+  }
+  window.show();
+  return window;
+}
+
+void BM_FormOnHost(benchmark::State& state) {
+  if (!gHost) {
+    state.SkipWithError("the host did not start");
+    return;
+  }
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    vorn::QWidget window = buildForm(rows);
+    state.PauseTiming();
+    window.hide();
+    window.deleteLater();
+    state.ResumeTiming();
+  }
+  state.counters["calls"] = 3 + 4.0 * rows;
+}
+BENCHMARK(BM_FormOnHost)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  vorn::setHostToken(vorn::test::testHostToken());
+  gHost = startHost();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  gHost.reset();
+  return 0;
+}
