@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   HostHttpServer server(RequestGate{std::move(launch.token), kPort},
                         [&inbox](std::string body, ReplyChannelPtr channel) {
                           inbox->push(std::move(body), std::move(channel));
+                        },
+                        [&inbox](std::string body, ReplyChannelPtr channel) {
+                          inbox->push(std::move(body), std::move(channel), RequestForm::Batch);
                         });
   if (const std::string failure = server.bind(kPort); !failure.empty()) {
     vorn::printErr("uihost: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": " + failure);
@@ -56,8 +59,12 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
   CallRouter router(CallTrace::fromEnvironment());
   // Every Qt and object-table step happens on the GUI thread.
-  inbox = std::make_unique<CallInbox>([&router](const std::string& body, ReplyChannelPtr channel) {
-    router.serve(body, std::move(channel));
+  inbox = std::make_unique<CallInbox>([&router](const std::string& body, ReplyChannelPtr channel, RequestForm form) {
+    if (form == RequestForm::Batch) {
+      router.serveBatch(body, std::move(channel));
+    } else {
+      router.serve(body, std::move(channel));
+    }
   });
   if (!inbox->valid()) {
     vorn::printErr("uihost: cannot make the call queue's wake-up descriptor");

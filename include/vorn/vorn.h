@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vorn/application.h"
+#include "vorn/batch.h"
 #include "vorn/console.h"
 #include "vorn/dialog_operations.h"
 #include "vorn/error.h"

@@ -19,10 +19,10 @@ CallInbox::~CallInbox() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-void CallInbox::push(std::string body, ReplyChannelPtr channel) {
+void CallInbox::push(std::string body, ReplyChannelPtr channel, RequestForm form) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    pending_.push_back({std::move(body), std::move(channel)});
+    pending_.push_back({std::move(body), std::move(channel), form});
   }
   const std::uint64_t one = 1;
   while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -43,7 +43,7 @@ void CallInbox::drain() {
       next = std::move(pending_.front());
       pending_.pop_front();
     }
-    serve_(next.body, std::move(next.channel));
+    serve_(next.body, std::move(next.channel), next.form);
   }
 }
 

@@ -18,10 +18,13 @@
 
 namespace vorn::uihost {
 
+/// Which endpoint a body came on: one call message, or a batch of them.
+enum class RequestForm { Call, Batch };
+
 class CallInbox {
  public:
   /// Runs on the GUI thread for each body, in arrival order.
-  using Serve = std::function<void(const std::string& body, ReplyChannelPtr channel)>;
+  using Serve = std::function<void(const std::string& body, ReplyChannelPtr channel, RequestForm form)>;
 
   /// Make on the GUI thread, after the QApplication.
   explicit CallInbox(Serve serve);
@@ -33,7 +36,7 @@ class CallInbox {
   bool valid() const { return wakeFd_ >= 0; }
 
   /// Queues one body and wakes the GUI thread. Any thread.
-  void push(std::string body, ReplyChannelPtr channel);
+  void push(std::string body, ReplyChannelPtr channel, RequestForm form = RequestForm::Call);
 
  private:
   void drain();
@@ -41,6 +44,7 @@ class CallInbox {
   struct Pending {
     std::string body;
     ReplyChannelPtr channel;
+    RequestForm form = RequestForm::Call;
   };
   Serve serve_;
   int wakeFd_ = -1;

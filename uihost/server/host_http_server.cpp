@@ -26,9 +26,10 @@ void closeOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXE
 
 }  // namespace
 
-HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch) {
+HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch, Dispatch dispatchBatch) {
   shared_.gate = std::move(gate);
   shared_.dispatch = std::move(dispatch);
+  shared_.dispatchBatch = std::move(dispatchBatch);
   for (std::size_t i = 0; i < kIoThreads; ++i) contexts_.push_back(std::make_unique<asio::io_context>(1));
   acceptor_ = std::make_unique<tcp::acceptor>(*contexts_[0]);
   acceptRetry_ = std::make_unique<asio::steady_timer>(*contexts_[0]);

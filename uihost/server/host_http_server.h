@@ -36,7 +36,8 @@ class HostHttpServer {
   /// I/O threads; the first also accepts.
   static constexpr std::size_t kIoThreads = 4;
 
-  HostHttpServer(RequestGate gate, Dispatch dispatch);
+  /// `dispatchBatch` serves /syncBatchIntoLocal; without it that path is 404.
+  HostHttpServer(RequestGate gate, Dispatch dispatch, Dispatch dispatchBatch = {});
   /// Stops the I/O threads if they still run.
   ~HostHttpServer();
   HostHttpServer(const HostHttpServer&) = delete;

@@ -30,8 +30,9 @@ inline constexpr std::chrono::seconds kHeaderLimit{10};
 /// How long a request's body, or the writing of an answer, may take.
 inline constexpr std::chrono::seconds kTransferLimit{60};
 
-/// Hands one /syncCallIntoLocal body to the GUI thread; the answer comes
-/// through the channel, from any thread. Called on I/O threads.
+/// Hands one /syncCallIntoLocal (or, as the batch dispatch,
+/// /syncBatchIntoLocal) body to the GUI thread; the answer comes through the
+/// channel, from any thread. Called on I/O threads.
 using Dispatch = std::function<void(std::string body, ReplyChannelPtr channel)>;
 
 /// What every connection of one server shares. Outlives the connections:
@@ -39,6 +40,8 @@ using Dispatch = std::function<void(std::string body, ReplyChannelPtr channel)>;
 struct ConnectionShared {
   RequestGate gate;
   Dispatch dispatch;
+  /// Bodies of /syncBatchIntoLocal; without one, that path is answered 404.
+  Dispatch dispatchBatch;
   /// Connections being served (not those being refused and closed).
   std::atomic<int> openConnections{0};
   /// Answers handed over by the GUI thread and not yet written out.
