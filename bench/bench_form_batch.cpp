@@ -42,7 +42,11 @@ bool startHost() {
   }
   vorn::setHostToken(vorn::test::testHostToken());
   for (int i = 0; i < 5000; ++i) {
-    if (vorn::test::loopbackAccepts(kHostPort)) return true;
+    if (vorn::test::loopbackAccepts(kHostPort)) {
+      // The host ends with its last window: one stays open while the forms come and go.
+      vorn::QWidget::create(nullptr, vorn::Enum{0}).show();
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::fprintf(stderr, "bench_form_batch: the host did not listen on port %d\n", kHostPort);

@@ -183,7 +183,6 @@ TEST_F(BatchScope, AHandlerRunDuringTheSendCallsAtOnceAndTheBatchThenGoesOn) {
     ++runs;
     label.setText("from handler");
   });
-  host_.queueAnswer(FakeAnswer("null"));  // the Connect
   host_.queueAnswer(FakeAnswer(R"(["___block","[46,\"ConnectClicked\",false]"])"));
   host_.queueAnswer(FakeAnswer("null"));         // the handler's SetText
   host_.queueAnswer(FakeAnswer("[null,null]"));  // on the ReturnMessage: the batch's answers
@@ -199,7 +198,7 @@ TEST_F(BatchScope, AHandlerRunDuringTheSendCallsAtOnceAndTheBatchThenGoesOn) {
                         R"(/syncBatchIntoLocal [["",45,"widgets.QLabel","SetText","before"],["",46,"widgets.QPushButton","Click"]])",
                         R"(/syncCallIntoLocal ["",45,"widgets.QLabel","SetText","from handler"])",
                         R"(/syncCallIntoLocal ["___return",""])"}));
-  EXPECT_TRUE(console_.err().empty());
+  EXPECT_TRUE(console_.err().empty()) << (console_.err().empty() ? "" : console_.err()[0]);
 }
 
 TEST_F(BatchScope, AConnectOnAnObjectMadeInTheBatchSendsItToRegisterUnderItsHandle) {

@@ -66,6 +66,9 @@ void checkBatch(const json& body) {
   if (!body.is_array()) throw CallRefused("a batch must be an array of call messages");
   for (std::size_t i = 0; i < body.size(); ++i) {
     const json& message = body[i];
+    if (message.is_array() && !message.empty() && message[0] == protocol::kReturnTag) {
+      throw CallRefused("message " + std::to_string(i) + ": a return message cannot be part of a batch");
+    }
     if (!message.is_array() || message.size() < 4) {
       throw CallRefused("message " + std::to_string(i) + ": the message is not a call message");
     }
@@ -83,9 +86,7 @@ void checkBatch(const json& body) {
     json shape = message;
     if (isReference(shape[1])) shape[1] = 1;
     try {
-      if (parseCallMessage(shape).kind == CallMessage::Kind::Return) {
-        throw CallRefused("a return message cannot be part of a batch");
-      }
+      (void)parseCallMessage(shape);
     } catch (const CallRefused& refused) {
       throw CallRefused("message " + std::to_string(i) + ": " + refused.what());
     }

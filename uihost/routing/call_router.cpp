@@ -167,22 +167,28 @@ void CallRouter::serveBatch(const std::string& body, ReplyChannelPtr channel) {
     };
     json answer = nullptr;
     bool failed = true;
+    // The trace has one line per message, as performed (references replaced).
+    json performed = trace_.enabled() ? batch[i] : json();
     try {
-      const CallMessage message = parseCallMessage(withAnswers(std::move(batch[i]), answers));
+      performed = withAnswers(std::move(batch[i]), answers);
+      const CallMessage message = parseCallMessage(performed);
       answer = runLabelled(message, call, deferred);
       failed = false;
     } catch (const std::exception& refused) {
       reportError("batch message " + std::to_string(i) + ": " + refused.what());
       deferred = false;
     }
+    if (trace_.enabled()) {
+      trace_.recordCall(performed.dump(-1, ' ', false, json::error_handler_t::replace), true,
+                        deferred ? "<later>" : answer.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
     answers.values.push_back(std::move(answer));
     answers.failed.push_back(failed);
   }
   call.laterAnswer = nullptr;
   delivery_.leave(call);
-  const std::string text = json(std::move(answers.values)).dump(-1, ' ', false, json::error_handler_t::replace);
-  trace_.recordCall(body, bodyIsJson, deferred ? "<later>" : text);
-  if (!deferred && call.channel) call.channel->answer(text);
+  if (deferred || !call.channel) return;
+  call.channel->answer(json(std::move(answers.values)).dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 }  // namespace vorn::uihost

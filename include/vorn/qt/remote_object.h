@@ -2,7 +2,8 @@
 // tools/generate_qt_api.py) is built on: the base of every class wrapper,
 // and the conversions of arguments and answers. Any thread; each operation
 // sends one message with callHost and waits for its answer (nested
-// callbacks are served meanwhile). An answer that breaks the operation's
+// callbacks are served meanwhile), except inside a vorn::Batch, which
+// gathers the members whose answers are not read and the constructors. An answer that breaks the operation's
 // rule prints why and throws OperationAbandoned (remote/toolkit_call.h).
 #pragma once
 
