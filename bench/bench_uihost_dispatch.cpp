@@ -65,7 +65,7 @@ BENCHMARK(BM_SetTextGeneratedDispatch);
 
 void BM_SetTextTableOperation(benchmark::State& state) {
   Host host;
-  ServedCall call{nullptr};
+  ServedCall call{nullptr, false, {}};
   OperationContext context{host.table, host.connections, host.dialogs, call};
   for (auto _ : state) {
     auto answer = runTableMethod(host.message, &host.label, &QLabel::staticMetaObject, context);

@@ -14,6 +14,13 @@ inline constexpr int kHostPort = 8000;
 inline constexpr std::string_view kCallEndpoint = "syncCallIntoLocal";
 inline constexpr std::string_view kSyncResultEndpoint = "syncCallIntoRemoteResponse";
 inline constexpr std::string_view kAsyncResultEndpoint = "asyncCallIntoRemoteResponse";
+/// Many call messages in one request: a JSON array of them, answered with the
+/// array of their answers.
+inline constexpr std::string_view kBatchEndpoint = "syncBatchIntoLocal";
+
+/// Inside a batch, {"___answer": n} stands for the answer of the batch's
+/// message n (counted from 0), which must come before the message using it.
+inline constexpr std::string_view kAnswerReferenceKey = "___answer";
 
 /// The members of an ObjectReference {"___className": text, "___pointer": handle}.
 inline constexpr std::string_view kClassNameKey = "___className";

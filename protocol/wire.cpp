@@ -19,6 +19,7 @@ constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 // Both keys fit in the short-string buffer, so making them costs no allocation.
 constexpr const char* kClassNameKey = "___className";
 constexpr const char* kPointerKey = "___pointer";
+constexpr const char* kAnswerKey = "___answer";
 
 // The handle a "___pointer" member stands for, when it is a number. The
 // reader gives doubles; the integer kinds are accepted too so that a value
@@ -63,10 +64,15 @@ std::optional<ObjectProxy> referencedProxy(const Object& object) {
 
 }  // namespace
 
-Value& toWire(Value& value) {
+Value& toWire(Value& value, const PendingHandle::Source* batch) {
   if (ObjectProxy* proxy = value.as<ObjectProxy>()) {
     if (proxy->isNull()) {
       value.data = std::monostate{};
+    } else if (const std::ptrdiff_t position = proxy->pending() ? proxy->pending()->positionIn(batch) : -1;
+               position >= 0) {
+      Object reference;
+      reference.emplace(kAnswerKey, static_cast<std::uint64_t>(position));
+      value.data = std::move(reference);
     } else {
       Object reference;
       reference.emplace(kClassNameKey, std::string(proxy->className()));
@@ -74,9 +80,9 @@ Value& toWire(Value& value) {
       value.data = std::move(reference);
     }
   } else if (Object* object = value.as<Object>()) {
-    for (auto& member : *object) toWire(member.second);
+    for (auto& member : *object) toWire(member.second, batch);
   } else if (Array* array = value.as<Array>()) {
-    for (Value& element : *array) toWire(element);
+    for (Value& element : *array) toWire(element, batch);
   }
   return value;
 }

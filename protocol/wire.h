@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "vorn/pending_handle.h"
 #include "vorn/value.h"
 
 namespace vorn {
@@ -12,8 +13,11 @@ namespace vorn {
 /// non-null proxies become ObjectReference objects {"___className","___pointer"},
 /// null proxies become nothing, mixed arrays and objects are converted member
 /// by member; everything else is left as it is. Converting twice changes
-/// nothing. Returns `value`.
-Value& toWire(Value& value);
+/// nothing. A proxy made inside a batch that is still gathered in `batch`
+/// becomes the reference {"___answer": n} to its constructor's message; one
+/// whose batch has been answered becomes its ObjectReference; any other
+/// pending one is sent first (ObjectProxy::handle). Returns `value`.
+Value& toWire(Value& value, const PendingHandle::Source* batch = nullptr);
 
 /// Converts a value as the JSON reader gives it, in place: every object that
 /// has both "___className" (a registered wire class name) and "___pointer" (a

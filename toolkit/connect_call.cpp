@@ -37,6 +37,8 @@ Value callHostAndRegister(Array message, Callable callable) {
   const std::string* operation = nullptr;
   const std::string* marker = nullptr;
   if (message.size() >= 5) {
+    // A receiver made inside a batch: its handle is needed now, to register.
+    if (const ObjectProxy* receiver = message[1].as<ObjectProxy>()) message[1] = Value(receiver->handle());
     handle = handleOf(message[1]);
     operation = message[3].as<std::string>();
     marker = message[4].as<std::string>();

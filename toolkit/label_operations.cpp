@@ -31,7 +31,7 @@ void setPixmap(Proxy<qt::QLabel> label, Proxy<qt::QPixmap> pixmap) {
 }
 
 void setWordWrap(Proxy<qt::QLabel> label, bool on) {
-  callHost(methodCall(label.object(), "SetWordWrap", {on}));
+  sendToHost(methodCall(label.object(), "SetWordWrap", {on}));
 }
 
 std::string text(Proxy<qt::QLabel> label) {

@@ -17,11 +17,11 @@ Proxy<qt::QHBoxLayout> newQHBoxLayout() {
 
 void addWidget(Proxy<qt::QBoxLayout> layout, Proxy<qt::QWidget> widget, std::int64_t stretch,
                std::int64_t alignment) {
-  callHost(methodCall(layout.object(), "AddWidget", {widget, stretch, Enum{alignment}}));
+  sendToHost(methodCall(layout.object(), "AddWidget", {widget, stretch, Enum{alignment}}));
 }
 
 void addLayout(Proxy<qt::QBoxLayout> layout, Proxy<qt::QLayout> nested, std::int64_t stretch) {
-  callHost(methodCall(layout.object(), "AddLayout", {nested, stretch}));
+  sendToHost(methodCall(layout.object(), "AddLayout", {nested, stretch}));
 }
 
 Margins contentsMargins(Proxy<qt::QLayout> layout) {

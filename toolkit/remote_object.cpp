@@ -5,6 +5,7 @@
 #include "transport/call_host.h"
 #include "callbacks/callable.h"
 #include "callbacks/callback_registry.h"
+#include "toolkit/call_batch.h"
 #include "toolkit/connect_call.h"
 #include "toolkit/toolkit_call.h"
 
@@ -54,6 +55,10 @@ Value RemoteObject::remoteCall(std::string_view method, Array arguments) const {
   return callHost(methodCall(object_, method, std::move(arguments)));
 }
 
+void RemoteObject::remoteSend(std::string_view method, Array arguments) const {
+  sendToHost(methodCall(object_, method, std::move(arguments)));
+}
+
 void RemoteObject::remoteConnect(std::string_view operation, Callable callable) const {
   callHostAndRegister(methodCall(object_, operation, {kCallbackMarker}), std::move(callable));
 }
@@ -68,6 +73,17 @@ void runHandler(const std::function<void()>& handler) {
 
 Value callStatic(std::string_view operation, Array arguments) {
   return callHost(staticCall(operation, std::move(arguments)));
+}
+
+void sendStatic(std::string_view operation, Array arguments) {
+  sendToHost(staticCall(operation, std::move(arguments)));
+}
+
+ObjectProxy createObject(std::string_view operation, Array arguments, std::uint16_t kindIndex) {
+  if (CallBatch* batch = CallBatch::gathering()) {
+    return batch->gatherConstructor(staticCall(operation, std::move(arguments)), operation, proxyKindAt(kindIndex));
+  }
+  return answerObject(operation, callHost(staticCall(operation, std::move(arguments))), kindIndex);
 }
 
 Value objectArgument(const RemoteObject* object) {

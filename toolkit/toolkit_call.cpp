@@ -5,12 +5,15 @@
 #include "vorn/console.h"
 #include "callbacks/run_callback.h"
 #include "protocol/json_writer.h"
+#include "toolkit/call_batch.h"
 
 namespace vorn {
 namespace {
 
 // Keeps the diagnostic one readable line even for a huge answer.
 constexpr std::size_t kShownAnswerLimit = 200;
+
+}  // namespace
 
 std::string describeAnswer(const Value& answer) {
   Value shown = answer;
@@ -23,6 +26,8 @@ std::string describeAnswer(const Value& answer) {
   return text;
 }
 
+namespace {
+
 Array withArguments(Array header, Array arguments) {
   header.reserve(header.size() + arguments.size());
   for (Value& argument : arguments) header.push_back(std::move(argument));
@@ -32,9 +37,19 @@ Array withArguments(Array header, Array arguments) {
 }  // namespace
 
 Value callHost(Array message) {
+  if (CallBatch* batch = CallBatch::gathering(); batch != nullptr && !batch->empty()) {
+    return batch->sendWith(std::move(message));
+  }
+  settleReceiver(message, nullptr);
   static const CallbackRunner dispatcher = runCallback;
   return callHost(std::move(message), dispatcher);
 }
+
+void sendToHost(Array message) {
+  if (CallBatch* batch = CallBatch::gathering()) return batch->gather(std::move(message));
+  callHost(std::move(message));
+}
+
 
 Array staticCall(std::string_view operation, Array arguments) {
   return withArguments(Array{Value(""), Value(""), Value(operation), Value("")}, std::move(arguments));
@@ -46,13 +61,20 @@ Array methodCall(const ObjectProxy& receiver, std::string_view method, Array arg
     printErr(line);
     throw OperationAbandoned(line);
   }
-  return withArguments(Array{Value(""), Value(receiver.handle()), Value(receiver.className()), Value(method)},
+  // A receiver made inside a batch travels as its proxy until it is sent
+  // (settleReceiver), so that building the message does not send its batch.
+  Value handle = receiver.pending() ? Value(receiver) : Value(receiver.handle());
+  return withArguments(Array{Value(""), std::move(handle), Value(receiver.className()), Value(method)},
                        std::move(arguments));
 }
 
+std::string answerMismatchLine(std::string_view operation, const Value& answer, std::string_view expected) {
+  return "uihost answered \"" + std::string(operation) + "\" with " + describeAnswer(answer) + ", expected " +
+         std::string(expected);
+}
+
 void abandonForAnswer(std::string_view operation, const Value& answer, std::string_view expected) {
-  std::string line = "uihost answered \"" + std::string(operation) + "\" with " + describeAnswer(answer) +
-                     ", expected " + std::string(expected);
+  std::string line = answerMismatchLine(operation, answer, expected);
   printErr(line);
   throw OperationAbandoned(line);
 }

@@ -17,8 +17,14 @@
 namespace vorn {
 
 /// callHost (transport/call_host.h) with runCallback, the CallbackRegistry's
-/// dispatcher, serving the BlockRequests: the call every operation makes.
+/// dispatcher, serving the BlockRequests: the call of every operation that
+/// reads its answer. Inside a vorn::Batch with calls gathered, they go first,
+/// in the same request, and this gives the answer of `message`.
 Value callHost(Array message);
+
+/// The call of an operation that does not read its answer: gathered inside a
+/// vorn::Batch, else callHost.
+void sendToHost(Array message);
 
 /// The static form: "", "", operation, "", then `arguments`.
 Array staticCall(std::string_view operation, Array arguments);
@@ -28,8 +34,14 @@ Array staticCall(std::string_view operation, Array arguments);
 /// receiver" and throws OperationAbandoned.
 Array methodCall(const ObjectProxy& receiver, std::string_view method, Array arguments);
 
-/// Prints `uihost answered "<operation>" with <answer as JSON>, expected
-/// <expected>` on standard error and throws OperationAbandoned.
+/// An answer as JSON for a diagnostic line, cut to 200 bytes.
+std::string describeAnswer(const Value& answer);
+
+/// The line `uihost answered "<operation>" with <answer as JSON>, expected
+/// <expected>`, the answer cut to 200 bytes.
+std::string answerMismatchLine(std::string_view operation, const Value& answer, std::string_view expected);
+
+/// Prints answerMismatchLine on standard error and throws OperationAbandoned.
 [[noreturn]] void abandonForAnswer(std::string_view operation, const Value& answer,
                                    std::string_view expected);
 

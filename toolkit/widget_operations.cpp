@@ -22,23 +22,23 @@ void setWindowTitle(Proxy<qt::QWidget> widget, std::string_view title) {
 }
 
 void setMinimumSize(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height) {
-  callHost(methodCall(widget.object(), "SetMinimumSize2", {width, height}));
+  sendToHost(methodCall(widget.object(), "SetMinimumSize2", {width, height}));
 }
 
 void setFixedSize(Proxy<qt::QWidget> widget, std::int64_t width, std::int64_t height) {
-  callHost(methodCall(widget.object(), "SetFixedSize2", {width, height}));
+  sendToHost(methodCall(widget.object(), "SetFixedSize2", {width, height}));
 }
 
 void setFixedWidth(Proxy<qt::QWidget> widget, std::int64_t width) {
-  callHost(methodCall(widget.object(), "SetFixedWidth", {width}));
+  sendToHost(methodCall(widget.object(), "SetFixedWidth", {width}));
 }
 
 void setFixedHeight(Proxy<qt::QWidget> widget, std::int64_t height) {
-  callHost(methodCall(widget.object(), "SetFixedHeight", {height}));
+  sendToHost(methodCall(widget.object(), "SetFixedHeight", {height}));
 }
 
 void setLayout(Proxy<qt::QWidget> widget, Proxy<qt::QLayout> layout) {
-  callHost(methodCall(widget.object(), "SetLayout", {layout}));
+  sendToHost(methodCall(widget.object(), "SetLayout", {layout}));
 }
 
 void setStyleSheet(Proxy<qt::QWidget> widget, std::string_view styleSheet) {
@@ -48,7 +48,7 @@ void setStyleSheet(Proxy<qt::QWidget> widget, std::string_view styleSheet) {
 void show(Proxy<qt::QWidget> widget) { QWidget(widget.object()).show(); }
 
 void setMinimumWidth(Proxy<qt::QWidget> widget, std::int64_t width) {
-  callHost(methodCall(widget.object(), "SetMinimumWidth", {width}));
+  sendToHost(methodCall(widget.object(), "SetMinimumWidth", {width}));
 }
 
 Size sizeHint(Proxy<qt::QWidget> widget) {

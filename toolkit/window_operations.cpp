@@ -16,7 +16,7 @@ Proxy<qt::QMainWindow> newQMainWindow(Proxy<qt::QWidget> parent, std::int64_t fl
 }
 
 void setCentralWidget(Proxy<qt::QMainWindow> window, Proxy<qt::QWidget> widget) {
-  callHost(methodCall(window.object(), "SetCentralWidget", {widget}));
+  sendToHost(methodCall(window.object(), "SetCentralWidget", {widget}));
 }
 
 Proxy<qt::QMenuBar> menuBar(Proxy<qt::QMainWindow> window) {

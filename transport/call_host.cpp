@@ -22,25 +22,34 @@ const std::string* blockRequestPayload(const Value& answer) {
   return (*elements)[1].as<std::string>();
 }
 
-}  // namespace
-
-Value callHost(Array message, const CallbackRunner& runner) {
-  Value current(std::move(message));
+// Posts `text` to `endpoint`, then serves BlockRequests until the answer.
+Value exchange(std::string_view endpoint, const std::string& text, const CallbackRunner& runner) {
+  std::string answerText = postToHost(endpoint, text);
   for (;;) {
-    toWire(current);
-    const std::string text = writeJson(current).value_or(std::string());
-    const std::string answerText = postToHost(protocol::kCallEndpoint, text);
     std::optional<Value> answer = readJson(answerText);
     if (!answer) return Value();
     if (const std::string* payload = blockRequestPayload(*answer)) {
       std::string result = runner ? runner(*payload) : std::string();
-      current = Value(Array{Value(std::string(protocol::kReturnTag)), Value(std::move(result))});
+      Value message(Array{Value(std::string(protocol::kReturnTag)), Value(std::move(result))});
+      answerText = postToHost(protocol::kCallEndpoint, writeJson(message).value_or(std::string()));
       continue;
     }
     Value result = std::move(*answer);
     fromWire(result);
     return result;
   }
+}
+
+}  // namespace
+
+Value callHost(Array message, const CallbackRunner& runner) {
+  Value current(std::move(message));
+  toWire(current);
+  return exchange(protocol::kCallEndpoint, writeJson(current).value_or(std::string()), runner);
+}
+
+Value callHostBatch(std::string batchText, const CallbackRunner& runner) {
+  return exchange(protocol::kBatchEndpoint, batchText, runner);
 }
 
 }  // namespace vorn

@@ -24,4 +24,11 @@ using CallbackRunner = std::function<std::string(const std::string& payload)>;
 /// while it waits or runs `runner`.
 Value callHost(Array message, const CallbackRunner& runner);
 
+/// As callHost, for a batch: posts `batchText` (the JSON text of an array of
+/// call messages) to "syncBatchIntoLocal"; BlockRequests are served the same
+/// way, their ReturnMessages going to "syncCallIntoLocal" as always. Gives
+/// the final answer after fromWire (the array of the messages' answers), or
+/// nothing.
+Value callHostBatch(std::string batchText, const CallbackRunner& runner);
+
 }  // namespace vorn

@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
   HostHttpServer server(RequestGate{std::move(launch.token), kPort},
                         [&router](std::string body, ReplyChannelPtr channel) {
                           router->serve(body, std::move(channel));
+                        },
+                        [&router](std::string body, ReplyChannelPtr channel) {
+                          router->serveBatch(body, std::move(channel));
                         });
   if (const std::string failure = server.bind(kPort); !failure.empty()) {
     vorn::printErr("uihost: cannot listen on 127.0.0.1:" + std::to_string(kPort) + ": " + failure);

@@ -35,13 +35,14 @@ std::string pointsText(int points) { return std::to_string(points) + " pt"; }
 QCheckBox itemCheckBox(ItemKey key) { return QCheckBox(makeProxy<qt::QCheckBox>(key)); }
 QVBoxLayout blockLayout(BlockKey key) { return QVBoxLayout(makeProxy<qt::QVBoxLayout>(key)); }
 
-/// A new, empty block at the end of `column`; gives its layout's handle.
-BlockKey addBlock(const QVBoxLayout& column) {
+/// A new, empty block at the end of `column`; gives its layout. Inside a
+/// vorn::Batch it travels with the caller's other calls.
+QVBoxLayout addBlock(const QVBoxLayout& column) {
   auto block = QWidget::create(nullptr, kWindowFlagsNone);
   auto layout = QVBoxLayout::create(&block);
   layout.setContentsMargins(0, 0, 0, 0);
   addWidget(column.typedProxy(), block.typedProxy(), kNoStretch, kAlignNone.value);
-  return layout.remoteHandle();
+  return layout;
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
   clearDone.setShortcuts(Array{Value(keys.remoteProxy())});
   keys.destroy();
 
-  const BlockKey firstBlock = addBlock(itemsLayout);
+  const BlockKey firstBlock = addBlock(itemsLayout).remoteHandle();
   auto self = std::make_shared<TodoWindow>(
       TodoWidgets{window, input, addButton, itemsPanel, itemsLayout, itemButtons, textSizeLabel,
                   statusLabel, clearDone},
@@ -128,14 +129,23 @@ std::shared_ptr<TodoWindow> TodoWindow::build() {
 
 ItemKey TodoWindow::addItem(std::string_view text) {
   const auto place = list_.reserve();
-  const BlockKey block = place ? *place : addBlock(widgets_.itemsLayout);
-  // No parent: AddWidget makes the block its parent and shows it.
-  auto item = QCheckBox::create(text, nullptr);
-  addWidget(blockLayout(block).typedProxy(), item.typedProxy(), kNoStretch, kAlignNone.value);
-  widgets_.itemButtons.addButton(&item, kNoId);
-  list_.add(item.remoteHandle(), block);
+  ItemKey item = 0;
+  BlockKey block = 0;
+  {
+    // A new block, the check box and their joining go to the host as one
+    // request, sent when the handles are read.
+    const Batch batch;
+    const QVBoxLayout layout = place ? blockLayout(*place) : addBlock(widgets_.itemsLayout);
+    // No parent: AddWidget makes the block its parent and shows it.
+    auto box = QCheckBox::create(text, nullptr);
+    addWidget(layout.typedProxy(), box.typedProxy(), kNoStretch, kAlignNone.value);
+    widgets_.itemButtons.addButton(&box, kNoId);
+    item = box.remoteHandle();
+    block = layout.remoteHandle();
+  }
+  list_.add(item, block);
   syncView();
-  return item.remoteHandle();
+  return item;
 }
 
 void TodoWindow::addFromInput() {

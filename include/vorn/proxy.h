@@ -11,12 +11,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
 namespace vorn {
 
 class ObjectProxy;
+class PendingHandle;
 
 /// One proxy kind: a Qt class (or one of the namespaces "core.Qt",
 /// "core.QtGlobal") under its wire class name, with its direct bases.
@@ -39,22 +41,34 @@ class ObjectProxy {
  public:
   ObjectProxy() = default;
   ObjectProxy(std::uint64_t handle, const ProxyKind& kind) : handle_(handle), kind_(&kind) {}
+  /// A proxy of an object made inside a batch, whose handle comes with the
+  /// batch's answer (pending_handle.h).
+  ObjectProxy(std::shared_ptr<PendingHandle> pending, const ProxyKind& kind)
+      : kind_(&kind), pending_(std::move(pending)) {}
 
   bool isNull() const { return kind_ == nullptr; }
-  /// The host's handle; 0 for the null proxy.
-  std::uint64_t handle() const { return handle_; }
+  /// The host's handle; 0 for the null proxy. For a proxy made inside a
+  /// batch that has not been sent yet, sends the batch first
+  /// (PendingHandle::handle, which may throw OperationAbandoned).
+  std::uint64_t handle() const { return pending_ ? pendingHandle() : handle_; }
+  /// The handle that a proxy made inside a batch waits for; null otherwise.
+  const std::shared_ptr<PendingHandle>& pending() const { return pending_; }
   /// The wire class name the proxy was made as. Only for a non-null proxy.
   std::string_view className() const { return kind_->wireName; }
   /// The kind the proxy was made as; nullptr for the null proxy.
   const ProxyKind* kind() const { return kind_; }
 
   friend bool operator==(const ObjectProxy& a, const ObjectProxy& b) {
-    return a.handle_ == b.handle_ && a.kind_ == b.kind_;
+    if (a.pending_ == b.pending_) return a.handle_ == b.handle_ && a.kind_ == b.kind_;
+    return a.kind_ == b.kind_ && a.handle() == b.handle();
   }
 
  private:
+  std::uint64_t pendingHandle() const;
+
   std::uint64_t handle_ = 0;
   const ProxyKind* kind_ = nullptr;
+  std::shared_ptr<PendingHandle> pending_;  // set for a proxy made inside a batch
 };
 
 /// The kind table, in ascending order of wire names (generated data).

@@ -1,10 +1,11 @@
 // The whole public surface of the client library in one include: starting
-// and running the application, proxies and their kinds, the toolkit
+// and running the application, batches of calls, proxies and their kinds, the toolkit
 // operations, the Connect operations, the host settings a program may set,
 // and the error that stops a flow.
 #pragma once
 
 #include "vorn/application.h"
+#include "vorn/batch.h"
 #include "vorn/console.h"
 #include "vorn/dialog_operations.h"
 #include "vorn/error.h"

@@ -4,7 +4,8 @@
 // An input holds up to eight bodies separated by NUL bytes (a NUL is never
 // part of a JSON text), served one after the other against a fresh router,
 // so that sequences such as "make a button, connect it, click it" are
-// reachable. A client thread plays the server thread's part: it hands each
+// reachable. A body that begins with "batch:" is served as what follows it
+// posted to "syncBatchIntoLocal". A client thread plays the server thread's part: it hands each
 // body to the GUI thread, waits for the answer on the call's channel, and
 // answers every BlockRequest with ["___return",""], as the program does for a
 // callable without result. The GUI thread runs events meanwhile; a dialog
@@ -63,7 +64,12 @@ void dispatch(CallRouter& router, std::string body, ReplyChannelPtr channel) {
   QMetaObject::invokeMethod(
       application,
       [&router, body = std::move(body), channel = std::move(channel)]() mutable {
-        router.serve(body, std::move(channel));
+        constexpr std::string_view kBatchPrefix = "batch:";
+        if (std::string_view(body).substr(0, kBatchPrefix.size()) == kBatchPrefix) {
+          router.serveBatch(body.substr(kBatchPrefix.size()), std::move(channel));
+        } else {
+          router.serve(body, std::move(channel));
+        }
       },
       Qt::QueuedConnection);
 }

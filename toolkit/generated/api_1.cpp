@@ -81,13 +81,13 @@
 namespace vorn {
 
 void QAbstractButton::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 std::string QAbstractButton::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QAbstractButton::setIcon(const QIcon& icon) const {
-  remoteCall("SetIcon", {valueArgument(icon)});
+  remoteSend("SetIcon", {valueArgument(icon)});
 }
 QIcon QAbstractButton::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
@@ -96,13 +96,13 @@ QSize QAbstractButton::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
 void QAbstractButton::setShortcut(const QKeySequence& key) const {
-  remoteCall("SetShortcut", {valueArgument(key)});
+  remoteSend("SetShortcut", {valueArgument(key)});
 }
 QKeySequence QAbstractButton::shortcut() const {
   return QKeySequence(answerObject("Shortcut", remoteCall("Shortcut", {}), qt::QKeySequence::kindIndex));
 }
 void QAbstractButton::setCheckable(bool a0) const {
-  remoteCall("SetCheckable", {Value(a0)});
+  remoteSend("SetCheckable", {Value(a0)});
 }
 bool QAbstractButton::isCheckable() const {
   return answerBool("IsCheckable", remoteCall("IsCheckable", {}));
@@ -111,31 +111,31 @@ bool QAbstractButton::isChecked() const {
   return answerBool("IsChecked", remoteCall("IsChecked", {}));
 }
 void QAbstractButton::setDown(bool a0) const {
-  remoteCall("SetDown", {Value(a0)});
+  remoteSend("SetDown", {Value(a0)});
 }
 bool QAbstractButton::isDown() const {
   return answerBool("IsDown", remoteCall("IsDown", {}));
 }
 void QAbstractButton::setAutoRepeat(bool a0) const {
-  remoteCall("SetAutoRepeat", {Value(a0)});
+  remoteSend("SetAutoRepeat", {Value(a0)});
 }
 bool QAbstractButton::autoRepeat() const {
   return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
 }
 void QAbstractButton::setAutoRepeatDelay(int a0) const {
-  remoteCall("SetAutoRepeatDelay", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetAutoRepeatDelay", {Value(static_cast<std::int64_t>(a0))});
 }
 int QAbstractButton::autoRepeatDelay() const {
   return static_cast<int>(answerInteger("AutoRepeatDelay", remoteCall("AutoRepeatDelay", {})));
 }
 void QAbstractButton::setAutoRepeatInterval(int a0) const {
-  remoteCall("SetAutoRepeatInterval", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetAutoRepeatInterval", {Value(static_cast<std::int64_t>(a0))});
 }
 int QAbstractButton::autoRepeatInterval() const {
   return static_cast<int>(answerInteger("AutoRepeatInterval", remoteCall("AutoRepeatInterval", {})));
 }
 void QAbstractButton::setAutoExclusive(bool a0) const {
-  remoteCall("SetAutoExclusive", {Value(a0)});
+  remoteSend("SetAutoExclusive", {Value(a0)});
 }
 bool QAbstractButton::autoExclusive() const {
   return answerBool("AutoExclusive", remoteCall("AutoExclusive", {}));
@@ -144,48 +144,48 @@ QButtonGroup QAbstractButton::group() const {
   return QButtonGroup(answerObject("Group", remoteCall("Group", {}), qt::QButtonGroup::kindIndex));
 }
 void QAbstractButton::setIconSize(const QSize& size) const {
-  remoteCall("SetIconSize", {valueArgument(size)});
+  remoteSend("SetIconSize", {valueArgument(size)});
 }
 void QAbstractButton::animateClick(int msec) const {
-  remoteCall("AnimateClick", {Value(static_cast<std::int64_t>(msec))});
+  remoteSend("AnimateClick", {Value(static_cast<std::int64_t>(msec))});
 }
 void QAbstractButton::click() const {
-  remoteCall("Click", {});
+  remoteSend("Click", {});
 }
 void QAbstractButton::toggle() const {
-  remoteCall("Toggle", {});
+  remoteSend("Toggle", {});
 }
 void QAbstractButton::setChecked(bool a0) const {
-  remoteCall("SetChecked", {Value(a0)});
+  remoteSend("SetChecked", {Value(a0)});
 }
 void QAbstractButton::connectPressed(std::function<void()> handler) const {
   remoteConnect("ConnectPressed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractButton::disconnectPressed() const { remoteCall("DisconnectPressed", {}); }
+void QAbstractButton::disconnectPressed() const { remoteSend("DisconnectPressed", {}); }
 void QAbstractButton::connectReleased(std::function<void()> handler) const {
   remoteConnect("ConnectReleased", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractButton::disconnectReleased() const { remoteCall("DisconnectReleased", {}); }
+void QAbstractButton::disconnectReleased() const { remoteSend("DisconnectReleased", {}); }
 void QAbstractButton::connectClicked(std::function<void(bool)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractButton::disconnectClicked() const { remoteCall("DisconnectClicked", {}); }
+void QAbstractButton::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
 void QAbstractButton::connectToggled(std::function<void(bool)> handler) const {
   remoteConnect("ConnectToggled", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractButton::disconnectToggled() const { remoteCall("DisconnectToggled", {}); }
+void QAbstractButton::disconnectToggled() const { remoteSend("DisconnectToggled", {}); }
 
 QPen QAbstractGraphicsShapeItem::pen() const {
   return QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex));
 }
 void QAbstractGraphicsShapeItem::setPen(const QPen& pen) const {
-  remoteCall("SetPen", {valueArgument(pen)});
+  remoteSend("SetPen", {valueArgument(pen)});
 }
 QBrush QAbstractGraphicsShapeItem::brush() const {
   return QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex));
 }
 void QAbstractGraphicsShapeItem::setBrush(const QBrush& brush) const {
-  remoteCall("SetBrush", {valueArgument(brush)});
+  remoteSend("SetBrush", {valueArgument(brush)});
 }
 bool QAbstractGraphicsShapeItem::isObscuredBy(const QGraphicsItem* item) const {
   return answerBool("IsObscuredBy", remoteCall("IsObscuredBy", {objectArgument(item)}));
@@ -201,16 +201,16 @@ QWidget QAbstractItemDelegate::createEditor(const QWidget* parent, const QStyleO
   return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
 }
 void QAbstractItemDelegate::destroyEditor(const QWidget* editor, const QModelIndex& index) const {
-  remoteCall("DestroyEditor", {objectArgument(editor), valueArgument(index)});
+  remoteSend("DestroyEditor", {objectArgument(editor), valueArgument(index)});
 }
 void QAbstractItemDelegate::setEditorData(const QWidget* editor, const QModelIndex& index) const {
-  remoteCall("SetEditorData", {objectArgument(editor), valueArgument(index)});
+  remoteSend("SetEditorData", {objectArgument(editor), valueArgument(index)});
 }
 void QAbstractItemDelegate::setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const {
-  remoteCall("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
+  remoteSend("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
 }
 void QAbstractItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  remoteCall("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
+  remoteSend("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
 }
 std::string QAbstractItemDelegate::elidedText(const QFontMetrics& fontMetrics, int width, Enum mode, std::string_view text) {
   return answerText("widgets.QAbstractItemDelegate_ElidedText", callStatic("widgets.QAbstractItemDelegate_ElidedText", {valueArgument(fontMetrics), Value(static_cast<std::int64_t>(width)), Value(mode), Value(text)}));
@@ -221,15 +221,15 @@ Array QAbstractItemDelegate::paintingRoles() const {
 void QAbstractItemDelegate::connectCommitData(std::function<void(Proxy<qt::QWidget>)> handler) const {
   remoteConnect("ConnectCommitData", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemDelegate::disconnectCommitData() const { remoteCall("DisconnectCommitData", {}); }
+void QAbstractItemDelegate::disconnectCommitData() const { remoteSend("DisconnectCommitData", {}); }
 void QAbstractItemDelegate::connectCloseEditor(std::function<void(Proxy<qt::QWidget>, std::int64_t)> handler) const {
   remoteConnect("ConnectCloseEditor", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QAbstractItemDelegate::disconnectCloseEditor() const { remoteCall("DisconnectCloseEditor", {}); }
+void QAbstractItemDelegate::disconnectCloseEditor() const { remoteSend("DisconnectCloseEditor", {}); }
 void QAbstractItemDelegate::connectSizeHintChanged(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectSizeHintChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemDelegate::disconnectSizeHintChanged() const { remoteCall("DisconnectSizeHintChanged", {}); }
+void QAbstractItemDelegate::disconnectSizeHintChanged() const { remoteSend("DisconnectSizeHintChanged", {}); }
 
 bool QAbstractItemModel::hasIndex(int row, int column, const QModelIndex& parent) const {
   return answerBool("HasIndex", remoteCall("HasIndex", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), valueArgument(parent)}));
@@ -319,7 +319,7 @@ bool QAbstractItemModel::moveColumn(const QModelIndex& sourceParent, int sourceC
   return answerBool("MoveColumn", remoteCall("MoveColumn", {valueArgument(sourceParent), Value(static_cast<std::int64_t>(sourceColumn)), valueArgument(destinationParent), Value(static_cast<std::int64_t>(destinationChild))}));
 }
 void QAbstractItemModel::fetchMore(const QModelIndex& parent) const {
-  remoteCall("FetchMore", {valueArgument(parent)});
+  remoteSend("FetchMore", {valueArgument(parent)});
 }
 bool QAbstractItemModel::canFetchMore(const QModelIndex& parent) const {
   return answerBool("CanFetchMore", remoteCall("CanFetchMore", {valueArgument(parent)}));
@@ -328,7 +328,7 @@ std::int64_t QAbstractItemModel::flags(const QModelIndex& index) const {
   return answerInteger("Flags", remoteCall("Flags", {valueArgument(index)}));
 }
 void QAbstractItemModel::sort(int column, Enum order) const {
-  remoteCall("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
+  remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 QModelIndex QAbstractItemModel::buddy(const QModelIndex& index) const {
   return QModelIndex(answerObject("Buddy", remoteCall("Buddy", {valueArgument(index)}), qt::QModelIndex::kindIndex));
@@ -345,108 +345,108 @@ bool QAbstractItemModel::checkIndex(const QModelIndex& index, Enum options) cons
 void QAbstractItemModel::connectDataChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>, Value)> handler) const {
   remoteConnect("ConnectDataChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1, Value a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectDataChanged() const { remoteCall("DisconnectDataChanged", {}); }
+void QAbstractItemModel::disconnectDataChanged() const { remoteSend("DisconnectDataChanged", {}); }
 void QAbstractItemModel::connectHeaderDataChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectHeaderDataChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectHeaderDataChanged() const { remoteCall("DisconnectHeaderDataChanged", {}); }
+void QAbstractItemModel::disconnectHeaderDataChanged() const { remoteSend("DisconnectHeaderDataChanged", {}); }
 void QAbstractItemModel::connectLayoutChanged(std::function<void(Value, std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)](Value a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QAbstractItemModel::disconnectLayoutChanged() const { remoteCall("DisconnectLayoutChanged", {}); }
+void QAbstractItemModel::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
 void QAbstractItemModel::connectLayoutAboutToBeChanged(std::function<void(Value, std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutAboutToBeChanged", makeCallable([h = std::move(handler)](Value a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QAbstractItemModel::disconnectLayoutAboutToBeChanged() const { remoteCall("DisconnectLayoutAboutToBeChanged", {}); }
+void QAbstractItemModel::disconnectLayoutAboutToBeChanged() const { remoteSend("DisconnectLayoutAboutToBeChanged", {}); }
 void QAbstractItemModel::connectRowsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsAboutToBeInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectRowsAboutToBeInserted() const { remoteCall("DisconnectRowsAboutToBeInserted", {}); }
+void QAbstractItemModel::disconnectRowsAboutToBeInserted() const { remoteSend("DisconnectRowsAboutToBeInserted", {}); }
 void QAbstractItemModel::connectRowsInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectRowsInserted() const { remoteCall("DisconnectRowsInserted", {}); }
+void QAbstractItemModel::disconnectRowsInserted() const { remoteSend("DisconnectRowsInserted", {}); }
 void QAbstractItemModel::connectRowsAboutToBeRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsAboutToBeRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectRowsAboutToBeRemoved() const { remoteCall("DisconnectRowsAboutToBeRemoved", {}); }
+void QAbstractItemModel::disconnectRowsAboutToBeRemoved() const { remoteSend("DisconnectRowsAboutToBeRemoved", {}); }
 void QAbstractItemModel::connectRowsRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectRowsRemoved() const { remoteCall("DisconnectRowsRemoved", {}); }
+void QAbstractItemModel::disconnectRowsRemoved() const { remoteSend("DisconnectRowsRemoved", {}); }
 void QAbstractItemModel::connectColumnsAboutToBeInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsAboutToBeInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectColumnsAboutToBeInserted() const { remoteCall("DisconnectColumnsAboutToBeInserted", {}); }
+void QAbstractItemModel::disconnectColumnsAboutToBeInserted() const { remoteSend("DisconnectColumnsAboutToBeInserted", {}); }
 void QAbstractItemModel::connectColumnsInserted(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsInserted", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectColumnsInserted() const { remoteCall("DisconnectColumnsInserted", {}); }
+void QAbstractItemModel::disconnectColumnsInserted() const { remoteSend("DisconnectColumnsInserted", {}); }
 void QAbstractItemModel::connectColumnsAboutToBeRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsAboutToBeRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectColumnsAboutToBeRemoved() const { remoteCall("DisconnectColumnsAboutToBeRemoved", {}); }
+void QAbstractItemModel::disconnectColumnsAboutToBeRemoved() const { remoteSend("DisconnectColumnsAboutToBeRemoved", {}); }
 void QAbstractItemModel::connectColumnsRemoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QAbstractItemModel::disconnectColumnsRemoved() const { remoteCall("DisconnectColumnsRemoved", {}); }
+void QAbstractItemModel::disconnectColumnsRemoved() const { remoteSend("DisconnectColumnsRemoved", {}); }
 void QAbstractItemModel::connectModelAboutToBeReset(std::function<void()> handler) const {
   remoteConnect("ConnectModelAboutToBeReset", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractItemModel::disconnectModelAboutToBeReset() const { remoteCall("DisconnectModelAboutToBeReset", {}); }
+void QAbstractItemModel::disconnectModelAboutToBeReset() const { remoteSend("DisconnectModelAboutToBeReset", {}); }
 void QAbstractItemModel::connectModelReset(std::function<void()> handler) const {
   remoteConnect("ConnectModelReset", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractItemModel::disconnectModelReset() const { remoteCall("DisconnectModelReset", {}); }
+void QAbstractItemModel::disconnectModelReset() const { remoteSend("DisconnectModelReset", {}); }
 void QAbstractItemModel::connectRowsAboutToBeMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsAboutToBeMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
-void QAbstractItemModel::disconnectRowsAboutToBeMoved() const { remoteCall("DisconnectRowsAboutToBeMoved", {}); }
+void QAbstractItemModel::disconnectRowsAboutToBeMoved() const { remoteSend("DisconnectRowsAboutToBeMoved", {}); }
 void QAbstractItemModel::connectRowsMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectRowsMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
-void QAbstractItemModel::disconnectRowsMoved() const { remoteCall("DisconnectRowsMoved", {}); }
+void QAbstractItemModel::disconnectRowsMoved() const { remoteSend("DisconnectRowsMoved", {}); }
 void QAbstractItemModel::connectColumnsAboutToBeMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsAboutToBeMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
-void QAbstractItemModel::disconnectColumnsAboutToBeMoved() const { remoteCall("DisconnectColumnsAboutToBeMoved", {}); }
+void QAbstractItemModel::disconnectColumnsAboutToBeMoved() const { remoteSend("DisconnectColumnsAboutToBeMoved", {}); }
 void QAbstractItemModel::connectColumnsMoved(std::function<void(Proxy<qt::QModelIndex>, std::int64_t, std::int64_t, Proxy<qt::QModelIndex>, std::int64_t)> handler) const {
   remoteConnect("ConnectColumnsMoved", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, std::int64_t a1, std::int64_t a2, Proxy<qt::QModelIndex> a3, std::int64_t a4) { runHandler([&] { h(a0, a1, a2, a3, a4); }); }));
 }
-void QAbstractItemModel::disconnectColumnsMoved() const { remoteCall("DisconnectColumnsMoved", {}); }
+void QAbstractItemModel::disconnectColumnsMoved() const { remoteSend("DisconnectColumnsMoved", {}); }
 bool QAbstractItemModel::submit() const {
   return answerBool("Submit", remoteCall("Submit", {}));
 }
 void QAbstractItemModel::revert() const {
-  remoteCall("Revert", {});
+  remoteSend("Revert", {});
 }
 
 void QAbstractItemView::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 QAbstractItemModel QAbstractItemView::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
 void QAbstractItemView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
-  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
+  remoteSend("SetSelectionModel", {objectArgument(selectionModel)});
 }
 QItemSelectionModel QAbstractItemView::selectionModel() const {
   return QItemSelectionModel(answerObject("SelectionModel", remoteCall("SelectionModel", {}), qt::QItemSelectionModel::kindIndex));
 }
 void QAbstractItemView::setItemDelegate(const QAbstractItemDelegate* delegate) const {
-  remoteCall("SetItemDelegate", {objectArgument(delegate)});
+  remoteSend("SetItemDelegate", {objectArgument(delegate)});
 }
 QAbstractItemDelegate QAbstractItemView::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
 void QAbstractItemView::setSelectionMode(Enum mode) const {
-  remoteCall("SetSelectionMode", {Value(mode)});
+  remoteSend("SetSelectionMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::selectionMode() const {
   return answerInteger("SelectionMode", remoteCall("SelectionMode", {}));
 }
 void QAbstractItemView::setSelectionBehavior(Enum behavior) const {
-  remoteCall("SetSelectionBehavior", {Value(behavior)});
+  remoteSend("SetSelectionBehavior", {Value(behavior)});
 }
 std::int64_t QAbstractItemView::selectionBehavior() const {
   return answerInteger("SelectionBehavior", remoteCall("SelectionBehavior", {}));
@@ -458,103 +458,103 @@ QModelIndex QAbstractItemView::rootIndex() const {
   return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
 }
 void QAbstractItemView::setEditTriggers(Enum triggers) const {
-  remoteCall("SetEditTriggers", {Value(triggers)});
+  remoteSend("SetEditTriggers", {Value(triggers)});
 }
 std::int64_t QAbstractItemView::editTriggers() const {
   return answerInteger("EditTriggers", remoteCall("EditTriggers", {}));
 }
 void QAbstractItemView::setVerticalScrollMode(Enum mode) const {
-  remoteCall("SetVerticalScrollMode", {Value(mode)});
+  remoteSend("SetVerticalScrollMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::verticalScrollMode() const {
   return answerInteger("VerticalScrollMode", remoteCall("VerticalScrollMode", {}));
 }
 void QAbstractItemView::resetVerticalScrollMode() const {
-  remoteCall("ResetVerticalScrollMode", {});
+  remoteSend("ResetVerticalScrollMode", {});
 }
 void QAbstractItemView::setHorizontalScrollMode(Enum mode) const {
-  remoteCall("SetHorizontalScrollMode", {Value(mode)});
+  remoteSend("SetHorizontalScrollMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::horizontalScrollMode() const {
   return answerInteger("HorizontalScrollMode", remoteCall("HorizontalScrollMode", {}));
 }
 void QAbstractItemView::resetHorizontalScrollMode() const {
-  remoteCall("ResetHorizontalScrollMode", {});
+  remoteSend("ResetHorizontalScrollMode", {});
 }
 void QAbstractItemView::setAutoScroll(bool enable) const {
-  remoteCall("SetAutoScroll", {Value(enable)});
+  remoteSend("SetAutoScroll", {Value(enable)});
 }
 bool QAbstractItemView::hasAutoScroll() const {
   return answerBool("HasAutoScroll", remoteCall("HasAutoScroll", {}));
 }
 void QAbstractItemView::setAutoScrollMargin(int margin) const {
-  remoteCall("SetAutoScrollMargin", {Value(static_cast<std::int64_t>(margin))});
+  remoteSend("SetAutoScrollMargin", {Value(static_cast<std::int64_t>(margin))});
 }
 int QAbstractItemView::autoScrollMargin() const {
   return static_cast<int>(answerInteger("AutoScrollMargin", remoteCall("AutoScrollMargin", {})));
 }
 void QAbstractItemView::setTabKeyNavigation(bool enable) const {
-  remoteCall("SetTabKeyNavigation", {Value(enable)});
+  remoteSend("SetTabKeyNavigation", {Value(enable)});
 }
 bool QAbstractItemView::tabKeyNavigation() const {
   return answerBool("TabKeyNavigation", remoteCall("TabKeyNavigation", {}));
 }
 void QAbstractItemView::setDropIndicatorShown(bool enable) const {
-  remoteCall("SetDropIndicatorShown", {Value(enable)});
+  remoteSend("SetDropIndicatorShown", {Value(enable)});
 }
 bool QAbstractItemView::showDropIndicator() const {
   return answerBool("ShowDropIndicator", remoteCall("ShowDropIndicator", {}));
 }
 void QAbstractItemView::setDragEnabled(bool enable) const {
-  remoteCall("SetDragEnabled", {Value(enable)});
+  remoteSend("SetDragEnabled", {Value(enable)});
 }
 bool QAbstractItemView::dragEnabled() const {
   return answerBool("DragEnabled", remoteCall("DragEnabled", {}));
 }
 void QAbstractItemView::setDragDropOverwriteMode(bool overwrite) const {
-  remoteCall("SetDragDropOverwriteMode", {Value(overwrite)});
+  remoteSend("SetDragDropOverwriteMode", {Value(overwrite)});
 }
 bool QAbstractItemView::dragDropOverwriteMode() const {
   return answerBool("DragDropOverwriteMode", remoteCall("DragDropOverwriteMode", {}));
 }
 void QAbstractItemView::setDragDropMode(Enum behavior) const {
-  remoteCall("SetDragDropMode", {Value(behavior)});
+  remoteSend("SetDragDropMode", {Value(behavior)});
 }
 std::int64_t QAbstractItemView::dragDropMode() const {
   return answerInteger("DragDropMode", remoteCall("DragDropMode", {}));
 }
 void QAbstractItemView::setDefaultDropAction(Enum dropAction) const {
-  remoteCall("SetDefaultDropAction", {Value(dropAction)});
+  remoteSend("SetDefaultDropAction", {Value(dropAction)});
 }
 std::int64_t QAbstractItemView::defaultDropAction() const {
   return answerInteger("DefaultDropAction", remoteCall("DefaultDropAction", {}));
 }
 void QAbstractItemView::setAlternatingRowColors(bool enable) const {
-  remoteCall("SetAlternatingRowColors", {Value(enable)});
+  remoteSend("SetAlternatingRowColors", {Value(enable)});
 }
 bool QAbstractItemView::alternatingRowColors() const {
   return answerBool("AlternatingRowColors", remoteCall("AlternatingRowColors", {}));
 }
 void QAbstractItemView::setIconSize(const QSize& size) const {
-  remoteCall("SetIconSize", {valueArgument(size)});
+  remoteSend("SetIconSize", {valueArgument(size)});
 }
 QSize QAbstractItemView::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
 void QAbstractItemView::setTextElideMode(Enum mode) const {
-  remoteCall("SetTextElideMode", {Value(mode)});
+  remoteSend("SetTextElideMode", {Value(mode)});
 }
 std::int64_t QAbstractItemView::textElideMode() const {
   return answerInteger("TextElideMode", remoteCall("TextElideMode", {}));
 }
 void QAbstractItemView::keyboardSearch(std::string_view search) const {
-  remoteCall("KeyboardSearch", {Value(search)});
+  remoteSend("KeyboardSearch", {Value(search)});
 }
 QRect QAbstractItemView::visualRect(const QModelIndex& index) const {
   return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
 void QAbstractItemView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
+  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
 QModelIndex QAbstractItemView::indexAt(const QPoint& point) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(point)}), qt::QModelIndex::kindIndex));
@@ -569,28 +569,28 @@ int QAbstractItemView::sizeHintForColumn(int column) const {
   return static_cast<int>(answerInteger("SizeHintForColumn", remoteCall("SizeHintForColumn", {Value(static_cast<std::int64_t>(column))})));
 }
 void QAbstractItemView::openPersistentEditor(const QModelIndex& index) const {
-  remoteCall("OpenPersistentEditor", {valueArgument(index)});
+  remoteSend("OpenPersistentEditor", {valueArgument(index)});
 }
 void QAbstractItemView::closePersistentEditor(const QModelIndex& index) const {
-  remoteCall("ClosePersistentEditor", {valueArgument(index)});
+  remoteSend("ClosePersistentEditor", {valueArgument(index)});
 }
 bool QAbstractItemView::isPersistentEditorOpen(const QModelIndex& index) const {
   return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {valueArgument(index)}));
 }
 void QAbstractItemView::setIndexWidget(const QModelIndex& index, const QWidget* widget) const {
-  remoteCall("SetIndexWidget", {valueArgument(index), objectArgument(widget)});
+  remoteSend("SetIndexWidget", {valueArgument(index), objectArgument(widget)});
 }
 QWidget QAbstractItemView::indexWidget(const QModelIndex& index) const {
   return QWidget(answerObject("IndexWidget", remoteCall("IndexWidget", {valueArgument(index)}), qt::QWidget::kindIndex));
 }
 void QAbstractItemView::setItemDelegateForRow(int row, const QAbstractItemDelegate* delegate) const {
-  remoteCall("SetItemDelegateForRow", {Value(static_cast<std::int64_t>(row)), objectArgument(delegate)});
+  remoteSend("SetItemDelegateForRow", {Value(static_cast<std::int64_t>(row)), objectArgument(delegate)});
 }
 QAbstractItemDelegate QAbstractItemView::itemDelegateForRow(int row) const {
   return QAbstractItemDelegate(answerObject("ItemDelegateForRow", remoteCall("ItemDelegateForRow", {Value(static_cast<std::int64_t>(row))}), qt::QAbstractItemDelegate::kindIndex));
 }
 void QAbstractItemView::setItemDelegateForColumn(int column, const QAbstractItemDelegate* delegate) const {
-  remoteCall("SetItemDelegateForColumn", {Value(static_cast<std::int64_t>(column)), objectArgument(delegate)});
+  remoteSend("SetItemDelegateForColumn", {Value(static_cast<std::int64_t>(column)), objectArgument(delegate)});
 }
 QAbstractItemDelegate QAbstractItemView::itemDelegateForColumn(int column) const {
   return QAbstractItemDelegate(answerObject("ItemDelegateForColumn", remoteCall("ItemDelegateForColumn", {Value(static_cast<std::int64_t>(column))}), qt::QAbstractItemDelegate::kindIndex));
@@ -602,66 +602,66 @@ Value QAbstractItemView::inputMethodQuery(Enum query) const {
   return remoteCall("InputMethodQuery", {Value(query)});
 }
 void QAbstractItemView::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QAbstractItemView::setRootIndex(const QModelIndex& index) const {
-  remoteCall("SetRootIndex", {valueArgument(index)});
+  remoteSend("SetRootIndex", {valueArgument(index)});
 }
 void QAbstractItemView::doItemsLayout() const {
-  remoteCall("DoItemsLayout", {});
+  remoteSend("DoItemsLayout", {});
 }
 void QAbstractItemView::selectAll() const {
-  remoteCall("SelectAll", {});
+  remoteSend("SelectAll", {});
 }
 void QAbstractItemView::edit(const QModelIndex& index) const {
-  remoteCall("Edit", {valueArgument(index)});
+  remoteSend("Edit", {valueArgument(index)});
 }
 void QAbstractItemView::clearSelection() const {
-  remoteCall("ClearSelection", {});
+  remoteSend("ClearSelection", {});
 }
 void QAbstractItemView::setCurrentIndex(const QModelIndex& index) const {
-  remoteCall("SetCurrentIndex", {valueArgument(index)});
+  remoteSend("SetCurrentIndex", {valueArgument(index)});
 }
 void QAbstractItemView::scrollToTop() const {
-  remoteCall("ScrollToTop", {});
+  remoteSend("ScrollToTop", {});
 }
 void QAbstractItemView::scrollToBottom() const {
-  remoteCall("ScrollToBottom", {});
+  remoteSend("ScrollToBottom", {});
 }
 void QAbstractItemView::update(const QModelIndex& index) const {
-  remoteCall("Update", {valueArgument(index)});
+  remoteSend("Update", {valueArgument(index)});
 }
 void QAbstractItemView::connectPressed(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectPressed", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemView::disconnectPressed() const { remoteCall("DisconnectPressed", {}); }
+void QAbstractItemView::disconnectPressed() const { remoteSend("DisconnectPressed", {}); }
 void QAbstractItemView::connectClicked(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemView::disconnectClicked() const { remoteCall("DisconnectClicked", {}); }
+void QAbstractItemView::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
 void QAbstractItemView::connectDoubleClicked(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemView::disconnectDoubleClicked() const { remoteCall("DisconnectDoubleClicked", {}); }
+void QAbstractItemView::disconnectDoubleClicked() const { remoteSend("DisconnectDoubleClicked", {}); }
 void QAbstractItemView::connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemView::disconnectActivated() const { remoteCall("DisconnectActivated", {}); }
+void QAbstractItemView::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
 void QAbstractItemView::connectEntered(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectEntered", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemView::disconnectEntered() const { remoteCall("DisconnectEntered", {}); }
+void QAbstractItemView::disconnectEntered() const { remoteSend("DisconnectEntered", {}); }
 void QAbstractItemView::connectViewportEntered(std::function<void()> handler) const {
   remoteConnect("ConnectViewportEntered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractItemView::disconnectViewportEntered() const { remoteCall("DisconnectViewportEntered", {}); }
+void QAbstractItemView::disconnectViewportEntered() const { remoteSend("DisconnectViewportEntered", {}); }
 void QAbstractItemView::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractItemView::disconnectIconSizeChanged() const { remoteCall("DisconnectIconSizeChanged", {}); }
+void QAbstractItemView::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
 
 void QAbstractProxyModel::setSourceModel(const QAbstractItemModel* sourceModel) const {
-  remoteCall("SetSourceModel", {objectArgument(sourceModel)});
+  remoteSend("SetSourceModel", {objectArgument(sourceModel)});
 }
 QAbstractItemModel QAbstractProxyModel::sourceModel() const {
   return QAbstractItemModel(answerObject("SourceModel", remoteCall("SourceModel", {}), qt::QAbstractItemModel::kindIndex));
@@ -676,7 +676,7 @@ bool QAbstractProxyModel::submit() const {
   return answerBool("Submit", remoteCall("Submit", {}));
 }
 void QAbstractProxyModel::revert() const {
-  remoteCall("Revert", {});
+  remoteSend("Revert", {});
 }
 Value QAbstractProxyModel::data(const QModelIndex& proxyIndex, int role) const {
   return remoteCall("Data", {valueArgument(proxyIndex), Value(static_cast<std::int64_t>(role))});
@@ -700,10 +700,10 @@ bool QAbstractProxyModel::canFetchMore(const QModelIndex& parent) const {
   return answerBool("CanFetchMore", remoteCall("CanFetchMore", {valueArgument(parent)}));
 }
 void QAbstractProxyModel::fetchMore(const QModelIndex& parent) const {
-  remoteCall("FetchMore", {valueArgument(parent)});
+  remoteSend("FetchMore", {valueArgument(parent)});
 }
 void QAbstractProxyModel::sort(int column, Enum order) const {
-  remoteCall("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
+  remoteSend("Sort", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 QSize QAbstractProxyModel::span(const QModelIndex& index) const {
   return QSize(answerObject("Span", remoteCall("Span", {valueArgument(index)}), qt::QSize::kindIndex));
@@ -735,43 +735,43 @@ std::int64_t QAbstractProxyModel::supportedDropActions() const {
 void QAbstractProxyModel::connectSourceModelChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSourceModelChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractProxyModel::disconnectSourceModelChanged() const { remoteCall("DisconnectSourceModelChanged", {}); }
+void QAbstractProxyModel::disconnectSourceModelChanged() const { remoteSend("DisconnectSourceModelChanged", {}); }
 
 QAbstractScrollArea QAbstractScrollArea::create(const QWidget* parent) {
-  return QAbstractScrollArea(answerObject("widgets.NewQAbstractScrollArea", callStatic("widgets.NewQAbstractScrollArea", {objectArgument(parent)}), qt::QAbstractScrollArea::kindIndex));
+  return QAbstractScrollArea(createObject("widgets.NewQAbstractScrollArea", {objectArgument(parent)}, qt::QAbstractScrollArea::kindIndex));
 }
 std::int64_t QAbstractScrollArea::verticalScrollBarPolicy() const {
   return answerInteger("VerticalScrollBarPolicy", remoteCall("VerticalScrollBarPolicy", {}));
 }
 void QAbstractScrollArea::setVerticalScrollBarPolicy(Enum a0) const {
-  remoteCall("SetVerticalScrollBarPolicy", {Value(a0)});
+  remoteSend("SetVerticalScrollBarPolicy", {Value(a0)});
 }
 QScrollBar QAbstractScrollArea::verticalScrollBar() const {
   return QScrollBar(answerObject("VerticalScrollBar", remoteCall("VerticalScrollBar", {}), qt::QScrollBar::kindIndex));
 }
 void QAbstractScrollArea::setVerticalScrollBar(const QScrollBar* scrollbar) const {
-  remoteCall("SetVerticalScrollBar", {objectArgument(scrollbar)});
+  remoteSend("SetVerticalScrollBar", {objectArgument(scrollbar)});
 }
 std::int64_t QAbstractScrollArea::horizontalScrollBarPolicy() const {
   return answerInteger("HorizontalScrollBarPolicy", remoteCall("HorizontalScrollBarPolicy", {}));
 }
 void QAbstractScrollArea::setHorizontalScrollBarPolicy(Enum a0) const {
-  remoteCall("SetHorizontalScrollBarPolicy", {Value(a0)});
+  remoteSend("SetHorizontalScrollBarPolicy", {Value(a0)});
 }
 QScrollBar QAbstractScrollArea::horizontalScrollBar() const {
   return QScrollBar(answerObject("HorizontalScrollBar", remoteCall("HorizontalScrollBar", {}), qt::QScrollBar::kindIndex));
 }
 void QAbstractScrollArea::setHorizontalScrollBar(const QScrollBar* scrollbar) const {
-  remoteCall("SetHorizontalScrollBar", {objectArgument(scrollbar)});
+  remoteSend("SetHorizontalScrollBar", {objectArgument(scrollbar)});
 }
 QWidget QAbstractScrollArea::cornerWidget() const {
   return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {}), qt::QWidget::kindIndex));
 }
 void QAbstractScrollArea::setCornerWidget(const QWidget* widget) const {
-  remoteCall("SetCornerWidget", {objectArgument(widget)});
+  remoteSend("SetCornerWidget", {objectArgument(widget)});
 }
 void QAbstractScrollArea::addScrollBarWidget(const QWidget* widget, Enum alignment) const {
-  remoteCall("AddScrollBarWidget", {objectArgument(widget), Value(alignment)});
+  remoteSend("AddScrollBarWidget", {objectArgument(widget), Value(alignment)});
 }
 Array QAbstractScrollArea::scrollBarWidgets(Enum alignment) const {
   return answerArray("ScrollBarWidgets", remoteCall("ScrollBarWidgets", {Value(alignment)}));
@@ -780,7 +780,7 @@ QWidget QAbstractScrollArea::viewport() const {
   return QWidget(answerObject("Viewport", remoteCall("Viewport", {}), qt::QWidget::kindIndex));
 }
 void QAbstractScrollArea::setViewport(const QWidget* widget) const {
-  remoteCall("SetViewport", {objectArgument(widget)});
+  remoteSend("SetViewport", {objectArgument(widget)});
 }
 QSize QAbstractScrollArea::maximumViewportSize() const {
   return QSize(answerObject("MaximumViewportSize", remoteCall("MaximumViewportSize", {}), qt::QSize::kindIndex));
@@ -792,71 +792,71 @@ QSize QAbstractScrollArea::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QAbstractScrollArea::setupViewport(const QWidget* viewport) const {
-  remoteCall("SetupViewport", {objectArgument(viewport)});
+  remoteSend("SetupViewport", {objectArgument(viewport)});
 }
 std::int64_t QAbstractScrollArea::sizeAdjustPolicy() const {
   return answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {}));
 }
 void QAbstractScrollArea::setSizeAdjustPolicy(Enum policy) const {
-  remoteCall("SetSizeAdjustPolicy", {Value(policy)});
+  remoteSend("SetSizeAdjustPolicy", {Value(policy)});
 }
 
 QAbstractSlider QAbstractSlider::create(const QWidget* parent) {
-  return QAbstractSlider(answerObject("widgets.NewQAbstractSlider", callStatic("widgets.NewQAbstractSlider", {objectArgument(parent)}), qt::QAbstractSlider::kindIndex));
+  return QAbstractSlider(createObject("widgets.NewQAbstractSlider", {objectArgument(parent)}, qt::QAbstractSlider::kindIndex));
 }
 std::int64_t QAbstractSlider::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QAbstractSlider::setMinimum(int a0) const {
-  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetMinimum", {Value(static_cast<std::int64_t>(a0))});
 }
 int QAbstractSlider::minimum() const {
   return static_cast<int>(answerInteger("Minimum", remoteCall("Minimum", {})));
 }
 void QAbstractSlider::setMaximum(int a0) const {
-  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetMaximum", {Value(static_cast<std::int64_t>(a0))});
 }
 int QAbstractSlider::maximum() const {
   return static_cast<int>(answerInteger("Maximum", remoteCall("Maximum", {})));
 }
 void QAbstractSlider::setSingleStep(int a0) const {
-  remoteCall("SetSingleStep", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetSingleStep", {Value(static_cast<std::int64_t>(a0))});
 }
 int QAbstractSlider::singleStep() const {
   return static_cast<int>(answerInteger("SingleStep", remoteCall("SingleStep", {})));
 }
 void QAbstractSlider::setPageStep(int a0) const {
-  remoteCall("SetPageStep", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetPageStep", {Value(static_cast<std::int64_t>(a0))});
 }
 int QAbstractSlider::pageStep() const {
   return static_cast<int>(answerInteger("PageStep", remoteCall("PageStep", {})));
 }
 void QAbstractSlider::setTracking(bool enable) const {
-  remoteCall("SetTracking", {Value(enable)});
+  remoteSend("SetTracking", {Value(enable)});
 }
 bool QAbstractSlider::hasTracking() const {
   return answerBool("HasTracking", remoteCall("HasTracking", {}));
 }
 void QAbstractSlider::setSliderDown(bool a0) const {
-  remoteCall("SetSliderDown", {Value(a0)});
+  remoteSend("SetSliderDown", {Value(a0)});
 }
 bool QAbstractSlider::isSliderDown() const {
   return answerBool("IsSliderDown", remoteCall("IsSliderDown", {}));
 }
 void QAbstractSlider::setSliderPosition(int a0) const {
-  remoteCall("SetSliderPosition", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetSliderPosition", {Value(static_cast<std::int64_t>(a0))});
 }
 int QAbstractSlider::sliderPosition() const {
   return static_cast<int>(answerInteger("SliderPosition", remoteCall("SliderPosition", {})));
 }
 void QAbstractSlider::setInvertedAppearance(bool a0) const {
-  remoteCall("SetInvertedAppearance", {Value(a0)});
+  remoteSend("SetInvertedAppearance", {Value(a0)});
 }
 bool QAbstractSlider::invertedAppearance() const {
   return answerBool("InvertedAppearance", remoteCall("InvertedAppearance", {}));
 }
 void QAbstractSlider::setInvertedControls(bool a0) const {
-  remoteCall("SetInvertedControls", {Value(a0)});
+  remoteSend("SetInvertedControls", {Value(a0)});
 }
 bool QAbstractSlider::invertedControls() const {
   return answerBool("InvertedControls", remoteCall("InvertedControls", {}));
@@ -865,53 +865,53 @@ int QAbstractSlider::value() const {
   return static_cast<int>(answerInteger("Value", remoteCall("Value", {})));
 }
 void QAbstractSlider::triggerAction(Enum action) const {
-  remoteCall("TriggerAction", {Value(action)});
+  remoteSend("TriggerAction", {Value(action)});
 }
 void QAbstractSlider::setValue(int a0) const {
-  remoteCall("SetValue", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetValue", {Value(static_cast<std::int64_t>(a0))});
 }
 void QAbstractSlider::setOrientation(Enum a0) const {
-  remoteCall("SetOrientation", {Value(a0)});
+  remoteSend("SetOrientation", {Value(a0)});
 }
 void QAbstractSlider::setRange(int min, int max) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
+  remoteSend("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
 }
 void QAbstractSlider::connectValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractSlider::disconnectValueChanged() const { remoteCall("DisconnectValueChanged", {}); }
+void QAbstractSlider::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
 void QAbstractSlider::connectSliderPressed(std::function<void()> handler) const {
   remoteConnect("ConnectSliderPressed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractSlider::disconnectSliderPressed() const { remoteCall("DisconnectSliderPressed", {}); }
+void QAbstractSlider::disconnectSliderPressed() const { remoteSend("DisconnectSliderPressed", {}); }
 void QAbstractSlider::connectSliderMoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSliderMoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractSlider::disconnectSliderMoved() const { remoteCall("DisconnectSliderMoved", {}); }
+void QAbstractSlider::disconnectSliderMoved() const { remoteSend("DisconnectSliderMoved", {}); }
 void QAbstractSlider::connectSliderReleased(std::function<void()> handler) const {
   remoteConnect("ConnectSliderReleased", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractSlider::disconnectSliderReleased() const { remoteCall("DisconnectSliderReleased", {}); }
+void QAbstractSlider::disconnectSliderReleased() const { remoteSend("DisconnectSliderReleased", {}); }
 void QAbstractSlider::connectRangeChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectRangeChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QAbstractSlider::disconnectRangeChanged() const { remoteCall("DisconnectRangeChanged", {}); }
+void QAbstractSlider::disconnectRangeChanged() const { remoteSend("DisconnectRangeChanged", {}); }
 void QAbstractSlider::connectActionTriggered(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectActionTriggered", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractSlider::disconnectActionTriggered() const { remoteCall("DisconnectActionTriggered", {}); }
+void QAbstractSlider::disconnectActionTriggered() const { remoteSend("DisconnectActionTriggered", {}); }
 
 QAbstractSpinBox QAbstractSpinBox::create(const QWidget* parent) {
-  return QAbstractSpinBox(answerObject("widgets.NewQAbstractSpinBox", callStatic("widgets.NewQAbstractSpinBox", {objectArgument(parent)}), qt::QAbstractSpinBox::kindIndex));
+  return QAbstractSpinBox(createObject("widgets.NewQAbstractSpinBox", {objectArgument(parent)}, qt::QAbstractSpinBox::kindIndex));
 }
 std::int64_t QAbstractSpinBox::buttonSymbols() const {
   return answerInteger("ButtonSymbols", remoteCall("ButtonSymbols", {}));
 }
 void QAbstractSpinBox::setButtonSymbols(Enum bs) const {
-  remoteCall("SetButtonSymbols", {Value(bs)});
+  remoteSend("SetButtonSymbols", {Value(bs)});
 }
 void QAbstractSpinBox::setCorrectionMode(Enum cm) const {
-  remoteCall("SetCorrectionMode", {Value(cm)});
+  remoteSend("SetCorrectionMode", {Value(cm)});
 }
 std::int64_t QAbstractSpinBox::correctionMode() const {
   return answerInteger("CorrectionMode", remoteCall("CorrectionMode", {}));
@@ -926,46 +926,46 @@ std::string QAbstractSpinBox::specialValueText() const {
   return answerText("SpecialValueText", remoteCall("SpecialValueText", {}));
 }
 void QAbstractSpinBox::setSpecialValueText(std::string_view txt) const {
-  remoteCall("SetSpecialValueText", {Value(txt)});
+  remoteSend("SetSpecialValueText", {Value(txt)});
 }
 bool QAbstractSpinBox::wrapping() const {
   return answerBool("Wrapping", remoteCall("Wrapping", {}));
 }
 void QAbstractSpinBox::setWrapping(bool w) const {
-  remoteCall("SetWrapping", {Value(w)});
+  remoteSend("SetWrapping", {Value(w)});
 }
 void QAbstractSpinBox::setReadOnly(bool r) const {
-  remoteCall("SetReadOnly", {Value(r)});
+  remoteSend("SetReadOnly", {Value(r)});
 }
 bool QAbstractSpinBox::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
 void QAbstractSpinBox::setKeyboardTracking(bool kt) const {
-  remoteCall("SetKeyboardTracking", {Value(kt)});
+  remoteSend("SetKeyboardTracking", {Value(kt)});
 }
 bool QAbstractSpinBox::keyboardTracking() const {
   return answerBool("KeyboardTracking", remoteCall("KeyboardTracking", {}));
 }
 void QAbstractSpinBox::setAlignment(Enum flag) const {
-  remoteCall("SetAlignment", {Value(flag)});
+  remoteSend("SetAlignment", {Value(flag)});
 }
 std::int64_t QAbstractSpinBox::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QAbstractSpinBox::setFrame(bool a0) const {
-  remoteCall("SetFrame", {Value(a0)});
+  remoteSend("SetFrame", {Value(a0)});
 }
 bool QAbstractSpinBox::hasFrame() const {
   return answerBool("HasFrame", remoteCall("HasFrame", {}));
 }
 void QAbstractSpinBox::setAccelerated(bool on) const {
-  remoteCall("SetAccelerated", {Value(on)});
+  remoteSend("SetAccelerated", {Value(on)});
 }
 bool QAbstractSpinBox::isAccelerated() const {
   return answerBool("IsAccelerated", remoteCall("IsAccelerated", {}));
 }
 void QAbstractSpinBox::setGroupSeparatorShown(bool shown) const {
-  remoteCall("SetGroupSeparatorShown", {Value(shown)});
+  remoteSend("SetGroupSeparatorShown", {Value(shown)});
 }
 bool QAbstractSpinBox::isGroupSeparatorShown() const {
   return answerBool("IsGroupSeparatorShown", remoteCall("IsGroupSeparatorShown", {}));
@@ -977,30 +977,30 @@ QSize QAbstractSpinBox::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QAbstractSpinBox::interpretText() const {
-  remoteCall("InterpretText", {});
+  remoteSend("InterpretText", {});
 }
 Value QAbstractSpinBox::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
 void QAbstractSpinBox::stepBy(int steps) const {
-  remoteCall("StepBy", {Value(static_cast<std::int64_t>(steps))});
+  remoteSend("StepBy", {Value(static_cast<std::int64_t>(steps))});
 }
 void QAbstractSpinBox::stepUp() const {
-  remoteCall("StepUp", {});
+  remoteSend("StepUp", {});
 }
 void QAbstractSpinBox::stepDown() const {
-  remoteCall("StepDown", {});
+  remoteSend("StepDown", {});
 }
 void QAbstractSpinBox::selectAll() const {
-  remoteCall("SelectAll", {});
+  remoteSend("SelectAll", {});
 }
 void QAbstractSpinBox::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QAbstractSpinBox::connectEditingFinished(std::function<void()> handler) const {
   remoteConnect("ConnectEditingFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractSpinBox::disconnectEditingFinished() const { remoteCall("DisconnectEditingFinished", {}); }
+void QAbstractSpinBox::disconnectEditingFinished() const { remoteSend("DisconnectEditingFinished", {}); }
 
 QState QAbstractState::parentState() const {
   return QState(answerObject("ParentState", remoteCall("ParentState", {}), qt::QState::kindIndex));
@@ -1011,15 +1011,15 @@ bool QAbstractState::active() const {
 void QAbstractState::connectEntered(std::function<void()> handler) const {
   remoteConnect("ConnectEntered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractState::disconnectEntered() const { remoteCall("DisconnectEntered", {}); }
+void QAbstractState::disconnectEntered() const { remoteSend("DisconnectEntered", {}); }
 void QAbstractState::connectExited(std::function<void()> handler) const {
   remoteConnect("ConnectExited", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractState::disconnectExited() const { remoteCall("DisconnectExited", {}); }
+void QAbstractState::disconnectExited() const { remoteSend("DisconnectExited", {}); }
 void QAbstractState::connectActiveChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectActiveChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractState::disconnectActiveChanged() const { remoteCall("DisconnectActiveChanged", {}); }
+void QAbstractState::disconnectActiveChanged() const { remoteSend("DisconnectActiveChanged", {}); }
 
 int QAbstractTextDocumentLayout::hitTest(const QPointF& point, Enum accuracy) const {
   return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(point), Value(accuracy)})));
@@ -1052,27 +1052,27 @@ QTextDocument QAbstractTextDocumentLayout::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
 void QAbstractTextDocumentLayout::registerHandler(int objectType, const QObject* component) const {
-  remoteCall("RegisterHandler", {Value(static_cast<std::int64_t>(objectType)), objectArgument(component)});
+  remoteSend("RegisterHandler", {Value(static_cast<std::int64_t>(objectType)), objectArgument(component)});
 }
 void QAbstractTextDocumentLayout::unregisterHandler(int objectType, const QObject* component) const {
-  remoteCall("UnregisterHandler", {Value(static_cast<std::int64_t>(objectType)), objectArgument(component)});
+  remoteSend("UnregisterHandler", {Value(static_cast<std::int64_t>(objectType)), objectArgument(component)});
 }
 void QAbstractTextDocumentLayout::connectUpdate(std::function<void(Proxy<qt::QRectF>)> handler) const {
   remoteConnect("ConnectUpdate", makeCallable([h = std::move(handler)](Proxy<qt::QRectF> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractTextDocumentLayout::disconnectUpdate() const { remoteCall("DisconnectUpdate", {}); }
+void QAbstractTextDocumentLayout::disconnectUpdate() const { remoteSend("DisconnectUpdate", {}); }
 void QAbstractTextDocumentLayout::connectUpdateBlock(std::function<void(Proxy<qt::QTextBlock>)> handler) const {
   remoteConnect("ConnectUpdateBlock", makeCallable([h = std::move(handler)](Proxy<qt::QTextBlock> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractTextDocumentLayout::disconnectUpdateBlock() const { remoteCall("DisconnectUpdateBlock", {}); }
+void QAbstractTextDocumentLayout::disconnectUpdateBlock() const { remoteSend("DisconnectUpdateBlock", {}); }
 void QAbstractTextDocumentLayout::connectDocumentSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const {
   remoteConnect("ConnectDocumentSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSizeF> a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractTextDocumentLayout::disconnectDocumentSizeChanged() const { remoteCall("DisconnectDocumentSizeChanged", {}); }
+void QAbstractTextDocumentLayout::disconnectDocumentSizeChanged() const { remoteSend("DisconnectDocumentSizeChanged", {}); }
 void QAbstractTextDocumentLayout::connectPageCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPageCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QAbstractTextDocumentLayout::disconnectPageCountChanged() const { remoteCall("DisconnectPageCountChanged", {}); }
+void QAbstractTextDocumentLayout::disconnectPageCountChanged() const { remoteSend("DisconnectPageCountChanged", {}); }
 
 QState QAbstractTransition::sourceState() const {
   return QState(answerObject("SourceState", remoteCall("SourceState", {}), qt::QState::kindIndex));
@@ -1081,19 +1081,19 @@ QAbstractState QAbstractTransition::targetState() const {
   return QAbstractState(answerObject("TargetState", remoteCall("TargetState", {}), qt::QAbstractState::kindIndex));
 }
 void QAbstractTransition::setTargetState(const QAbstractState* target) const {
-  remoteCall("SetTargetState", {objectArgument(target)});
+  remoteSend("SetTargetState", {objectArgument(target)});
 }
 Array QAbstractTransition::targetStates() const {
   return answerArray("TargetStates", remoteCall("TargetStates", {}));
 }
 void QAbstractTransition::setTargetStates(const Array& targets) const {
-  remoteCall("SetTargetStates", {Value(targets)});
+  remoteSend("SetTargetStates", {Value(targets)});
 }
 std::int64_t QAbstractTransition::transitionType() const {
   return answerInteger("TransitionType", remoteCall("TransitionType", {}));
 }
 void QAbstractTransition::setTransitionType(Enum type) const {
-  remoteCall("SetTransitionType", {Value(type)});
+  remoteSend("SetTransitionType", {Value(type)});
 }
 Array QAbstractTransition::animations() const {
   return answerArray("Animations", remoteCall("Animations", {}));
@@ -1101,15 +1101,15 @@ Array QAbstractTransition::animations() const {
 void QAbstractTransition::connectTriggered(std::function<void()> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractTransition::disconnectTriggered() const { remoteCall("DisconnectTriggered", {}); }
+void QAbstractTransition::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
 void QAbstractTransition::connectTargetStateChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTargetStateChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractTransition::disconnectTargetStateChanged() const { remoteCall("DisconnectTargetStateChanged", {}); }
+void QAbstractTransition::disconnectTargetStateChanged() const { remoteSend("DisconnectTargetStateChanged", {}); }
 void QAbstractTransition::connectTargetStatesChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTargetStatesChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAbstractTransition::disconnectTargetStatesChanged() const { remoteCall("DisconnectTargetStatesChanged", {}); }
+void QAbstractTransition::disconnectTargetStatesChanged() const { remoteSend("DisconnectTargetStatesChanged", {}); }
 
 std::string QAccessibleActionInterface::pressAction() {
   return answerText("gui.QAccessibleActionInterface_PressAction", callStatic("gui.QAccessibleActionInterface_PressAction", {}));
@@ -1152,58 +1152,58 @@ std::string QAccessibleActionInterface::previousPageAction() {
 
 
 QAction QAction::create(const QObject* parent) {
-  return QAction(answerObject("widgets.NewQAction", callStatic("widgets.NewQAction", {objectArgument(parent)}), qt::QAction::kindIndex));
+  return QAction(createObject("widgets.NewQAction", {objectArgument(parent)}, qt::QAction::kindIndex));
 }
 QAction QAction::create(std::string_view text, const QObject* parent) {
-  return QAction(answerObject("widgets.NewQAction2", callStatic("widgets.NewQAction2", {Value(text), objectArgument(parent)}), qt::QAction::kindIndex));
+  return QAction(createObject("widgets.NewQAction2", {Value(text), objectArgument(parent)}, qt::QAction::kindIndex));
 }
 QAction QAction::create(const QIcon& icon, std::string_view text, const QObject* parent) {
-  return QAction(answerObject("widgets.NewQAction3", callStatic("widgets.NewQAction3", {valueArgument(icon), Value(text), objectArgument(parent)}), qt::QAction::kindIndex));
+  return QAction(createObject("widgets.NewQAction3", {valueArgument(icon), Value(text), objectArgument(parent)}, qt::QAction::kindIndex));
 }
 void QAction::setActionGroup(const QActionGroup* group) const {
-  remoteCall("SetActionGroup", {objectArgument(group)});
+  remoteSend("SetActionGroup", {objectArgument(group)});
 }
 QActionGroup QAction::actionGroup() const {
   return QActionGroup(answerObject("ActionGroup", remoteCall("ActionGroup", {}), qt::QActionGroup::kindIndex));
 }
 void QAction::setIcon(const QIcon& icon) const {
-  remoteCall("SetIcon", {valueArgument(icon)});
+  remoteSend("SetIcon", {valueArgument(icon)});
 }
 QIcon QAction::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
 void QAction::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 std::string QAction::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QAction::setIconText(std::string_view text) const {
-  remoteCall("SetIconText", {Value(text)});
+  remoteSend("SetIconText", {Value(text)});
 }
 std::string QAction::iconText() const {
   return answerText("IconText", remoteCall("IconText", {}));
 }
 void QAction::setToolTip(std::string_view tip) const {
-  remoteCall("SetToolTip", {Value(tip)});
+  remoteSend("SetToolTip", {Value(tip)});
 }
 std::string QAction::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
 void QAction::setStatusTip(std::string_view statusTip) const {
-  remoteCall("SetStatusTip", {Value(statusTip)});
+  remoteSend("SetStatusTip", {Value(statusTip)});
 }
 std::string QAction::statusTip() const {
   return answerText("StatusTip", remoteCall("StatusTip", {}));
 }
 void QAction::setWhatsThis(std::string_view what) const {
-  remoteCall("SetWhatsThis", {Value(what)});
+  remoteSend("SetWhatsThis", {Value(what)});
 }
 std::string QAction::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
 void QAction::setPriority(Enum priority) const {
-  remoteCall("SetPriority", {Value(priority)});
+  remoteSend("SetPriority", {Value(priority)});
 }
 std::int64_t QAction::priority() const {
   return answerInteger("Priority", remoteCall("Priority", {}));
@@ -1212,49 +1212,49 @@ QMenu QAction::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
 }
 void QAction::setMenu(const QMenu* menu) const {
-  remoteCall("SetMenu", {objectArgument(menu)});
+  remoteSend("SetMenu", {objectArgument(menu)});
 }
 void QAction::setSeparator(bool b) const {
-  remoteCall("SetSeparator", {Value(b)});
+  remoteSend("SetSeparator", {Value(b)});
 }
 bool QAction::isSeparator() const {
   return answerBool("IsSeparator", remoteCall("IsSeparator", {}));
 }
 void QAction::setShortcut(const QKeySequence& shortcut) const {
-  remoteCall("SetShortcut", {valueArgument(shortcut)});
+  remoteSend("SetShortcut", {valueArgument(shortcut)});
 }
 QKeySequence QAction::shortcut() const {
   return QKeySequence(answerObject("Shortcut", remoteCall("Shortcut", {}), qt::QKeySequence::kindIndex));
 }
 void QAction::setShortcuts(const Array& shortcuts) const {
-  remoteCall("SetShortcuts", {Value(shortcuts)});
+  remoteSend("SetShortcuts", {Value(shortcuts)});
 }
 void QAction::setShortcuts(Enum a0) const {
-  remoteCall("SetShortcuts2", {Value(a0)});
+  remoteSend("SetShortcuts2", {Value(a0)});
 }
 Array QAction::shortcuts() const {
   return answerArray("Shortcuts", remoteCall("Shortcuts", {}));
 }
 void QAction::setShortcutContext(Enum context) const {
-  remoteCall("SetShortcutContext", {Value(context)});
+  remoteSend("SetShortcutContext", {Value(context)});
 }
 std::int64_t QAction::shortcutContext() const {
   return answerInteger("ShortcutContext", remoteCall("ShortcutContext", {}));
 }
 void QAction::setAutoRepeat(bool a0) const {
-  remoteCall("SetAutoRepeat", {Value(a0)});
+  remoteSend("SetAutoRepeat", {Value(a0)});
 }
 bool QAction::autoRepeat() const {
   return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
 }
 void QAction::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
+  remoteSend("SetFont", {valueArgument(font)});
 }
 QFont QAction::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QAction::setCheckable(bool a0) const {
-  remoteCall("SetCheckable", {Value(a0)});
+  remoteSend("SetCheckable", {Value(a0)});
 }
 bool QAction::isCheckable() const {
   return answerBool("IsCheckable", remoteCall("IsCheckable", {}));
@@ -1263,7 +1263,7 @@ Value QAction::data() const {
   return remoteCall("Data", {});
 }
 void QAction::setData(const Value& var) const {
-  remoteCall("SetData", {Value(var)});
+  remoteSend("SetData", {Value(var)});
 }
 bool QAction::isChecked() const {
   return answerBool("IsChecked", remoteCall("IsChecked", {}));
@@ -1275,25 +1275,25 @@ bool QAction::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
 void QAction::activate(Enum event) const {
-  remoteCall("Activate", {Value(event)});
+  remoteSend("Activate", {Value(event)});
 }
 bool QAction::showStatusText(const QWidget* widget) const {
   return answerBool("ShowStatusText", remoteCall("ShowStatusText", {objectArgument(widget)}));
 }
 void QAction::setMenuRole(Enum menuRole) const {
-  remoteCall("SetMenuRole", {Value(menuRole)});
+  remoteSend("SetMenuRole", {Value(menuRole)});
 }
 std::int64_t QAction::menuRole() const {
   return answerInteger("MenuRole", remoteCall("MenuRole", {}));
 }
 void QAction::setIconVisibleInMenu(bool visible) const {
-  remoteCall("SetIconVisibleInMenu", {Value(visible)});
+  remoteSend("SetIconVisibleInMenu", {Value(visible)});
 }
 bool QAction::isIconVisibleInMenu() const {
   return answerBool("IsIconVisibleInMenu", remoteCall("IsIconVisibleInMenu", {}));
 }
 void QAction::setShortcutVisibleInContextMenu(bool show) const {
-  remoteCall("SetShortcutVisibleInContextMenu", {Value(show)});
+  remoteSend("SetShortcutVisibleInContextMenu", {Value(show)});
 }
 bool QAction::isShortcutVisibleInContextMenu() const {
   return answerBool("IsShortcutVisibleInContextMenu", remoteCall("IsShortcutVisibleInContextMenu", {}));
@@ -1308,45 +1308,45 @@ Array QAction::associatedGraphicsWidgets() const {
   return answerArray("AssociatedGraphicsWidgets", remoteCall("AssociatedGraphicsWidgets", {}));
 }
 void QAction::trigger() const {
-  remoteCall("Trigger", {});
+  remoteSend("Trigger", {});
 }
 void QAction::hover() const {
-  remoteCall("Hover", {});
+  remoteSend("Hover", {});
 }
 void QAction::setChecked(bool a0) const {
-  remoteCall("SetChecked", {Value(a0)});
+  remoteSend("SetChecked", {Value(a0)});
 }
 void QAction::toggle() const {
-  remoteCall("Toggle", {});
+  remoteSend("Toggle", {});
 }
 void QAction::setEnabled(bool a0) const {
-  remoteCall("SetEnabled", {Value(a0)});
+  remoteSend("SetEnabled", {Value(a0)});
 }
 void QAction::setDisabled(bool b) const {
-  remoteCall("SetDisabled", {Value(b)});
+  remoteSend("SetDisabled", {Value(b)});
 }
 void QAction::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+  remoteSend("SetVisible", {Value(a0)});
 }
 void QAction::connectChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAction::disconnectChanged() const { remoteCall("DisconnectChanged", {}); }
+void QAction::disconnectChanged() const { remoteSend("DisconnectChanged", {}); }
 void QAction::connectTriggered(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QAction::disconnectTriggered() const { remoteCall("DisconnectTriggered", {}); }
+void QAction::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
 void QAction::connectHovered(std::function<void()> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QAction::disconnectHovered() const { remoteCall("DisconnectHovered", {}); }
+void QAction::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
 void QAction::connectToggled(std::function<void(bool)> handler) const {
   remoteConnect("ConnectToggled", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QAction::disconnectToggled() const { remoteCall("DisconnectToggled", {}); }
+void QAction::disconnectToggled() const { remoteSend("DisconnectToggled", {}); }
 
 QActionGroup QActionGroup::create(const QObject* parent) {
-  return QActionGroup(answerObject("widgets.NewQActionGroup", callStatic("widgets.NewQActionGroup", {objectArgument(parent)}), qt::QActionGroup::kindIndex));
+  return QActionGroup(createObject("widgets.NewQActionGroup", {objectArgument(parent)}, qt::QActionGroup::kindIndex));
 }
 QAction QActionGroup::addAction(const QAction* a) const {
   return QAction(answerObject("AddAction", remoteCall("AddAction", {objectArgument(a)}), qt::QAction::kindIndex));
@@ -1358,7 +1358,7 @@ QAction QActionGroup::addAction(const QIcon& icon, std::string_view text) const 
   return QAction(answerObject("AddAction3", remoteCall("AddAction3", {valueArgument(icon), Value(text)}), qt::QAction::kindIndex));
 }
 void QActionGroup::removeAction(const QAction* a) const {
-  remoteCall("RemoveAction", {objectArgument(a)});
+  remoteSend("RemoveAction", {objectArgument(a)});
 }
 Array QActionGroup::actions() const {
   return answerArray("Actions", remoteCall("Actions", {}));
@@ -1379,28 +1379,28 @@ std::int64_t QActionGroup::exclusionPolicy() const {
   return answerInteger("ExclusionPolicy", remoteCall("ExclusionPolicy", {}));
 }
 void QActionGroup::setEnabled(bool a0) const {
-  remoteCall("SetEnabled", {Value(a0)});
+  remoteSend("SetEnabled", {Value(a0)});
 }
 void QActionGroup::setDisabled(bool b) const {
-  remoteCall("SetDisabled", {Value(b)});
+  remoteSend("SetDisabled", {Value(b)});
 }
 void QActionGroup::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+  remoteSend("SetVisible", {Value(a0)});
 }
 void QActionGroup::setExclusive(bool a0) const {
-  remoteCall("SetExclusive", {Value(a0)});
+  remoteSend("SetExclusive", {Value(a0)});
 }
 void QActionGroup::setExclusionPolicy(Enum policy) const {
-  remoteCall("SetExclusionPolicy", {Value(policy)});
+  remoteSend("SetExclusionPolicy", {Value(policy)});
 }
 void QActionGroup::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QActionGroup::disconnectTriggered() const { remoteCall("DisconnectTriggered", {}); }
+void QActionGroup::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
 void QActionGroup::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QActionGroup::disconnectHovered() const { remoteCall("DisconnectHovered", {}); }
+void QActionGroup::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
 
 QStyle QApplication::style() {
   return QStyle(answerObject("widgets.QApplication_Style", callStatic("widgets.QApplication_Style", {}), qt::QStyle::kindIndex));
@@ -1409,13 +1409,13 @@ int QApplication::colorSpec() {
   return static_cast<int>(answerInteger("widgets.QApplication_ColorSpec", callStatic("widgets.QApplication_ColorSpec", {})));
 }
 void QApplication::setColorSpec(int a0) {
-  callStatic("widgets.QApplication_SetColorSpec", {Value(static_cast<std::int64_t>(a0))});
+  sendStatic("widgets.QApplication_SetColorSpec", {Value(static_cast<std::int64_t>(a0))});
 }
 QPalette QApplication::palette(const QWidget* a0) {
   return QPalette(answerObject("widgets.QApplication_Palette", callStatic("widgets.QApplication_Palette", {objectArgument(a0)}), qt::QPalette::kindIndex));
 }
 void QApplication::setPalette(const QPalette& a0, std::nullptr_t) {
-  callStatic("widgets.QApplication_SetPalette", {valueArgument(a0), Value()});
+  sendStatic("widgets.QApplication_SetPalette", {valueArgument(a0), Value()});
 }
 QFont QApplication::font() {
   return QFont(answerObject("widgets.QApplication_Font", callStatic("widgets.QApplication_Font", {}), qt::QFont::kindIndex));
@@ -1424,13 +1424,13 @@ QFont QApplication::font(const QWidget* a0) {
   return QFont(answerObject("widgets.QApplication_Font2", callStatic("widgets.QApplication_Font2", {objectArgument(a0)}), qt::QFont::kindIndex));
 }
 void QApplication::setFont(const QFont& a0, std::nullptr_t) {
-  callStatic("widgets.QApplication_SetFont", {valueArgument(a0), Value()});
+  sendStatic("widgets.QApplication_SetFont", {valueArgument(a0), Value()});
 }
 QFontMetrics QApplication::fontMetrics() {
   return QFontMetrics(answerObject("widgets.QApplication_FontMetrics", callStatic("widgets.QApplication_FontMetrics", {}), qt::QFontMetrics::kindIndex));
 }
 void QApplication::setWindowIcon(const QIcon& icon) {
-  callStatic("widgets.QApplication_SetWindowIcon", {valueArgument(icon)});
+  sendStatic("widgets.QApplication_SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QApplication::windowIcon() {
   return QIcon(answerObject("widgets.QApplication_WindowIcon", callStatic("widgets.QApplication_WindowIcon", {}), qt::QIcon::kindIndex));
@@ -1457,7 +1457,7 @@ QWidget QApplication::activeWindow() {
   return QWidget(answerObject("widgets.QApplication_ActiveWindow", callStatic("widgets.QApplication_ActiveWindow", {}), qt::QWidget::kindIndex));
 }
 void QApplication::setActiveWindow(const QWidget* act) {
-  callStatic("widgets.QApplication_SetActiveWindow", {objectArgument(act)});
+  sendStatic("widgets.QApplication_SetActiveWindow", {objectArgument(act)});
 }
 QWidget QApplication::widgetAt(const QPoint& p) {
   return QWidget(answerObject("widgets.QApplication_WidgetAt", callStatic("widgets.QApplication_WidgetAt", {valueArgument(p)}), qt::QWidget::kindIndex));
@@ -1472,49 +1472,49 @@ QWidget QApplication::topLevelAt(int x, int y) {
   return QWidget(answerObject("widgets.QApplication_TopLevelAt2", callStatic("widgets.QApplication_TopLevelAt2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QWidget::kindIndex));
 }
 void QApplication::beep() {
-  callStatic("widgets.QApplication_Beep", {});
+  sendStatic("widgets.QApplication_Beep", {});
 }
 void QApplication::alert(const QWidget* widget, int duration) {
-  callStatic("widgets.QApplication_Alert", {objectArgument(widget), Value(static_cast<std::int64_t>(duration))});
+  sendStatic("widgets.QApplication_Alert", {objectArgument(widget), Value(static_cast<std::int64_t>(duration))});
 }
 void QApplication::setCursorFlashTime(int a0) {
-  callStatic("widgets.QApplication_SetCursorFlashTime", {Value(static_cast<std::int64_t>(a0))});
+  sendStatic("widgets.QApplication_SetCursorFlashTime", {Value(static_cast<std::int64_t>(a0))});
 }
 int QApplication::cursorFlashTime() {
   return static_cast<int>(answerInteger("widgets.QApplication_CursorFlashTime", callStatic("widgets.QApplication_CursorFlashTime", {})));
 }
 void QApplication::setDoubleClickInterval(int a0) {
-  callStatic("widgets.QApplication_SetDoubleClickInterval", {Value(static_cast<std::int64_t>(a0))});
+  sendStatic("widgets.QApplication_SetDoubleClickInterval", {Value(static_cast<std::int64_t>(a0))});
 }
 int QApplication::doubleClickInterval() {
   return static_cast<int>(answerInteger("widgets.QApplication_DoubleClickInterval", callStatic("widgets.QApplication_DoubleClickInterval", {})));
 }
 void QApplication::setKeyboardInputInterval(int a0) {
-  callStatic("widgets.QApplication_SetKeyboardInputInterval", {Value(static_cast<std::int64_t>(a0))});
+  sendStatic("widgets.QApplication_SetKeyboardInputInterval", {Value(static_cast<std::int64_t>(a0))});
 }
 int QApplication::keyboardInputInterval() {
   return static_cast<int>(answerInteger("widgets.QApplication_KeyboardInputInterval", callStatic("widgets.QApplication_KeyboardInputInterval", {})));
 }
 void QApplication::setWheelScrollLines(int a0) {
-  callStatic("widgets.QApplication_SetWheelScrollLines", {Value(static_cast<std::int64_t>(a0))});
+  sendStatic("widgets.QApplication_SetWheelScrollLines", {Value(static_cast<std::int64_t>(a0))});
 }
 int QApplication::wheelScrollLines() {
   return static_cast<int>(answerInteger("widgets.QApplication_WheelScrollLines", callStatic("widgets.QApplication_WheelScrollLines", {})));
 }
 void QApplication::setGlobalStrut(const QSize& a0) {
-  callStatic("widgets.QApplication_SetGlobalStrut", {valueArgument(a0)});
+  sendStatic("widgets.QApplication_SetGlobalStrut", {valueArgument(a0)});
 }
 QSize QApplication::globalStrut() {
   return QSize(answerObject("widgets.QApplication_GlobalStrut", callStatic("widgets.QApplication_GlobalStrut", {}), qt::QSize::kindIndex));
 }
 void QApplication::setStartDragTime(int ms) {
-  callStatic("widgets.QApplication_SetStartDragTime", {Value(static_cast<std::int64_t>(ms))});
+  sendStatic("widgets.QApplication_SetStartDragTime", {Value(static_cast<std::int64_t>(ms))});
 }
 int QApplication::startDragTime() {
   return static_cast<int>(answerInteger("widgets.QApplication_StartDragTime", callStatic("widgets.QApplication_StartDragTime", {})));
 }
 void QApplication::setStartDragDistance(int l) {
-  callStatic("widgets.QApplication_SetStartDragDistance", {Value(static_cast<std::int64_t>(l))});
+  sendStatic("widgets.QApplication_SetStartDragDistance", {Value(static_cast<std::int64_t>(l))});
 }
 int QApplication::startDragDistance() {
   return static_cast<int>(answerInteger("widgets.QApplication_StartDragDistance", callStatic("widgets.QApplication_StartDragDistance", {})));
@@ -1523,48 +1523,48 @@ bool QApplication::isEffectEnabled(Enum a0) {
   return answerBool("widgets.QApplication_IsEffectEnabled", callStatic("widgets.QApplication_IsEffectEnabled", {Value(a0)}));
 }
 void QApplication::setEffectEnabled(Enum a0, bool enable) {
-  callStatic("widgets.QApplication_SetEffectEnabled", {Value(a0), Value(enable)});
+  sendStatic("widgets.QApplication_SetEffectEnabled", {Value(a0), Value(enable)});
 }
 void QApplication::connectFocusChanged(std::function<void(Proxy<qt::QWidget>, Proxy<qt::QWidget>)> handler) const {
   remoteConnect("ConnectFocusChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWidget> a0, Proxy<qt::QWidget> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QApplication::disconnectFocusChanged() const { remoteCall("DisconnectFocusChanged", {}); }
+void QApplication::disconnectFocusChanged() const { remoteSend("DisconnectFocusChanged", {}); }
 std::string QApplication::styleSheet() const {
   return answerText("StyleSheet", remoteCall("StyleSheet", {}));
 }
 void QApplication::setStyleSheet(std::string_view sheet) const {
-  remoteCall("SetStyleSheet", {Value(sheet)});
+  remoteSend("SetStyleSheet", {Value(sheet)});
 }
 void QApplication::setAutoSipEnabled(bool enabled) const {
-  remoteCall("SetAutoSipEnabled", {Value(enabled)});
+  remoteSend("SetAutoSipEnabled", {Value(enabled)});
 }
 bool QApplication::autoSipEnabled() const {
   return answerBool("AutoSipEnabled", remoteCall("AutoSipEnabled", {}));
 }
 void QApplication::closeAllWindows() {
-  callStatic("widgets.QApplication_CloseAllWindows", {});
+  sendStatic("widgets.QApplication_CloseAllWindows", {});
 }
 void QApplication::aboutQt() {
-  callStatic("widgets.QApplication_AboutQt", {});
+  sendStatic("widgets.QApplication_AboutQt", {});
 }
 
 QBitmap QBitmap::create() {
-  return QBitmap(answerObject("gui.NewQBitmap", callStatic("gui.NewQBitmap", {}), qt::QBitmap::kindIndex));
+  return QBitmap(createObject("gui.NewQBitmap", {}, qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::create(const QPixmap& a0) {
-  return QBitmap(answerObject("gui.NewQBitmap2", callStatic("gui.NewQBitmap2", {valueArgument(a0)}), qt::QBitmap::kindIndex));
+  return QBitmap(createObject("gui.NewQBitmap2", {valueArgument(a0)}, qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::create(int w, int h) {
-  return QBitmap(answerObject("gui.NewQBitmap3", callStatic("gui.NewQBitmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QBitmap::kindIndex));
+  return QBitmap(createObject("gui.NewQBitmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::create(const QSize& a0) {
-  return QBitmap(answerObject("gui.NewQBitmap4", callStatic("gui.NewQBitmap4", {valueArgument(a0)}), qt::QBitmap::kindIndex));
+  return QBitmap(createObject("gui.NewQBitmap4", {valueArgument(a0)}, qt::QBitmap::kindIndex));
 }
 QBitmap QBitmap::create(std::string_view fileName, std::nullptr_t) {
-  return QBitmap(answerObject("gui.NewQBitmap5", callStatic("gui.NewQBitmap5", {Value(fileName), Value()}), qt::QBitmap::kindIndex));
+  return QBitmap(createObject("gui.NewQBitmap5", {Value(fileName), Value()}, qt::QBitmap::kindIndex));
 }
 void QBitmap::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 QBitmap QBitmap::fromImage(const QImage& image, Enum flags) {
   return QBitmap(answerObject("gui.QBitmap_FromImage", callStatic("gui.QBitmap_FromImage", {valueArgument(image), Value(flags)}), qt::QBitmap::kindIndex));
@@ -1575,55 +1575,55 @@ QBitmap QBitmap::transformed(const QMatrix& a0) const {
 QBitmap QBitmap::transformed(const QTransform& matrix) const {
   return QBitmap(answerObject("Transformed2", remoteCall("Transformed2", {valueArgument(matrix)}), qt::QBitmap::kindIndex));
 }
-void QBitmap::destroy() const { remoteCall("DestroyQBitmap", {}); }
+void QBitmap::destroy() const { remoteSend("DestroyQBitmap", {}); }
 
 QBoxLayout QBoxLayout::create(Enum a0, const QWidget* parent) {
-  return QBoxLayout(answerObject("widgets.NewQBoxLayout", callStatic("widgets.NewQBoxLayout", {Value(a0), objectArgument(parent)}), qt::QBoxLayout::kindIndex));
+  return QBoxLayout(createObject("widgets.NewQBoxLayout", {Value(a0), objectArgument(parent)}, qt::QBoxLayout::kindIndex));
 }
 std::int64_t QBoxLayout::direction() const {
   return answerInteger("Direction", remoteCall("Direction", {}));
 }
 void QBoxLayout::setDirection(Enum a0) const {
-  remoteCall("SetDirection", {Value(a0)});
+  remoteSend("SetDirection", {Value(a0)});
 }
 void QBoxLayout::addSpacing(int size) const {
-  remoteCall("AddSpacing", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("AddSpacing", {Value(static_cast<std::int64_t>(size))});
 }
 void QBoxLayout::addStretch(int stretch) const {
-  remoteCall("AddStretch", {Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("AddStretch", {Value(static_cast<std::int64_t>(stretch))});
 }
 void QBoxLayout::addSpacerItem(const QSpacerItem* spacerItem) const {
-  remoteCall("AddSpacerItem", {objectArgument(spacerItem)});
+  remoteSend("AddSpacerItem", {objectArgument(spacerItem)});
 }
 void QBoxLayout::addStrut(int a0) const {
-  remoteCall("AddStrut", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("AddStrut", {Value(static_cast<std::int64_t>(a0))});
 }
 void QBoxLayout::addItem(const QLayoutItem* a0) const {
-  remoteCall("AddItem", {objectArgument(a0)});
+  remoteSend("AddItem", {objectArgument(a0)});
 }
 void QBoxLayout::insertSpacing(int index, int size) const {
-  remoteCall("InsertSpacing", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(size))});
+  remoteSend("InsertSpacing", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(size))});
 }
 void QBoxLayout::insertStretch(int index, int stretch) const {
-  remoteCall("InsertStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("InsertStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
 void QBoxLayout::insertSpacerItem(int index, const QSpacerItem* spacerItem) const {
-  remoteCall("InsertSpacerItem", {Value(static_cast<std::int64_t>(index)), objectArgument(spacerItem)});
+  remoteSend("InsertSpacerItem", {Value(static_cast<std::int64_t>(index)), objectArgument(spacerItem)});
 }
 void QBoxLayout::insertWidget(int index, const QWidget* widget, int stretch, Enum alignment) const {
-  remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
+  remoteSend("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch)), Value(alignment)});
 }
 void QBoxLayout::insertLayout(int index, const QLayout* layout, int stretch) const {
-  remoteCall("InsertLayout", {Value(static_cast<std::int64_t>(index)), objectArgument(layout), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("InsertLayout", {Value(static_cast<std::int64_t>(index)), objectArgument(layout), Value(static_cast<std::int64_t>(stretch))});
 }
 void QBoxLayout::insertItem(int index, const QLayoutItem* a1) const {
-  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(a1)});
+  remoteSend("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(a1)});
 }
 int QBoxLayout::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
 void QBoxLayout::setSpacing(int spacing) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(spacing))});
+  remoteSend("SetSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 bool QBoxLayout::setStretchFactor(const QWidget* w, int stretch) const {
   return answerBool("SetStretchFactor", remoteCall("SetStretchFactor", {objectArgument(w), Value(static_cast<std::int64_t>(stretch))}));
@@ -1632,7 +1632,7 @@ bool QBoxLayout::setStretchFactor(const QLayout* l, int stretch) const {
   return answerBool("SetStretchFactor2", remoteCall("SetStretchFactor2", {objectArgument(l), Value(static_cast<std::int64_t>(stretch))}));
 }
 void QBoxLayout::setStretch(int index, int stretch) const {
-  remoteCall("SetStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("SetStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
 int QBoxLayout::stretch(int index) const {
   return static_cast<int>(answerInteger("Stretch", remoteCall("Stretch", {Value(static_cast<std::int64_t>(index))})));
@@ -1659,7 +1659,7 @@ std::int64_t QBoxLayout::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
 }
 void QBoxLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 QLayoutItem QBoxLayout::itemAt(int a0) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
@@ -1671,71 +1671,71 @@ int QBoxLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
 void QBoxLayout::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+  remoteSend("SetGeometry", {valueArgument(a0)});
 }
 
 QBrush QBrush::create() {
-  return QBrush(answerObject("gui.NewQBrush", callStatic("gui.NewQBrush", {}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush", {}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(Enum bs) {
-  return QBrush(answerObject("gui.NewQBrush2", callStatic("gui.NewQBrush2", {Value(bs)}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush2", {Value(bs)}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(const QColor& color, Enum bs) {
-  return QBrush(answerObject("gui.NewQBrush3", callStatic("gui.NewQBrush3", {valueArgument(color), Value(bs)}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush3", {valueArgument(color), Value(bs)}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(Enum color, Enum bs) {
-  return QBrush(answerObject("gui.NewQBrush4", callStatic("gui.NewQBrush4", {Value(color), Value(bs)}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush4", {Value(color), Value(bs)}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(const QColor& color, const QPixmap& pixmap) {
-  return QBrush(answerObject("gui.NewQBrush5", callStatic("gui.NewQBrush5", {valueArgument(color), valueArgument(pixmap)}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush5", {valueArgument(color), valueArgument(pixmap)}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(Enum color, const QPixmap& pixmap) {
-  return QBrush(answerObject("gui.NewQBrush6", callStatic("gui.NewQBrush6", {Value(color), valueArgument(pixmap)}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush6", {Value(color), valueArgument(pixmap)}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(const QPixmap& pixmap) {
-  return QBrush(answerObject("gui.NewQBrush7", callStatic("gui.NewQBrush7", {valueArgument(pixmap)}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush7", {valueArgument(pixmap)}, qt::QBrush::kindIndex));
 }
 QBrush QBrush::create(const QImage& image) {
-  return QBrush(answerObject("gui.NewQBrush8", callStatic("gui.NewQBrush8", {valueArgument(image)}), qt::QBrush::kindIndex));
+  return QBrush(createObject("gui.NewQBrush8", {valueArgument(image)}, qt::QBrush::kindIndex));
 }
 std::int64_t QBrush::style() const {
   return answerInteger("Style", remoteCall("Style", {}));
 }
 void QBrush::setStyle(Enum a0) const {
-  remoteCall("SetStyle", {Value(a0)});
+  remoteSend("SetStyle", {Value(a0)});
 }
 QMatrix QBrush::matrix() const {
   return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
 }
 void QBrush::setMatrix(const QMatrix& mat) const {
-  remoteCall("SetMatrix", {valueArgument(mat)});
+  remoteSend("SetMatrix", {valueArgument(mat)});
 }
 QTransform QBrush::transform() const {
   return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
 }
 void QBrush::setTransform(const QTransform& a0) const {
-  remoteCall("SetTransform", {valueArgument(a0)});
+  remoteSend("SetTransform", {valueArgument(a0)});
 }
 QPixmap QBrush::texture() const {
   return QPixmap(answerObject("Texture", remoteCall("Texture", {}), qt::QPixmap::kindIndex));
 }
 void QBrush::setTexture(const QPixmap& pixmap) const {
-  remoteCall("SetTexture", {valueArgument(pixmap)});
+  remoteSend("SetTexture", {valueArgument(pixmap)});
 }
 QImage QBrush::textureImage() const {
   return QImage(answerObject("TextureImage", remoteCall("TextureImage", {}), qt::QImage::kindIndex));
 }
 void QBrush::setTextureImage(const QImage& image) const {
-  remoteCall("SetTextureImage", {valueArgument(image)});
+  remoteSend("SetTextureImage", {valueArgument(image)});
 }
 QColor QBrush::color() const {
   return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
 }
 void QBrush::setColor(const QColor& color) const {
-  remoteCall("SetColor", {valueArgument(color)});
+  remoteSend("SetColor", {valueArgument(color)});
 }
 void QBrush::setColor(Enum color) const {
-  remoteCall("SetColor2", {Value(color)});
+  remoteSend("SetColor2", {Value(color)});
 }
 bool QBrush::isOpaque() const {
   return answerBool("IsOpaque", remoteCall("IsOpaque", {}));
@@ -1743,22 +1743,22 @@ bool QBrush::isOpaque() const {
 bool QBrush::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-void QBrush::destroy() const { remoteCall("DestroyQBrush", {}); }
+void QBrush::destroy() const { remoteSend("DestroyQBrush", {}); }
 
 QButtonGroup QButtonGroup::create(const QObject* parent) {
-  return QButtonGroup(answerObject("widgets.NewQButtonGroup", callStatic("widgets.NewQButtonGroup", {objectArgument(parent)}), qt::QButtonGroup::kindIndex));
+  return QButtonGroup(createObject("widgets.NewQButtonGroup", {objectArgument(parent)}, qt::QButtonGroup::kindIndex));
 }
 void QButtonGroup::setExclusive(bool a0) const {
-  remoteCall("SetExclusive", {Value(a0)});
+  remoteSend("SetExclusive", {Value(a0)});
 }
 bool QButtonGroup::exclusive() const {
   return answerBool("Exclusive", remoteCall("Exclusive", {}));
 }
 void QButtonGroup::addButton(const QAbstractButton* a0, int id) const {
-  remoteCall("AddButton", {objectArgument(a0), Value(static_cast<std::int64_t>(id))});
+  remoteSend("AddButton", {objectArgument(a0), Value(static_cast<std::int64_t>(id))});
 }
 void QButtonGroup::removeButton(const QAbstractButton* a0) const {
-  remoteCall("RemoveButton", {objectArgument(a0)});
+  remoteSend("RemoveButton", {objectArgument(a0)});
 }
 Array QButtonGroup::buttons() const {
   return answerArray("Buttons", remoteCall("Buttons", {}));
@@ -1770,7 +1770,7 @@ QAbstractButton QButtonGroup::button(int id) const {
   return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(static_cast<std::int64_t>(id))}), qt::QAbstractButton::kindIndex));
 }
 void QButtonGroup::setId(const QAbstractButton* button, int id) const {
-  remoteCall("SetId", {objectArgument(button), Value(static_cast<std::int64_t>(id))});
+  remoteSend("SetId", {objectArgument(button), Value(static_cast<std::int64_t>(id))});
 }
 int QButtonGroup::id(const QAbstractButton* button) const {
   return static_cast<int>(answerInteger("Id", remoteCall("Id", {objectArgument(button)})));
@@ -1781,57 +1781,57 @@ int QButtonGroup::checkedId() const {
 void QButtonGroup::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectButtonClicked() const { remoteCall("DisconnectButtonClicked", {}); }
+void QButtonGroup::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
 void QButtonGroup::connectButtonPressed(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonPressed", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectButtonPressed() const { remoteCall("DisconnectButtonPressed", {}); }
+void QButtonGroup::disconnectButtonPressed() const { remoteSend("DisconnectButtonPressed", {}); }
 void QButtonGroup::connectButtonReleased(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonReleased", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectButtonReleased() const { remoteCall("DisconnectButtonReleased", {}); }
+void QButtonGroup::disconnectButtonReleased() const { remoteSend("DisconnectButtonReleased", {}); }
 void QButtonGroup::connectButtonToggled(std::function<void(Proxy<qt::QAbstractButton>, bool)> handler) const {
   remoteConnect("ConnectButtonToggled", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QButtonGroup::disconnectButtonToggled() const { remoteCall("DisconnectButtonToggled", {}); }
+void QButtonGroup::disconnectButtonToggled() const { remoteSend("DisconnectButtonToggled", {}); }
 void QButtonGroup::connectIdClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIdClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectIdClicked() const { remoteCall("DisconnectIdClicked", {}); }
+void QButtonGroup::disconnectIdClicked() const { remoteSend("DisconnectIdClicked", {}); }
 void QButtonGroup::connectIdPressed(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIdPressed", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectIdPressed() const { remoteCall("DisconnectIdPressed", {}); }
+void QButtonGroup::disconnectIdPressed() const { remoteSend("DisconnectIdPressed", {}); }
 void QButtonGroup::connectIdReleased(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIdReleased", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectIdReleased() const { remoteCall("DisconnectIdReleased", {}); }
+void QButtonGroup::disconnectIdReleased() const { remoteSend("DisconnectIdReleased", {}); }
 void QButtonGroup::connectIdToggled(std::function<void(std::int64_t, bool)> handler) const {
   remoteConnect("ConnectIdToggled", makeCallable([h = std::move(handler)](std::int64_t a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QButtonGroup::disconnectIdToggled() const { remoteCall("DisconnectIdToggled", {}); }
+void QButtonGroup::disconnectIdToggled() const { remoteSend("DisconnectIdToggled", {}); }
 void QButtonGroup::connectButtonClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectButtonClicked2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectButtonClicked2() const { remoteCall("DisconnectButtonClicked2", {}); }
+void QButtonGroup::disconnectButtonClicked2() const { remoteSend("DisconnectButtonClicked2", {}); }
 void QButtonGroup::connectButtonPressed(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectButtonPressed2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectButtonPressed2() const { remoteCall("DisconnectButtonPressed2", {}); }
+void QButtonGroup::disconnectButtonPressed2() const { remoteSend("DisconnectButtonPressed2", {}); }
 void QButtonGroup::connectButtonReleased(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectButtonReleased2", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QButtonGroup::disconnectButtonReleased2() const { remoteCall("DisconnectButtonReleased2", {}); }
+void QButtonGroup::disconnectButtonReleased2() const { remoteSend("DisconnectButtonReleased2", {}); }
 void QButtonGroup::connectButtonToggled(std::function<void(std::int64_t, bool)> handler) const {
   remoteConnect("ConnectButtonToggled2", makeCallable([h = std::move(handler)](std::int64_t a0, bool a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QButtonGroup::disconnectButtonToggled2() const { remoteCall("DisconnectButtonToggled2", {}); }
+void QButtonGroup::disconnectButtonToggled2() const { remoteSend("DisconnectButtonToggled2", {}); }
 
 QCalendar QCalendar::create() {
-  return QCalendar(answerObject("core.NewQCalendar", callStatic("core.NewQCalendar", {}), qt::QCalendar::kindIndex));
+  return QCalendar(createObject("core.NewQCalendar", {}, qt::QCalendar::kindIndex));
 }
 QCalendar QCalendar::create(Enum system) {
-  return QCalendar(answerObject("core.NewQCalendar2", callStatic("core.NewQCalendar2", {Value(system)}), qt::QCalendar::kindIndex));
+  return QCalendar(createObject("core.NewQCalendar2", {Value(system)}, qt::QCalendar::kindIndex));
 }
 bool QCalendar::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1902,10 +1902,10 @@ std::string QCalendar::standaloneWeekDayName(const QLocale& locale, int day, Enu
 std::vector<std::string> QCalendar::availableCalendars() {
   return answerTexts("core.QCalendar_AvailableCalendars", callStatic("core.QCalendar_AvailableCalendars", {}));
 }
-void QCalendar::destroy() const { remoteCall("DestroyQCalendar", {}); }
+void QCalendar::destroy() const { remoteSend("DestroyQCalendar", {}); }
 
 QCalendarWidget QCalendarWidget::create(const QWidget* parent) {
-  return QCalendarWidget(answerObject("widgets.NewQCalendarWidget", callStatic("widgets.NewQCalendarWidget", {objectArgument(parent)}), qt::QCalendarWidget::kindIndex));
+  return QCalendarWidget(createObject("widgets.NewQCalendarWidget", {objectArgument(parent)}, qt::QCalendarWidget::kindIndex));
 }
 QSize QCalendarWidget::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1926,19 +1926,19 @@ QDate QCalendarWidget::minimumDate() const {
   return QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex));
 }
 void QCalendarWidget::setMinimumDate(const QDate& date) const {
-  remoteCall("SetMinimumDate", {valueArgument(date)});
+  remoteSend("SetMinimumDate", {valueArgument(date)});
 }
 QDate QCalendarWidget::maximumDate() const {
   return QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex));
 }
 void QCalendarWidget::setMaximumDate(const QDate& date) const {
-  remoteCall("SetMaximumDate", {valueArgument(date)});
+  remoteSend("SetMaximumDate", {valueArgument(date)});
 }
 std::int64_t QCalendarWidget::firstDayOfWeek() const {
   return answerInteger("FirstDayOfWeek", remoteCall("FirstDayOfWeek", {}));
 }
 void QCalendarWidget::setFirstDayOfWeek(Enum dayOfWeek) const {
-  remoteCall("SetFirstDayOfWeek", {Value(dayOfWeek)});
+  remoteSend("SetFirstDayOfWeek", {Value(dayOfWeek)});
 }
 bool QCalendarWidget::isNavigationBarVisible() const {
   return answerBool("IsNavigationBarVisible", remoteCall("IsNavigationBarVisible", {}));
@@ -1950,111 +1950,111 @@ QCalendar QCalendarWidget::calendar() const {
   return QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex));
 }
 void QCalendarWidget::setCalendar(const QCalendar& calendar) const {
-  remoteCall("SetCalendar", {valueArgument(calendar)});
+  remoteSend("SetCalendar", {valueArgument(calendar)});
 }
 std::int64_t QCalendarWidget::selectionMode() const {
   return answerInteger("SelectionMode", remoteCall("SelectionMode", {}));
 }
 void QCalendarWidget::setSelectionMode(Enum mode) const {
-  remoteCall("SetSelectionMode", {Value(mode)});
+  remoteSend("SetSelectionMode", {Value(mode)});
 }
 std::int64_t QCalendarWidget::horizontalHeaderFormat() const {
   return answerInteger("HorizontalHeaderFormat", remoteCall("HorizontalHeaderFormat", {}));
 }
 void QCalendarWidget::setHorizontalHeaderFormat(Enum format) const {
-  remoteCall("SetHorizontalHeaderFormat", {Value(format)});
+  remoteSend("SetHorizontalHeaderFormat", {Value(format)});
 }
 std::int64_t QCalendarWidget::verticalHeaderFormat() const {
   return answerInteger("VerticalHeaderFormat", remoteCall("VerticalHeaderFormat", {}));
 }
 void QCalendarWidget::setVerticalHeaderFormat(Enum format) const {
-  remoteCall("SetVerticalHeaderFormat", {Value(format)});
+  remoteSend("SetVerticalHeaderFormat", {Value(format)});
 }
 QTextCharFormat QCalendarWidget::headerTextFormat() const {
   return QTextCharFormat(answerObject("HeaderTextFormat", remoteCall("HeaderTextFormat", {}), qt::QTextCharFormat::kindIndex));
 }
 void QCalendarWidget::setHeaderTextFormat(const QTextCharFormat& format) const {
-  remoteCall("SetHeaderTextFormat", {valueArgument(format)});
+  remoteSend("SetHeaderTextFormat", {valueArgument(format)});
 }
 QTextCharFormat QCalendarWidget::weekdayTextFormat(Enum dayOfWeek) const {
   return QTextCharFormat(answerObject("WeekdayTextFormat", remoteCall("WeekdayTextFormat", {Value(dayOfWeek)}), qt::QTextCharFormat::kindIndex));
 }
 void QCalendarWidget::setWeekdayTextFormat(Enum dayOfWeek, const QTextCharFormat& format) const {
-  remoteCall("SetWeekdayTextFormat", {Value(dayOfWeek), valueArgument(format)});
+  remoteSend("SetWeekdayTextFormat", {Value(dayOfWeek), valueArgument(format)});
 }
 QTextCharFormat QCalendarWidget::dateTextFormat(const QDate& date) const {
   return QTextCharFormat(answerObject("DateTextFormat2", remoteCall("DateTextFormat2", {valueArgument(date)}), qt::QTextCharFormat::kindIndex));
 }
 void QCalendarWidget::setDateTextFormat(const QDate& date, const QTextCharFormat& format) const {
-  remoteCall("SetDateTextFormat", {valueArgument(date), valueArgument(format)});
+  remoteSend("SetDateTextFormat", {valueArgument(date), valueArgument(format)});
 }
 bool QCalendarWidget::isDateEditEnabled() const {
   return answerBool("IsDateEditEnabled", remoteCall("IsDateEditEnabled", {}));
 }
 void QCalendarWidget::setDateEditEnabled(bool enable) const {
-  remoteCall("SetDateEditEnabled", {Value(enable)});
+  remoteSend("SetDateEditEnabled", {Value(enable)});
 }
 int QCalendarWidget::dateEditAcceptDelay() const {
   return static_cast<int>(answerInteger("DateEditAcceptDelay", remoteCall("DateEditAcceptDelay", {})));
 }
 void QCalendarWidget::setDateEditAcceptDelay(int delay) const {
-  remoteCall("SetDateEditAcceptDelay", {Value(static_cast<std::int64_t>(delay))});
+  remoteSend("SetDateEditAcceptDelay", {Value(static_cast<std::int64_t>(delay))});
 }
 void QCalendarWidget::setSelectedDate(const QDate& date) const {
-  remoteCall("SetSelectedDate", {valueArgument(date)});
+  remoteSend("SetSelectedDate", {valueArgument(date)});
 }
 void QCalendarWidget::setDateRange(const QDate& min, const QDate& max) const {
-  remoteCall("SetDateRange", {valueArgument(min), valueArgument(max)});
+  remoteSend("SetDateRange", {valueArgument(min), valueArgument(max)});
 }
 void QCalendarWidget::setCurrentPage(int year, int month) const {
-  remoteCall("SetCurrentPage", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month))});
+  remoteSend("SetCurrentPage", {Value(static_cast<std::int64_t>(year)), Value(static_cast<std::int64_t>(month))});
 }
 void QCalendarWidget::setGridVisible(bool show) const {
-  remoteCall("SetGridVisible", {Value(show)});
+  remoteSend("SetGridVisible", {Value(show)});
 }
 void QCalendarWidget::setNavigationBarVisible(bool visible) const {
-  remoteCall("SetNavigationBarVisible", {Value(visible)});
+  remoteSend("SetNavigationBarVisible", {Value(visible)});
 }
 void QCalendarWidget::showNextMonth() const {
-  remoteCall("ShowNextMonth", {});
+  remoteSend("ShowNextMonth", {});
 }
 void QCalendarWidget::showPreviousMonth() const {
-  remoteCall("ShowPreviousMonth", {});
+  remoteSend("ShowPreviousMonth", {});
 }
 void QCalendarWidget::showNextYear() const {
-  remoteCall("ShowNextYear", {});
+  remoteSend("ShowNextYear", {});
 }
 void QCalendarWidget::showPreviousYear() const {
-  remoteCall("ShowPreviousYear", {});
+  remoteSend("ShowPreviousYear", {});
 }
 void QCalendarWidget::showSelectedDate() const {
-  remoteCall("ShowSelectedDate", {});
+  remoteSend("ShowSelectedDate", {});
 }
 void QCalendarWidget::showToday() const {
-  remoteCall("ShowToday", {});
+  remoteSend("ShowToday", {});
 }
 void QCalendarWidget::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QCalendarWidget::disconnectSelectionChanged() const { remoteCall("DisconnectSelectionChanged", {}); }
+void QCalendarWidget::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
 void QCalendarWidget::connectClicked(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
-void QCalendarWidget::disconnectClicked() const { remoteCall("DisconnectClicked", {}); }
+void QCalendarWidget::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
 void QCalendarWidget::connectActivated(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
-void QCalendarWidget::disconnectActivated() const { remoteCall("DisconnectActivated", {}); }
+void QCalendarWidget::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
 void QCalendarWidget::connectCurrentPageChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentPageChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QCalendarWidget::disconnectCurrentPageChanged() const { remoteCall("DisconnectCurrentPageChanged", {}); }
+void QCalendarWidget::disconnectCurrentPageChanged() const { remoteSend("DisconnectCurrentPageChanged", {}); }
 
 QCheckBox QCheckBox::create(const QWidget* parent) {
-  return QCheckBox(answerObject("widgets.NewQCheckBox", callStatic("widgets.NewQCheckBox", {objectArgument(parent)}), qt::QCheckBox::kindIndex));
+  return QCheckBox(createObject("widgets.NewQCheckBox", {objectArgument(parent)}, qt::QCheckBox::kindIndex));
 }
 QCheckBox QCheckBox::create(std::string_view text, const QWidget* parent) {
-  return QCheckBox(answerObject("widgets.NewQCheckBox2", callStatic("widgets.NewQCheckBox2", {Value(text), objectArgument(parent)}), qt::QCheckBox::kindIndex));
+  return QCheckBox(createObject("widgets.NewQCheckBox2", {Value(text), objectArgument(parent)}, qt::QCheckBox::kindIndex));
 }
 QSize QCheckBox::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2063,7 +2063,7 @@ QSize QCheckBox::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QCheckBox::setTristate(bool y) const {
-  remoteCall("SetTristate", {Value(y)});
+  remoteSend("SetTristate", {Value(y)});
 }
 bool QCheckBox::isTristate() const {
   return answerBool("IsTristate", remoteCall("IsTristate", {}));
@@ -2072,27 +2072,27 @@ std::int64_t QCheckBox::checkState() const {
   return answerInteger("CheckState", remoteCall("CheckState", {}));
 }
 void QCheckBox::setCheckState(Enum state) const {
-  remoteCall("SetCheckState", {Value(state)});
+  remoteSend("SetCheckState", {Value(state)});
 }
 void QCheckBox::connectStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QCheckBox::disconnectStateChanged() const { remoteCall("DisconnectStateChanged", {}); }
+void QCheckBox::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
 
 QColor QColor::create() {
-  return QColor(answerObject("gui.NewQColor", callStatic("gui.NewQColor", {}), qt::QColor::kindIndex));
+  return QColor(createObject("gui.NewQColor", {}, qt::QColor::kindIndex));
 }
 QColor QColor::create(Enum color) {
-  return QColor(answerObject("gui.NewQColor2", callStatic("gui.NewQColor2", {Value(color)}), qt::QColor::kindIndex));
+  return QColor(createObject("gui.NewQColor2", {Value(color)}, qt::QColor::kindIndex));
 }
 QColor QColor::create(int r, int g, int b, int a) {
-  return QColor(answerObject("gui.NewQColor3", callStatic("gui.NewQColor3", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}), qt::QColor::kindIndex));
+  return QColor(createObject("gui.NewQColor3", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))}, qt::QColor::kindIndex));
 }
 QColor QColor::create(unsigned int rgb) {
-  return QColor(answerObject("gui.NewQColor4", callStatic("gui.NewQColor4", {Value(static_cast<std::uint64_t>(rgb))}), qt::QColor::kindIndex));
+  return QColor(createObject("gui.NewQColor4", {Value(static_cast<std::uint64_t>(rgb))}, qt::QColor::kindIndex));
 }
 QColor QColor::create(std::string_view name) {
-  return QColor(answerObject("gui.NewQColor6", callStatic("gui.NewQColor6", {Value(name)}), qt::QColor::kindIndex));
+  return QColor(createObject("gui.NewQColor6", {Value(name)}, qt::QColor::kindIndex));
 }
 bool QColor::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -2104,7 +2104,7 @@ std::string QColor::name(Enum format) const {
   return answerText("Name2", remoteCall("Name2", {Value(format)}));
 }
 void QColor::setNamedColor(std::string_view name) const {
-  remoteCall("SetNamedColor", {Value(name)});
+  remoteSend("SetNamedColor", {Value(name)});
 }
 std::vector<std::string> QColor::colorNames() {
   return answerTexts("gui.QColor_ColorNames", callStatic("gui.QColor_ColorNames", {}));
@@ -2116,13 +2116,13 @@ int QColor::alpha() const {
   return static_cast<int>(answerInteger("Alpha", remoteCall("Alpha", {})));
 }
 void QColor::setAlpha(int alpha) const {
-  remoteCall("SetAlpha", {Value(static_cast<std::int64_t>(alpha))});
+  remoteSend("SetAlpha", {Value(static_cast<std::int64_t>(alpha))});
 }
 double QColor::alphaF() const {
   return answerNumber("AlphaF", remoteCall("AlphaF", {}));
 }
 void QColor::setAlphaF(double alpha) const {
-  remoteCall("SetAlphaF", {Value(static_cast<double>(alpha))});
+  remoteSend("SetAlphaF", {Value(static_cast<double>(alpha))});
 }
 int QColor::red() const {
   return static_cast<int>(answerInteger("Red", remoteCall("Red", {})));
@@ -2134,13 +2134,13 @@ int QColor::blue() const {
   return static_cast<int>(answerInteger("Blue", remoteCall("Blue", {})));
 }
 void QColor::setRed(int red) const {
-  remoteCall("SetRed", {Value(static_cast<std::int64_t>(red))});
+  remoteSend("SetRed", {Value(static_cast<std::int64_t>(red))});
 }
 void QColor::setGreen(int green) const {
-  remoteCall("SetGreen", {Value(static_cast<std::int64_t>(green))});
+  remoteSend("SetGreen", {Value(static_cast<std::int64_t>(green))});
 }
 void QColor::setBlue(int blue) const {
-  remoteCall("SetBlue", {Value(static_cast<std::int64_t>(blue))});
+  remoteSend("SetBlue", {Value(static_cast<std::int64_t>(blue))});
 }
 double QColor::redF() const {
   return answerNumber("RedF", remoteCall("RedF", {}));
@@ -2152,31 +2152,31 @@ double QColor::blueF() const {
   return answerNumber("BlueF", remoteCall("BlueF", {}));
 }
 void QColor::setRedF(double red) const {
-  remoteCall("SetRedF", {Value(static_cast<double>(red))});
+  remoteSend("SetRedF", {Value(static_cast<double>(red))});
 }
 void QColor::setGreenF(double green) const {
-  remoteCall("SetGreenF", {Value(static_cast<double>(green))});
+  remoteSend("SetGreenF", {Value(static_cast<double>(green))});
 }
 void QColor::setBlueF(double blue) const {
-  remoteCall("SetBlueF", {Value(static_cast<double>(blue))});
+  remoteSend("SetBlueF", {Value(static_cast<double>(blue))});
 }
 void QColor::setRgb(int r, int g, int b, int a) const {
-  remoteCall("SetRgb", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))});
+  remoteSend("SetRgb", {Value(static_cast<std::int64_t>(r)), Value(static_cast<std::int64_t>(g)), Value(static_cast<std::int64_t>(b)), Value(static_cast<std::int64_t>(a))});
 }
 void QColor::setRgbF(double r, double g, double b, double a) const {
-  remoteCall("SetRgbF", {Value(static_cast<double>(r)), Value(static_cast<double>(g)), Value(static_cast<double>(b)), Value(static_cast<double>(a))});
+  remoteSend("SetRgbF", {Value(static_cast<double>(r)), Value(static_cast<double>(g)), Value(static_cast<double>(b)), Value(static_cast<double>(a))});
 }
 unsigned int QColor::rgba() const {
   return static_cast<unsigned int>(answerInteger("Rgba", remoteCall("Rgba", {})));
 }
 void QColor::setRgba(unsigned int rgba) const {
-  remoteCall("SetRgba", {Value(static_cast<std::uint64_t>(rgba))});
+  remoteSend("SetRgba", {Value(static_cast<std::uint64_t>(rgba))});
 }
 unsigned int QColor::rgb() const {
   return static_cast<unsigned int>(answerInteger("Rgb", remoteCall("Rgb", {})));
 }
 void QColor::setRgb(unsigned int rgb) const {
-  remoteCall("SetRgb2", {Value(static_cast<std::uint64_t>(rgb))});
+  remoteSend("SetRgb2", {Value(static_cast<std::uint64_t>(rgb))});
 }
 int QColor::hue() const {
   return static_cast<int>(answerInteger("Hue", remoteCall("Hue", {})));
@@ -2209,10 +2209,10 @@ double QColor::valueF() const {
   return answerNumber("ValueF", remoteCall("ValueF", {}));
 }
 void QColor::setHsv(int h, int s, int v, int a) const {
-  remoteCall("SetHsv", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(v)), Value(static_cast<std::int64_t>(a))});
+  remoteSend("SetHsv", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(v)), Value(static_cast<std::int64_t>(a))});
 }
 void QColor::setHsvF(double h, double s, double v, double a) const {
-  remoteCall("SetHsvF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(v)), Value(static_cast<double>(a))});
+  remoteSend("SetHsvF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(v)), Value(static_cast<double>(a))});
 }
 int QColor::cyan() const {
   return static_cast<int>(answerInteger("Cyan", remoteCall("Cyan", {})));
@@ -2239,10 +2239,10 @@ double QColor::blackF() const {
   return answerNumber("BlackF", remoteCall("BlackF", {}));
 }
 void QColor::setCmyk(int c, int m, int y, int k, int a) const {
-  remoteCall("SetCmyk", {Value(static_cast<std::int64_t>(c)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(k)), Value(static_cast<std::int64_t>(a))});
+  remoteSend("SetCmyk", {Value(static_cast<std::int64_t>(c)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(k)), Value(static_cast<std::int64_t>(a))});
 }
 void QColor::setCmykF(double c, double m, double y, double k, double a) const {
-  remoteCall("SetCmykF", {Value(static_cast<double>(c)), Value(static_cast<double>(m)), Value(static_cast<double>(y)), Value(static_cast<double>(k)), Value(static_cast<double>(a))});
+  remoteSend("SetCmykF", {Value(static_cast<double>(c)), Value(static_cast<double>(m)), Value(static_cast<double>(y)), Value(static_cast<double>(k)), Value(static_cast<double>(a))});
 }
 int QColor::hslHue() const {
   return static_cast<int>(answerInteger("HslHue", remoteCall("HslHue", {})));
@@ -2263,10 +2263,10 @@ double QColor::lightnessF() const {
   return answerNumber("LightnessF", remoteCall("LightnessF", {}));
 }
 void QColor::setHsl(int h, int s, int l, int a) const {
-  remoteCall("SetHsl", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(l)), Value(static_cast<std::int64_t>(a))});
+  remoteSend("SetHsl", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(l)), Value(static_cast<std::int64_t>(a))});
 }
 void QColor::setHslF(double h, double s, double l, double a) const {
-  remoteCall("SetHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))});
+  remoteSend("SetHslF", {Value(static_cast<double>(h)), Value(static_cast<double>(s)), Value(static_cast<double>(l)), Value(static_cast<double>(a))});
 }
 QColor QColor::toRgb() const {
   return QColor(answerObject("ToRgb", remoteCall("ToRgb", {}), qt::QColor::kindIndex));
@@ -2335,18 +2335,18 @@ bool QColor::isValidColor(std::string_view name) {
   return answerBool("gui.QColor_IsValidColor", callStatic("gui.QColor_IsValidColor", {Value(name)}));
 }
 QColor QColor::create(Enum spec, unsigned short a1, unsigned short a2, unsigned short a3, unsigned short a4, unsigned short a5) {
-  return QColor(answerObject("gui.NewQColor13", callStatic("gui.NewQColor13", {Value(spec), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}), qt::QColor::kindIndex));
+  return QColor(createObject("gui.NewQColor13", {Value(spec), Value(static_cast<std::uint64_t>(a1)), Value(static_cast<std::uint64_t>(a2)), Value(static_cast<std::uint64_t>(a3)), Value(static_cast<std::uint64_t>(a4)), Value(static_cast<std::uint64_t>(a5))}, qt::QColor::kindIndex));
 }
-void QColor::destroy() const { remoteCall("DestroyQColor", {}); }
+void QColor::destroy() const { remoteSend("DestroyQColor", {}); }
 
 QColorDialog QColorDialog::create(const QWidget* parent) {
-  return QColorDialog(answerObject("widgets.NewQColorDialog", callStatic("widgets.NewQColorDialog", {objectArgument(parent)}), qt::QColorDialog::kindIndex));
+  return QColorDialog(createObject("widgets.NewQColorDialog", {objectArgument(parent)}, qt::QColorDialog::kindIndex));
 }
 QColorDialog QColorDialog::create(const QColor& initial, const QWidget* parent) {
-  return QColorDialog(answerObject("widgets.NewQColorDialog2", callStatic("widgets.NewQColorDialog2", {valueArgument(initial), objectArgument(parent)}), qt::QColorDialog::kindIndex));
+  return QColorDialog(createObject("widgets.NewQColorDialog2", {valueArgument(initial), objectArgument(parent)}, qt::QColorDialog::kindIndex));
 }
 void QColorDialog::setCurrentColor(const QColor& color) const {
-  remoteCall("SetCurrentColor", {valueArgument(color)});
+  remoteSend("SetCurrentColor", {valueArgument(color)});
 }
 QColor QColorDialog::currentColor() const {
   return QColor(answerObject("CurrentColor", remoteCall("CurrentColor", {}), qt::QColor::kindIndex));
@@ -2355,19 +2355,19 @@ QColor QColorDialog::selectedColor() const {
   return QColor(answerObject("SelectedColor", remoteCall("SelectedColor", {}), qt::QColor::kindIndex));
 }
 void QColorDialog::setOption(Enum option, bool on) const {
-  remoteCall("SetOption", {Value(option), Value(on)});
+  remoteSend("SetOption", {Value(option), Value(on)});
 }
 bool QColorDialog::testOption(Enum option) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
 void QColorDialog::setOptions(Enum options) const {
-  remoteCall("SetOptions", {Value(options)});
+  remoteSend("SetOptions", {Value(options)});
 }
 std::int64_t QColorDialog::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
 void QColorDialog::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 QColor QColorDialog::getColor(const QColor& initial, const QWidget* parent, std::string_view title, Enum options) {
   return QColor(answerObject("widgets.QColorDialog_GetColor", callStatic("widgets.QColorDialog_GetColor", {valueArgument(initial), objectArgument(parent), Value(title), Value(options)}), qt::QColor::kindIndex));
@@ -2382,22 +2382,22 @@ QColor QColorDialog::customColor(int index) {
   return QColor(answerObject("widgets.QColorDialog_CustomColor", callStatic("widgets.QColorDialog_CustomColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
 }
 void QColorDialog::setCustomColor(int index, const QColor& color) {
-  callStatic("widgets.QColorDialog_SetCustomColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
+  sendStatic("widgets.QColorDialog_SetCustomColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
 QColor QColorDialog::standardColor(int index) {
   return QColor(answerObject("widgets.QColorDialog_StandardColor", callStatic("widgets.QColorDialog_StandardColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
 }
 void QColorDialog::setStandardColor(int index, const QColor& color) {
-  callStatic("widgets.QColorDialog_SetStandardColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
+  sendStatic("widgets.QColorDialog_SetStandardColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
 void QColorDialog::connectCurrentColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectCurrentColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
-void QColorDialog::disconnectCurrentColorChanged() const { remoteCall("DisconnectCurrentColorChanged", {}); }
+void QColorDialog::disconnectCurrentColorChanged() const { remoteSend("DisconnectCurrentColorChanged", {}); }
 void QColorDialog::connectColorSelected(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectColorSelected", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
-void QColorDialog::disconnectColorSelected() const { remoteCall("DisconnectColorSelected", {}); }
+void QColorDialog::disconnectColorSelected() const { remoteSend("DisconnectColorSelected", {}); }
 
 QColormap QColormap::instance(int screen) {
   return QColormap(answerObject("widgets.QColormap_Instance", callStatic("widgets.QColormap_Instance", {Value(static_cast<std::int64_t>(screen))}), qt::QColormap::kindIndex));
@@ -2420,20 +2420,20 @@ QColor QColormap::colorAt(unsigned int pixel) const {
 Array QColormap::colormap() const {
   return answerArray("Colormap", remoteCall("Colormap", {}));
 }
-void QColormap::destroy() const { remoteCall("DestroyQColormap", {}); }
+void QColormap::destroy() const { remoteSend("DestroyQColormap", {}); }
 
 void QColumnView::connectUpdatePreviewWidget(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectUpdatePreviewWidget", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QColumnView::disconnectUpdatePreviewWidget() const { remoteCall("DisconnectUpdatePreviewWidget", {}); }
+void QColumnView::disconnectUpdatePreviewWidget() const { remoteSend("DisconnectUpdatePreviewWidget", {}); }
 QColumnView QColumnView::create(const QWidget* parent) {
-  return QColumnView(answerObject("widgets.NewQColumnView", callStatic("widgets.NewQColumnView", {objectArgument(parent)}), qt::QColumnView::kindIndex));
+  return QColumnView(createObject("widgets.NewQColumnView", {objectArgument(parent)}, qt::QColumnView::kindIndex));
 }
 QModelIndex QColumnView::indexAt(const QPoint& point) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(point)}), qt::QModelIndex::kindIndex));
 }
 void QColumnView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
+  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
 QSize QColumnView::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2442,19 +2442,19 @@ QRect QColumnView::visualRect(const QModelIndex& index) const {
   return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
 void QColumnView::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 void QColumnView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
-  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
+  remoteSend("SetSelectionModel", {objectArgument(selectionModel)});
 }
 void QColumnView::setRootIndex(const QModelIndex& index) const {
-  remoteCall("SetRootIndex", {valueArgument(index)});
+  remoteSend("SetRootIndex", {valueArgument(index)});
 }
 void QColumnView::selectAll() const {
-  remoteCall("SelectAll", {});
+  remoteSend("SelectAll", {});
 }
 void QColumnView::setResizeGripsVisible(bool visible) const {
-  remoteCall("SetResizeGripsVisible", {Value(visible)});
+  remoteSend("SetResizeGripsVisible", {Value(visible)});
 }
 bool QColumnView::resizeGripsVisible() const {
   return answerBool("ResizeGripsVisible", remoteCall("ResizeGripsVisible", {}));
@@ -2463,29 +2463,29 @@ QWidget QColumnView::previewWidget() const {
   return QWidget(answerObject("PreviewWidget", remoteCall("PreviewWidget", {}), qt::QWidget::kindIndex));
 }
 void QColumnView::setPreviewWidget(const QWidget* widget) const {
-  remoteCall("SetPreviewWidget", {objectArgument(widget)});
+  remoteSend("SetPreviewWidget", {objectArgument(widget)});
 }
 void QColumnView::setColumnWidths(const Array& list) const {
-  remoteCall("SetColumnWidths", {Value(list)});
+  remoteSend("SetColumnWidths", {Value(list)});
 }
 Array QColumnView::columnWidths() const {
   return answerArray("ColumnWidths", remoteCall("ColumnWidths", {}));
 }
 
 QComboBox QComboBox::create(const QWidget* parent) {
-  return QComboBox(answerObject("widgets.NewQComboBox", callStatic("widgets.NewQComboBox", {objectArgument(parent)}), qt::QComboBox::kindIndex));
+  return QComboBox(createObject("widgets.NewQComboBox", {objectArgument(parent)}, qt::QComboBox::kindIndex));
 }
 int QComboBox::maxVisibleItems() const {
   return static_cast<int>(answerInteger("MaxVisibleItems", remoteCall("MaxVisibleItems", {})));
 }
 void QComboBox::setMaxVisibleItems(int maxItems) const {
-  remoteCall("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
+  remoteSend("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
 }
 int QComboBox::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
 void QComboBox::setMaxCount(int max) const {
-  remoteCall("SetMaxCount", {Value(static_cast<std::int64_t>(max))});
+  remoteSend("SetMaxCount", {Value(static_cast<std::int64_t>(max))});
 }
 int QComboBox::maxCount() const {
   return static_cast<int>(answerInteger("MaxCount", remoteCall("MaxCount", {})));
@@ -2494,22 +2494,22 @@ bool QComboBox::autoCompletion() const {
   return answerBool("AutoCompletion", remoteCall("AutoCompletion", {}));
 }
 void QComboBox::setAutoCompletion(bool enable) const {
-  remoteCall("SetAutoCompletion", {Value(enable)});
+  remoteSend("SetAutoCompletion", {Value(enable)});
 }
 std::int64_t QComboBox::autoCompletionCaseSensitivity() const {
   return answerInteger("AutoCompletionCaseSensitivity", remoteCall("AutoCompletionCaseSensitivity", {}));
 }
 void QComboBox::setAutoCompletionCaseSensitivity(Enum sensitivity) const {
-  remoteCall("SetAutoCompletionCaseSensitivity", {Value(sensitivity)});
+  remoteSend("SetAutoCompletionCaseSensitivity", {Value(sensitivity)});
 }
 bool QComboBox::duplicatesEnabled() const {
   return answerBool("DuplicatesEnabled", remoteCall("DuplicatesEnabled", {}));
 }
 void QComboBox::setDuplicatesEnabled(bool enable) const {
-  remoteCall("SetDuplicatesEnabled", {Value(enable)});
+  remoteSend("SetDuplicatesEnabled", {Value(enable)});
 }
 void QComboBox::setFrame(bool a0) const {
-  remoteCall("SetFrame", {Value(a0)});
+  remoteSend("SetFrame", {Value(a0)});
 }
 bool QComboBox::hasFrame() const {
   return answerBool("HasFrame", remoteCall("HasFrame", {}));
@@ -2524,28 +2524,28 @@ std::int64_t QComboBox::insertPolicy() const {
   return answerInteger("InsertPolicy", remoteCall("InsertPolicy", {}));
 }
 void QComboBox::setInsertPolicy(Enum policy) const {
-  remoteCall("SetInsertPolicy", {Value(policy)});
+  remoteSend("SetInsertPolicy", {Value(policy)});
 }
 std::int64_t QComboBox::sizeAdjustPolicy() const {
   return answerInteger("SizeAdjustPolicy", remoteCall("SizeAdjustPolicy", {}));
 }
 void QComboBox::setSizeAdjustPolicy(Enum policy) const {
-  remoteCall("SetSizeAdjustPolicy", {Value(policy)});
+  remoteSend("SetSizeAdjustPolicy", {Value(policy)});
 }
 int QComboBox::minimumContentsLength() const {
   return static_cast<int>(answerInteger("MinimumContentsLength", remoteCall("MinimumContentsLength", {})));
 }
 void QComboBox::setMinimumContentsLength(int characters) const {
-  remoteCall("SetMinimumContentsLength", {Value(static_cast<std::int64_t>(characters))});
+  remoteSend("SetMinimumContentsLength", {Value(static_cast<std::int64_t>(characters))});
 }
 QSize QComboBox::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
 void QComboBox::setIconSize(const QSize& size) const {
-  remoteCall("SetIconSize", {valueArgument(size)});
+  remoteSend("SetIconSize", {valueArgument(size)});
 }
 void QComboBox::setPlaceholderText(std::string_view placeholderText) const {
-  remoteCall("SetPlaceholderText", {Value(placeholderText)});
+  remoteSend("SetPlaceholderText", {Value(placeholderText)});
 }
 std::string QComboBox::placeholderText() const {
   return answerText("PlaceholderText", remoteCall("PlaceholderText", {}));
@@ -2554,22 +2554,22 @@ bool QComboBox::isEditable() const {
   return answerBool("IsEditable", remoteCall("IsEditable", {}));
 }
 void QComboBox::setEditable(bool editable) const {
-  remoteCall("SetEditable", {Value(editable)});
+  remoteSend("SetEditable", {Value(editable)});
 }
 void QComboBox::setLineEdit(const QLineEdit* edit) const {
-  remoteCall("SetLineEdit", {objectArgument(edit)});
+  remoteSend("SetLineEdit", {objectArgument(edit)});
 }
 QLineEdit QComboBox::lineEdit() const {
   return QLineEdit(answerObject("LineEdit", remoteCall("LineEdit", {}), qt::QLineEdit::kindIndex));
 }
 void QComboBox::setValidator(const QValidator* v) const {
-  remoteCall("SetValidator", {objectArgument(v)});
+  remoteSend("SetValidator", {objectArgument(v)});
 }
 QValidator QComboBox::validator() const {
   return QValidator(answerObject("Validator", remoteCall("Validator", {}), qt::QValidator::kindIndex));
 }
 void QComboBox::setCompleter(const QCompleter* c) const {
-  remoteCall("SetCompleter", {objectArgument(c)});
+  remoteSend("SetCompleter", {objectArgument(c)});
 }
 QCompleter QComboBox::completer() const {
   return QCompleter(answerObject("Completer", remoteCall("Completer", {}), qt::QCompleter::kindIndex));
@@ -2578,25 +2578,25 @@ QAbstractItemDelegate QComboBox::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
 void QComboBox::setItemDelegate(const QAbstractItemDelegate* delegate) const {
-  remoteCall("SetItemDelegate", {objectArgument(delegate)});
+  remoteSend("SetItemDelegate", {objectArgument(delegate)});
 }
 QAbstractItemModel QComboBox::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
 void QComboBox::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 QModelIndex QComboBox::rootModelIndex() const {
   return QModelIndex(answerObject("RootModelIndex", remoteCall("RootModelIndex", {}), qt::QModelIndex::kindIndex));
 }
 void QComboBox::setRootModelIndex(const QModelIndex& index) const {
-  remoteCall("SetRootModelIndex", {valueArgument(index)});
+  remoteSend("SetRootModelIndex", {valueArgument(index)});
 }
 int QComboBox::modelColumn() const {
   return static_cast<int>(answerInteger("ModelColumn", remoteCall("ModelColumn", {})));
 }
 void QComboBox::setModelColumn(int visibleColumn) const {
-  remoteCall("SetModelColumn", {Value(static_cast<std::int64_t>(visibleColumn))});
+  remoteSend("SetModelColumn", {Value(static_cast<std::int64_t>(visibleColumn))});
 }
 int QComboBox::currentIndex() const {
   return static_cast<int>(answerInteger("CurrentIndex", remoteCall("CurrentIndex", {})));
@@ -2617,43 +2617,43 @@ Value QComboBox::itemData(int index, int role) const {
   return remoteCall("ItemData", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(role))});
 }
 void QComboBox::addItem(std::string_view text, const Value& userData) const {
-  remoteCall("AddItem", {Value(text), Value(userData)});
+  remoteSend("AddItem", {Value(text), Value(userData)});
 }
 void QComboBox::addItem(const QIcon& icon, std::string_view text, const Value& userData) const {
-  remoteCall("AddItem2", {valueArgument(icon), Value(text), Value(userData)});
+  remoteSend("AddItem2", {valueArgument(icon), Value(text), Value(userData)});
 }
 void QComboBox::addItems(const std::vector<std::string>& texts) const {
-  remoteCall("AddItems", {Value(texts)});
+  remoteSend("AddItems", {Value(texts)});
 }
 void QComboBox::insertItem(int index, std::string_view text, const Value& userData) const {
-  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), Value(text), Value(userData)});
+  remoteSend("InsertItem", {Value(static_cast<std::int64_t>(index)), Value(text), Value(userData)});
 }
 void QComboBox::insertItem(int index, const QIcon& icon, std::string_view text, const Value& userData) const {
-  remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(index)), valueArgument(icon), Value(text), Value(userData)});
+  remoteSend("InsertItem2", {Value(static_cast<std::int64_t>(index)), valueArgument(icon), Value(text), Value(userData)});
 }
 void QComboBox::insertItems(int index, const std::vector<std::string>& texts) const {
-  remoteCall("InsertItems", {Value(static_cast<std::int64_t>(index)), Value(texts)});
+  remoteSend("InsertItems", {Value(static_cast<std::int64_t>(index)), Value(texts)});
 }
 void QComboBox::insertSeparator(int index) const {
-  remoteCall("InsertSeparator", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("InsertSeparator", {Value(static_cast<std::int64_t>(index))});
 }
 void QComboBox::removeItem(int index) const {
-  remoteCall("RemoveItem", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveItem", {Value(static_cast<std::int64_t>(index))});
 }
 void QComboBox::setItemText(int index, std::string_view text) const {
-  remoteCall("SetItemText", {Value(static_cast<std::int64_t>(index)), Value(text)});
+  remoteSend("SetItemText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 void QComboBox::setItemIcon(int index, const QIcon& icon) const {
-  remoteCall("SetItemIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
+  remoteSend("SetItemIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
 void QComboBox::setItemData(int index, const Value& value, int role) const {
-  remoteCall("SetItemData", {Value(static_cast<std::int64_t>(index)), Value(value), Value(static_cast<std::int64_t>(role))});
+  remoteSend("SetItemData", {Value(static_cast<std::int64_t>(index)), Value(value), Value(static_cast<std::int64_t>(role))});
 }
 QAbstractItemView QComboBox::view() const {
   return QAbstractItemView(answerObject("View", remoteCall("View", {}), qt::QAbstractItemView::kindIndex));
 }
 void QComboBox::setView(const QAbstractItemView* itemView) const {
-  remoteCall("SetView", {objectArgument(itemView)});
+  remoteSend("SetView", {objectArgument(itemView)});
 }
 QSize QComboBox::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2662,10 +2662,10 @@ QSize QComboBox::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QComboBox::showPopup() const {
-  remoteCall("ShowPopup", {});
+  remoteSend("ShowPopup", {});
 }
 void QComboBox::hidePopup() const {
-  remoteCall("HidePopup", {});
+  remoteSend("HidePopup", {});
 }
 Value QComboBox::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
@@ -2674,79 +2674,79 @@ Value QComboBox::inputMethodQuery(Enum query, const Value& argument) const {
   return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
 }
 void QComboBox::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QComboBox::clearEditText() const {
-  remoteCall("ClearEditText", {});
+  remoteSend("ClearEditText", {});
 }
 void QComboBox::setEditText(std::string_view text) const {
-  remoteCall("SetEditText", {Value(text)});
+  remoteSend("SetEditText", {Value(text)});
 }
 void QComboBox::setCurrentIndex(int index) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QComboBox::setCurrentText(std::string_view text) const {
-  remoteCall("SetCurrentText", {Value(text)});
+  remoteSend("SetCurrentText", {Value(text)});
 }
 void QComboBox::connectEditTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectEditTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectEditTextChanged() const { remoteCall("DisconnectEditTextChanged", {}); }
+void QComboBox::disconnectEditTextChanged() const { remoteSend("DisconnectEditTextChanged", {}); }
 void QComboBox::connectActivated(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectActivated() const { remoteCall("DisconnectActivated", {}); }
+void QComboBox::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
 void QComboBox::connectTextActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectTextActivated() const { remoteCall("DisconnectTextActivated", {}); }
+void QComboBox::disconnectTextActivated() const { remoteSend("DisconnectTextActivated", {}); }
 void QComboBox::connectHighlighted(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectHighlighted", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectHighlighted() const { remoteCall("DisconnectHighlighted", {}); }
+void QComboBox::disconnectHighlighted() const { remoteSend("DisconnectHighlighted", {}); }
 void QComboBox::connectTextHighlighted(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextHighlighted", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectTextHighlighted() const { remoteCall("DisconnectTextHighlighted", {}); }
+void QComboBox::disconnectTextHighlighted() const { remoteSend("DisconnectTextHighlighted", {}); }
 void QComboBox::connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectCurrentIndexChanged() const { remoteCall("DisconnectCurrentIndexChanged", {}); }
+void QComboBox::disconnectCurrentIndexChanged() const { remoteSend("DisconnectCurrentIndexChanged", {}); }
 void QComboBox::connectCurrentIndexChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentIndexChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectCurrentIndexChanged2() const { remoteCall("DisconnectCurrentIndexChanged2", {}); }
+void QComboBox::disconnectCurrentIndexChanged2() const { remoteSend("DisconnectCurrentIndexChanged2", {}); }
 void QComboBox::connectCurrentTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectCurrentTextChanged() const { remoteCall("DisconnectCurrentTextChanged", {}); }
+void QComboBox::disconnectCurrentTextChanged() const { remoteSend("DisconnectCurrentTextChanged", {}); }
 void QComboBox::connectActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectActivated2() const { remoteCall("DisconnectActivated2", {}); }
+void QComboBox::disconnectActivated2() const { remoteSend("DisconnectActivated2", {}); }
 void QComboBox::connectHighlighted(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QComboBox::disconnectHighlighted2() const { remoteCall("DisconnectHighlighted2", {}); }
+void QComboBox::disconnectHighlighted2() const { remoteSend("DisconnectHighlighted2", {}); }
 
 QCommandLinkButton QCommandLinkButton::create(const QWidget* parent) {
-  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton", callStatic("widgets.NewQCommandLinkButton", {objectArgument(parent)}), qt::QCommandLinkButton::kindIndex));
+  return QCommandLinkButton(createObject("widgets.NewQCommandLinkButton", {objectArgument(parent)}, qt::QCommandLinkButton::kindIndex));
 }
 QCommandLinkButton QCommandLinkButton::create(std::string_view text, const QWidget* parent) {
-  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton2", callStatic("widgets.NewQCommandLinkButton2", {Value(text), objectArgument(parent)}), qt::QCommandLinkButton::kindIndex));
+  return QCommandLinkButton(createObject("widgets.NewQCommandLinkButton2", {Value(text), objectArgument(parent)}, qt::QCommandLinkButton::kindIndex));
 }
 QCommandLinkButton QCommandLinkButton::create(std::string_view text, std::string_view description, const QWidget* parent) {
-  return QCommandLinkButton(answerObject("widgets.NewQCommandLinkButton3", callStatic("widgets.NewQCommandLinkButton3", {Value(text), Value(description), objectArgument(parent)}), qt::QCommandLinkButton::kindIndex));
+  return QCommandLinkButton(createObject("widgets.NewQCommandLinkButton3", {Value(text), Value(description), objectArgument(parent)}, qt::QCommandLinkButton::kindIndex));
 }
 std::string QCommandLinkButton::description() const {
   return answerText("Description", remoteCall("Description", {}));
 }
 void QCommandLinkButton::setDescription(std::string_view description) const {
-  remoteCall("SetDescription", {Value(description)});
+  remoteSend("SetDescription", {Value(description)});
 }
 
 QCommonStyle QCommonStyle::create() {
-  return QCommonStyle(answerObject("widgets.NewQCommonStyle", callStatic("widgets.NewQCommonStyle", {}), qt::QCommonStyle::kindIndex));
+  return QCommonStyle(createObject("widgets.NewQCommonStyle", {}, qt::QCommonStyle::kindIndex));
 }
 int QCommonStyle::pixelMetric(Enum m, std::nullptr_t, const QWidget* widget) const {
   return static_cast<int>(answerInteger("PixelMetric", remoteCall("PixelMetric", {Value(m), Value(), objectArgument(widget)})));
@@ -2764,47 +2764,47 @@ int QCommonStyle::layoutSpacing(Enum control1, Enum control2, Enum orientation, 
   return static_cast<int>(answerInteger("LayoutSpacing", remoteCall("LayoutSpacing", {Value(control1), Value(control2), Value(orientation), Value(), objectArgument(widget)})));
 }
 void QCommonStyle::polish(const QApplication* app) const {
-  remoteCall("Polish2", {objectArgument(app)});
+  remoteSend("Polish2", {objectArgument(app)});
 }
 void QCommonStyle::polish(const QWidget* widget) const {
-  remoteCall("Polish3", {objectArgument(widget)});
+  remoteSend("Polish3", {objectArgument(widget)});
 }
 void QCommonStyle::unpolish(const QWidget* widget) const {
-  remoteCall("Unpolish", {objectArgument(widget)});
+  remoteSend("Unpolish", {objectArgument(widget)});
 }
 void QCommonStyle::unpolish(const QApplication* application) const {
-  remoteCall("Unpolish2", {objectArgument(application)});
+  remoteSend("Unpolish2", {objectArgument(application)});
 }
 
 QCompleter QCompleter::create(const QObject* parent) {
-  return QCompleter(answerObject("widgets.NewQCompleter", callStatic("widgets.NewQCompleter", {objectArgument(parent)}), qt::QCompleter::kindIndex));
+  return QCompleter(createObject("widgets.NewQCompleter", {objectArgument(parent)}, qt::QCompleter::kindIndex));
 }
 QCompleter QCompleter::create(const QAbstractItemModel* model, const QObject* parent) {
-  return QCompleter(answerObject("widgets.NewQCompleter2", callStatic("widgets.NewQCompleter2", {objectArgument(model), objectArgument(parent)}), qt::QCompleter::kindIndex));
+  return QCompleter(createObject("widgets.NewQCompleter2", {objectArgument(model), objectArgument(parent)}, qt::QCompleter::kindIndex));
 }
 QCompleter QCompleter::create(const std::vector<std::string>& completions, const QObject* parent) {
-  return QCompleter(answerObject("widgets.NewQCompleter3", callStatic("widgets.NewQCompleter3", {Value(completions), objectArgument(parent)}), qt::QCompleter::kindIndex));
+  return QCompleter(createObject("widgets.NewQCompleter3", {Value(completions), objectArgument(parent)}, qt::QCompleter::kindIndex));
 }
 void QCompleter::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
 QWidget QCompleter::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
 void QCompleter::setModel(const QAbstractItemModel* c) const {
-  remoteCall("SetModel", {objectArgument(c)});
+  remoteSend("SetModel", {objectArgument(c)});
 }
 QAbstractItemModel QCompleter::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
 void QCompleter::setCompletionMode(Enum mode) const {
-  remoteCall("SetCompletionMode", {Value(mode)});
+  remoteSend("SetCompletionMode", {Value(mode)});
 }
 std::int64_t QCompleter::completionMode() const {
   return answerInteger("CompletionMode", remoteCall("CompletionMode", {}));
 }
 void QCompleter::setFilterMode(Enum filterMode) const {
-  remoteCall("SetFilterMode", {Value(filterMode)});
+  remoteSend("SetFilterMode", {Value(filterMode)});
 }
 std::int64_t QCompleter::filterMode() const {
   return answerInteger("FilterMode", remoteCall("FilterMode", {}));
@@ -2813,28 +2813,28 @@ QAbstractItemView QCompleter::popup() const {
   return QAbstractItemView(answerObject("Popup", remoteCall("Popup", {}), qt::QAbstractItemView::kindIndex));
 }
 void QCompleter::setPopup(const QAbstractItemView* popup) const {
-  remoteCall("SetPopup", {objectArgument(popup)});
+  remoteSend("SetPopup", {objectArgument(popup)});
 }
 void QCompleter::setCaseSensitivity(Enum caseSensitivity) const {
-  remoteCall("SetCaseSensitivity", {Value(caseSensitivity)});
+  remoteSend("SetCaseSensitivity", {Value(caseSensitivity)});
 }
 std::int64_t QCompleter::caseSensitivity() const {
   return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
 }
 void QCompleter::setModelSorting(Enum sorting) const {
-  remoteCall("SetModelSorting", {Value(sorting)});
+  remoteSend("SetModelSorting", {Value(sorting)});
 }
 std::int64_t QCompleter::modelSorting() const {
   return answerInteger("ModelSorting", remoteCall("ModelSorting", {}));
 }
 void QCompleter::setCompletionColumn(int column) const {
-  remoteCall("SetCompletionColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("SetCompletionColumn", {Value(static_cast<std::int64_t>(column))});
 }
 int QCompleter::completionColumn() const {
   return static_cast<int>(answerInteger("CompletionColumn", remoteCall("CompletionColumn", {})));
 }
 void QCompleter::setCompletionRole(int role) const {
-  remoteCall("SetCompletionRole", {Value(static_cast<std::int64_t>(role))});
+  remoteSend("SetCompletionRole", {Value(static_cast<std::int64_t>(role))});
 }
 int QCompleter::completionRole() const {
   return static_cast<int>(answerInteger("CompletionRole", remoteCall("CompletionRole", {})));
@@ -2846,7 +2846,7 @@ int QCompleter::maxVisibleItems() const {
   return static_cast<int>(answerInteger("MaxVisibleItems", remoteCall("MaxVisibleItems", {})));
 }
 void QCompleter::setMaxVisibleItems(int maxItems) const {
-  remoteCall("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
+  remoteSend("SetMaxVisibleItems", {Value(static_cast<std::int64_t>(maxItems))});
 }
 int QCompleter::completionCount() const {
   return static_cast<int>(answerInteger("CompletionCount", remoteCall("CompletionCount", {})));
@@ -2870,13 +2870,13 @@ std::string QCompleter::completionPrefix() const {
   return answerText("CompletionPrefix", remoteCall("CompletionPrefix", {}));
 }
 void QCompleter::setCompletionPrefix(std::string_view prefix) const {
-  remoteCall("SetCompletionPrefix", {Value(prefix)});
+  remoteSend("SetCompletionPrefix", {Value(prefix)});
 }
 void QCompleter::complete(const QRect& rect) const {
-  remoteCall("Complete", {valueArgument(rect)});
+  remoteSend("Complete", {valueArgument(rect)});
 }
 void QCompleter::setWrapAround(bool wrap) const {
-  remoteCall("SetWrapAround", {Value(wrap)});
+  remoteSend("SetWrapAround", {Value(wrap)});
 }
 std::string QCompleter::pathFromIndex(const QModelIndex& index) const {
   return answerText("PathFromIndex", remoteCall("PathFromIndex", {valueArgument(index)}));
@@ -2887,18 +2887,18 @@ std::vector<std::string> QCompleter::splitPath(std::string_view path) const {
 void QCompleter::connectActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QCompleter::disconnectActivated() const { remoteCall("DisconnectActivated", {}); }
+void QCompleter::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
 void QCompleter::connectActivated(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectActivated2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QCompleter::disconnectActivated2() const { remoteCall("DisconnectActivated2", {}); }
+void QCompleter::disconnectActivated2() const { remoteSend("DisconnectActivated2", {}); }
 void QCompleter::connectHighlighted(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectHighlighted", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QCompleter::disconnectHighlighted() const { remoteCall("DisconnectHighlighted", {}); }
+void QCompleter::disconnectHighlighted() const { remoteSend("DisconnectHighlighted", {}); }
 void QCompleter::connectHighlighted(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectHighlighted2", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QCompleter::disconnectHighlighted2() const { remoteCall("DisconnectHighlighted2", {}); }
+void QCompleter::disconnectHighlighted2() const { remoteSend("DisconnectHighlighted2", {}); }
 
 }  // namespace vorn

@@ -69,31 +69,31 @@ std::vector<std::string> QCoreApplication::arguments() {
   return answerTexts("core.QCoreApplication_Arguments", callStatic("core.QCoreApplication_Arguments", {}));
 }
 void QCoreApplication::setAttribute(Enum attribute, bool on) {
-  callStatic("core.QCoreApplication_SetAttribute", {Value(attribute), Value(on)});
+  sendStatic("core.QCoreApplication_SetAttribute", {Value(attribute), Value(on)});
 }
 bool QCoreApplication::testAttribute(Enum attribute) {
   return answerBool("core.QCoreApplication_TestAttribute", callStatic("core.QCoreApplication_TestAttribute", {Value(attribute)}));
 }
 void QCoreApplication::setOrganizationDomain(std::string_view orgDomain) {
-  callStatic("core.QCoreApplication_SetOrganizationDomain", {Value(orgDomain)});
+  sendStatic("core.QCoreApplication_SetOrganizationDomain", {Value(orgDomain)});
 }
 std::string QCoreApplication::organizationDomain() {
   return answerText("core.QCoreApplication_OrganizationDomain", callStatic("core.QCoreApplication_OrganizationDomain", {}));
 }
 void QCoreApplication::setOrganizationName(std::string_view orgName) {
-  callStatic("core.QCoreApplication_SetOrganizationName", {Value(orgName)});
+  sendStatic("core.QCoreApplication_SetOrganizationName", {Value(orgName)});
 }
 std::string QCoreApplication::organizationName() {
   return answerText("core.QCoreApplication_OrganizationName", callStatic("core.QCoreApplication_OrganizationName", {}));
 }
 void QCoreApplication::setApplicationName(std::string_view application) {
-  callStatic("core.QCoreApplication_SetApplicationName", {Value(application)});
+  sendStatic("core.QCoreApplication_SetApplicationName", {Value(application)});
 }
 std::string QCoreApplication::applicationName() {
   return answerText("core.QCoreApplication_ApplicationName", callStatic("core.QCoreApplication_ApplicationName", {}));
 }
 void QCoreApplication::setApplicationVersion(std::string_view version) {
-  callStatic("core.QCoreApplication_SetApplicationVersion", {Value(version)});
+  sendStatic("core.QCoreApplication_SetApplicationVersion", {Value(version)});
 }
 std::string QCoreApplication::applicationVersion() {
   return answerText("core.QCoreApplication_ApplicationVersion", callStatic("core.QCoreApplication_ApplicationVersion", {}));
@@ -105,7 +105,7 @@ QCoreApplication QCoreApplication::instance() {
   return QCoreApplication(answerObject("core.QCoreApplication_Instance", callStatic("core.QCoreApplication_Instance", {}), qt::QCoreApplication::kindIndex));
 }
 void QCoreApplication::removePostedEvents(const QObject* receiver, int eventType) {
-  callStatic("core.QCoreApplication_RemovePostedEvents", {objectArgument(receiver), Value(static_cast<std::int64_t>(eventType))});
+  sendStatic("core.QCoreApplication_RemovePostedEvents", {objectArgument(receiver), Value(static_cast<std::int64_t>(eventType))});
 }
 bool QCoreApplication::hasPendingEvents() {
   return answerBool("core.QCoreApplication_HasPendingEvents", callStatic("core.QCoreApplication_HasPendingEvents", {}));
@@ -120,52 +120,52 @@ long long QCoreApplication::applicationPid() {
   return static_cast<long long>(answerInteger("core.QCoreApplication_ApplicationPid", callStatic("core.QCoreApplication_ApplicationPid", {})));
 }
 void QCoreApplication::flush() {
-  callStatic("core.QCoreApplication_Flush", {});
+  sendStatic("core.QCoreApplication_Flush", {});
 }
 bool QCoreApplication::isQuitLockEnabled() {
   return answerBool("core.QCoreApplication_IsQuitLockEnabled", callStatic("core.QCoreApplication_IsQuitLockEnabled", {}));
 }
 void QCoreApplication::setQuitLockEnabled(bool enabled) {
-  callStatic("core.QCoreApplication_SetQuitLockEnabled", {Value(enabled)});
+  sendStatic("core.QCoreApplication_SetQuitLockEnabled", {Value(enabled)});
 }
 void QCoreApplication::connectAboutToQuit(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToQuit", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QCoreApplication::disconnectAboutToQuit() const { remoteCall("DisconnectAboutToQuit", {}); }
+void QCoreApplication::disconnectAboutToQuit() const { remoteSend("DisconnectAboutToQuit", {}); }
 void QCoreApplication::connectOrganizationNameChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOrganizationNameChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QCoreApplication::disconnectOrganizationNameChanged() const { remoteCall("DisconnectOrganizationNameChanged", {}); }
+void QCoreApplication::disconnectOrganizationNameChanged() const { remoteSend("DisconnectOrganizationNameChanged", {}); }
 void QCoreApplication::connectOrganizationDomainChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOrganizationDomainChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QCoreApplication::disconnectOrganizationDomainChanged() const { remoteCall("DisconnectOrganizationDomainChanged", {}); }
+void QCoreApplication::disconnectOrganizationDomainChanged() const { remoteSend("DisconnectOrganizationDomainChanged", {}); }
 void QCoreApplication::connectApplicationNameChanged(std::function<void()> handler) const {
   remoteConnect("ConnectApplicationNameChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QCoreApplication::disconnectApplicationNameChanged() const { remoteCall("DisconnectApplicationNameChanged", {}); }
+void QCoreApplication::disconnectApplicationNameChanged() const { remoteSend("DisconnectApplicationNameChanged", {}); }
 void QCoreApplication::connectApplicationVersionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectApplicationVersionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QCoreApplication::disconnectApplicationVersionChanged() const { remoteCall("DisconnectApplicationVersionChanged", {}); }
+void QCoreApplication::disconnectApplicationVersionChanged() const { remoteSend("DisconnectApplicationVersionChanged", {}); }
 
 QCursor QCursor::create() {
-  return QCursor(answerObject("gui.NewQCursor", callStatic("gui.NewQCursor", {}), qt::QCursor::kindIndex));
+  return QCursor(createObject("gui.NewQCursor", {}, qt::QCursor::kindIndex));
 }
 QCursor QCursor::create(Enum shape) {
-  return QCursor(answerObject("gui.NewQCursor2", callStatic("gui.NewQCursor2", {Value(shape)}), qt::QCursor::kindIndex));
+  return QCursor(createObject("gui.NewQCursor2", {Value(shape)}, qt::QCursor::kindIndex));
 }
 QCursor QCursor::create(const QBitmap& bitmap, const QBitmap& mask, int hotX, int hotY) {
-  return QCursor(answerObject("gui.NewQCursor3", callStatic("gui.NewQCursor3", {valueArgument(bitmap), valueArgument(mask), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}), qt::QCursor::kindIndex));
+  return QCursor(createObject("gui.NewQCursor3", {valueArgument(bitmap), valueArgument(mask), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex));
 }
 QCursor QCursor::create(const QPixmap& pixmap, int hotX, int hotY) {
-  return QCursor(answerObject("gui.NewQCursor4", callStatic("gui.NewQCursor4", {valueArgument(pixmap), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}), qt::QCursor::kindIndex));
+  return QCursor(createObject("gui.NewQCursor4", {valueArgument(pixmap), Value(static_cast<std::int64_t>(hotX)), Value(static_cast<std::int64_t>(hotY))}, qt::QCursor::kindIndex));
 }
 std::int64_t QCursor::shape() const {
   return answerInteger("Shape", remoteCall("Shape", {}));
 }
 void QCursor::setShape(Enum newShape) const {
-  remoteCall("SetShape", {Value(newShape)});
+  remoteSend("SetShape", {Value(newShape)});
 }
 QBitmap QCursor::bitmap(Enum a0) const {
   return QBitmap(answerObject("Bitmap2", remoteCall("Bitmap2", {Value(a0)}), qt::QBitmap::kindIndex));
@@ -185,49 +185,49 @@ QPoint QCursor::pos() {
 QPoint QCursor::pos(const QScreen* screen) {
   return QPoint(answerObject("gui.QCursor_Pos2", callStatic("gui.QCursor_Pos2", {objectArgument(screen)}), qt::QPoint::kindIndex));
 }
-void QCursor::destroy() const { remoteCall("DestroyQCursor", {}); }
+void QCursor::destroy() const { remoteSend("DestroyQCursor", {}); }
 
 QDataWidgetMapper QDataWidgetMapper::create(const QObject* parent) {
-  return QDataWidgetMapper(answerObject("widgets.NewQDataWidgetMapper", callStatic("widgets.NewQDataWidgetMapper", {objectArgument(parent)}), qt::QDataWidgetMapper::kindIndex));
+  return QDataWidgetMapper(createObject("widgets.NewQDataWidgetMapper", {objectArgument(parent)}, qt::QDataWidgetMapper::kindIndex));
 }
 void QDataWidgetMapper::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 QAbstractItemModel QDataWidgetMapper::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
 void QDataWidgetMapper::setItemDelegate(const QAbstractItemDelegate* delegate) const {
-  remoteCall("SetItemDelegate", {objectArgument(delegate)});
+  remoteSend("SetItemDelegate", {objectArgument(delegate)});
 }
 QAbstractItemDelegate QDataWidgetMapper::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
 void QDataWidgetMapper::setRootIndex(const QModelIndex& index) const {
-  remoteCall("SetRootIndex", {valueArgument(index)});
+  remoteSend("SetRootIndex", {valueArgument(index)});
 }
 QModelIndex QDataWidgetMapper::rootIndex() const {
   return QModelIndex(answerObject("RootIndex", remoteCall("RootIndex", {}), qt::QModelIndex::kindIndex));
 }
 void QDataWidgetMapper::setOrientation(Enum aOrientation) const {
-  remoteCall("SetOrientation", {Value(aOrientation)});
+  remoteSend("SetOrientation", {Value(aOrientation)});
 }
 std::int64_t QDataWidgetMapper::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QDataWidgetMapper::setSubmitPolicy(Enum policy) const {
-  remoteCall("SetSubmitPolicy", {Value(policy)});
+  remoteSend("SetSubmitPolicy", {Value(policy)});
 }
 std::int64_t QDataWidgetMapper::submitPolicy() const {
   return answerInteger("SubmitPolicy", remoteCall("SubmitPolicy", {}));
 }
 void QDataWidgetMapper::addMapping(const QWidget* widget, int section) const {
-  remoteCall("AddMapping", {objectArgument(widget), Value(static_cast<std::int64_t>(section))});
+  remoteSend("AddMapping", {objectArgument(widget), Value(static_cast<std::int64_t>(section))});
 }
 void QDataWidgetMapper::addMapping(const QWidget* widget, int section, const Bytes& propertyName) const {
-  remoteCall("AddMapping2", {objectArgument(widget), Value(static_cast<std::int64_t>(section)), Value(propertyName)});
+  remoteSend("AddMapping2", {objectArgument(widget), Value(static_cast<std::int64_t>(section)), Value(propertyName)});
 }
 void QDataWidgetMapper::removeMapping(const QWidget* widget) const {
-  remoteCall("RemoveMapping", {objectArgument(widget)});
+  remoteSend("RemoveMapping", {objectArgument(widget)});
 }
 int QDataWidgetMapper::mappedSection(const QWidget* widget) const {
   return static_cast<int>(answerInteger("MappedSection", remoteCall("MappedSection", {objectArgument(widget)})));
@@ -239,48 +239,48 @@ QWidget QDataWidgetMapper::mappedWidgetAt(int section) const {
   return QWidget(answerObject("MappedWidgetAt", remoteCall("MappedWidgetAt", {Value(static_cast<std::int64_t>(section))}), qt::QWidget::kindIndex));
 }
 void QDataWidgetMapper::clearMapping() const {
-  remoteCall("ClearMapping", {});
+  remoteSend("ClearMapping", {});
 }
 int QDataWidgetMapper::currentIndex() const {
   return static_cast<int>(answerInteger("CurrentIndex", remoteCall("CurrentIndex", {})));
 }
 void QDataWidgetMapper::revert() const {
-  remoteCall("Revert", {});
+  remoteSend("Revert", {});
 }
 bool QDataWidgetMapper::submit() const {
   return answerBool("Submit", remoteCall("Submit", {}));
 }
 void QDataWidgetMapper::toFirst() const {
-  remoteCall("ToFirst", {});
+  remoteSend("ToFirst", {});
 }
 void QDataWidgetMapper::toLast() const {
-  remoteCall("ToLast", {});
+  remoteSend("ToLast", {});
 }
 void QDataWidgetMapper::toNext() const {
-  remoteCall("ToNext", {});
+  remoteSend("ToNext", {});
 }
 void QDataWidgetMapper::toPrevious() const {
-  remoteCall("ToPrevious", {});
+  remoteSend("ToPrevious", {});
 }
 void QDataWidgetMapper::setCurrentIndex(int index) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QDataWidgetMapper::setCurrentModelIndex(const QModelIndex& index) const {
-  remoteCall("SetCurrentModelIndex", {valueArgument(index)});
+  remoteSend("SetCurrentModelIndex", {valueArgument(index)});
 }
 void QDataWidgetMapper::connectCurrentIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDataWidgetMapper::disconnectCurrentIndexChanged() const { remoteCall("DisconnectCurrentIndexChanged", {}); }
+void QDataWidgetMapper::disconnectCurrentIndexChanged() const { remoteSend("DisconnectCurrentIndexChanged", {}); }
 
 QDate QDate::create() {
-  return QDate(answerObject("core.NewQDate", callStatic("core.NewQDate", {}), qt::QDate::kindIndex));
+  return QDate(createObject("core.NewQDate", {}, qt::QDate::kindIndex));
 }
 QDate QDate::create(int y, int m, int d) {
-  return QDate(answerObject("core.NewQDate2", callStatic("core.NewQDate2", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d))}), qt::QDate::kindIndex));
+  return QDate(createObject("core.NewQDate2", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d))}, qt::QDate::kindIndex));
 }
 QDate QDate::create(int y, int m, int d, const QCalendar& cal) {
-  return QDate(answerObject("core.NewQDate3", callStatic("core.NewQDate3", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d)), valueArgument(cal)}), qt::QDate::kindIndex));
+  return QDate(createObject("core.NewQDate3", {Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(d)), valueArgument(cal)}, qt::QDate::kindIndex));
 }
 bool QDate::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -411,30 +411,30 @@ QDate QDate::fromJulianDay(long long jd_) {
 long long QDate::toJulianDay() const {
   return static_cast<long long>(answerInteger("ToJulianDay", remoteCall("ToJulianDay", {})));
 }
-void QDate::destroy() const { remoteCall("DestroyQDate", {}); }
+void QDate::destroy() const { remoteSend("DestroyQDate", {}); }
 
 QDateEdit QDateEdit::create(const QWidget* parent) {
-  return QDateEdit(answerObject("widgets.NewQDateEdit", callStatic("widgets.NewQDateEdit", {objectArgument(parent)}), qt::QDateEdit::kindIndex));
+  return QDateEdit(createObject("widgets.NewQDateEdit", {objectArgument(parent)}, qt::QDateEdit::kindIndex));
 }
 QDateEdit QDateEdit::create(const QDate& date, const QWidget* parent) {
-  return QDateEdit(answerObject("widgets.NewQDateEdit2", callStatic("widgets.NewQDateEdit2", {valueArgument(date), objectArgument(parent)}), qt::QDateEdit::kindIndex));
+  return QDateEdit(createObject("widgets.NewQDateEdit2", {valueArgument(date), objectArgument(parent)}, qt::QDateEdit::kindIndex));
 }
 void QDateEdit::connectUserDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectUserDateChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
-void QDateEdit::disconnectUserDateChanged() const { remoteCall("DisconnectUserDateChanged", {}); }
+void QDateEdit::disconnectUserDateChanged() const { remoteSend("DisconnectUserDateChanged", {}); }
 
 QDateTime QDateTime::create() {
-  return QDateTime(answerObject("core.NewQDateTime", callStatic("core.NewQDateTime", {}), qt::QDateTime::kindIndex));
+  return QDateTime(createObject("core.NewQDateTime", {}, qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::create(const QDate& a0) {
-  return QDateTime(answerObject("core.NewQDateTime2", callStatic("core.NewQDateTime2", {valueArgument(a0)}), qt::QDateTime::kindIndex));
+  return QDateTime(createObject("core.NewQDateTime2", {valueArgument(a0)}, qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::create(const QDate& a0, const QTime& a1, Enum spec) {
-  return QDateTime(answerObject("core.NewQDateTime3", callStatic("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(spec)}), qt::QDateTime::kindIndex));
+  return QDateTime(createObject("core.NewQDateTime3", {valueArgument(a0), valueArgument(a1), Value(spec)}, qt::QDateTime::kindIndex));
 }
 QDateTime QDateTime::create(const QDate& date, const QTime& time, Enum spec, int offsetSeconds) {
-  return QDateTime(answerObject("core.NewQDateTime4", callStatic("core.NewQDateTime4", {valueArgument(date), valueArgument(time), Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}), qt::QDateTime::kindIndex));
+  return QDateTime(createObject("core.NewQDateTime4", {valueArgument(date), valueArgument(time), Value(spec), Value(static_cast<std::int64_t>(offsetSeconds))}, qt::QDateTime::kindIndex));
 }
 bool QDateTime::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -467,22 +467,22 @@ long long QDateTime::toSecsSinceEpoch() const {
   return static_cast<long long>(answerInteger("ToSecsSinceEpoch", remoteCall("ToSecsSinceEpoch", {})));
 }
 void QDateTime::setDate(const QDate& date) const {
-  remoteCall("SetDate", {valueArgument(date)});
+  remoteSend("SetDate", {valueArgument(date)});
 }
 void QDateTime::setTime(const QTime& time) const {
-  remoteCall("SetTime", {valueArgument(time)});
+  remoteSend("SetTime", {valueArgument(time)});
 }
 void QDateTime::setTimeSpec(Enum spec) const {
-  remoteCall("SetTimeSpec", {Value(spec)});
+  remoteSend("SetTimeSpec", {Value(spec)});
 }
 void QDateTime::setOffsetFromUtc(int offsetSeconds) const {
-  remoteCall("SetOffsetFromUtc", {Value(static_cast<std::int64_t>(offsetSeconds))});
+  remoteSend("SetOffsetFromUtc", {Value(static_cast<std::int64_t>(offsetSeconds))});
 }
 void QDateTime::setMSecsSinceEpoch(long long msecs) const {
-  remoteCall("SetMSecsSinceEpoch", {Value(static_cast<std::int64_t>(msecs))});
+  remoteSend("SetMSecsSinceEpoch", {Value(static_cast<std::int64_t>(msecs))});
 }
 void QDateTime::setSecsSinceEpoch(long long secs) const {
-  remoteCall("SetSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs))});
+  remoteSend("SetSecsSinceEpoch", {Value(static_cast<std::int64_t>(secs))});
 }
 std::string QDateTime::toString(Enum format) const {
   return answerText("ToString", remoteCall("ToString", {Value(format)}));
@@ -530,7 +530,7 @@ long long QDateTime::msecsTo(const QDateTime& a0) const {
   return static_cast<long long>(answerInteger("MsecsTo", remoteCall("MsecsTo", {valueArgument(a0)})));
 }
 void QDateTime::setUtcOffset(int seconds) const {
-  remoteCall("SetUtcOffset", {Value(static_cast<std::int64_t>(seconds))});
+  remoteSend("SetUtcOffset", {Value(static_cast<std::int64_t>(seconds))});
 }
 int QDateTime::utcOffset() const {
   return static_cast<int>(answerInteger("UtcOffset", remoteCall("UtcOffset", {})));
@@ -554,7 +554,7 @@ unsigned int QDateTime::toTime_t() const {
   return static_cast<unsigned int>(answerInteger("ToTime_t", remoteCall("ToTime_t", {})));
 }
 void QDateTime::setTime_t(unsigned int secsSince1Jan1970UTC) const {
-  remoteCall("SetTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))});
+  remoteSend("SetTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))});
 }
 QDateTime QDateTime::fromTime_t(unsigned int secsSince1Jan1970UTC) {
   return QDateTime(answerObject("core.QDateTime_FromTime_t", callStatic("core.QDateTime_FromTime_t", {Value(static_cast<std::uint64_t>(secsSince1Jan1970UTC))}), qt::QDateTime::kindIndex));
@@ -577,19 +577,19 @@ long long QDateTime::currentMSecsSinceEpoch() {
 long long QDateTime::currentSecsSinceEpoch() {
   return static_cast<long long>(answerInteger("core.QDateTime_CurrentSecsSinceEpoch", callStatic("core.QDateTime_CurrentSecsSinceEpoch", {})));
 }
-void QDateTime::destroy() const { remoteCall("DestroyQDateTime", {}); }
+void QDateTime::destroy() const { remoteSend("DestroyQDateTime", {}); }
 
 QDateTimeEdit QDateTimeEdit::create(const QWidget* parent) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit", callStatic("widgets.NewQDateTimeEdit", {objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
+  return QDateTimeEdit(createObject("widgets.NewQDateTimeEdit", {objectArgument(parent)}, qt::QDateTimeEdit::kindIndex));
 }
 QDateTimeEdit QDateTimeEdit::create(const QDateTime& dt, const QWidget* parent) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit2", callStatic("widgets.NewQDateTimeEdit2", {valueArgument(dt), objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
+  return QDateTimeEdit(createObject("widgets.NewQDateTimeEdit2", {valueArgument(dt), objectArgument(parent)}, qt::QDateTimeEdit::kindIndex));
 }
 QDateTimeEdit QDateTimeEdit::create(const QDate& d, const QWidget* parent) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit3", callStatic("widgets.NewQDateTimeEdit3", {valueArgument(d), objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
+  return QDateTimeEdit(createObject("widgets.NewQDateTimeEdit3", {valueArgument(d), objectArgument(parent)}, qt::QDateTimeEdit::kindIndex));
 }
 QDateTimeEdit QDateTimeEdit::create(const QTime& t, const QWidget* parent) {
-  return QDateTimeEdit(answerObject("widgets.NewQDateTimeEdit4", callStatic("widgets.NewQDateTimeEdit4", {valueArgument(t), objectArgument(parent)}), qt::QDateTimeEdit::kindIndex));
+  return QDateTimeEdit(createObject("widgets.NewQDateTimeEdit4", {valueArgument(t), objectArgument(parent)}, qt::QDateTimeEdit::kindIndex));
 }
 QDateTime QDateTimeEdit::dateTime() const {
   return QDateTime(answerObject("DateTime", remoteCall("DateTime", {}), qt::QDateTime::kindIndex));
@@ -604,70 +604,70 @@ QCalendar QDateTimeEdit::calendar() const {
   return QCalendar(answerObject("Calendar", remoteCall("Calendar", {}), qt::QCalendar::kindIndex));
 }
 void QDateTimeEdit::setCalendar(const QCalendar& calendar) const {
-  remoteCall("SetCalendar", {valueArgument(calendar)});
+  remoteSend("SetCalendar", {valueArgument(calendar)});
 }
 QDateTime QDateTimeEdit::minimumDateTime() const {
   return QDateTime(answerObject("MinimumDateTime", remoteCall("MinimumDateTime", {}), qt::QDateTime::kindIndex));
 }
 void QDateTimeEdit::clearMinimumDateTime() const {
-  remoteCall("ClearMinimumDateTime", {});
+  remoteSend("ClearMinimumDateTime", {});
 }
 void QDateTimeEdit::setMinimumDateTime(const QDateTime& dt) const {
-  remoteCall("SetMinimumDateTime", {valueArgument(dt)});
+  remoteSend("SetMinimumDateTime", {valueArgument(dt)});
 }
 QDateTime QDateTimeEdit::maximumDateTime() const {
   return QDateTime(answerObject("MaximumDateTime", remoteCall("MaximumDateTime", {}), qt::QDateTime::kindIndex));
 }
 void QDateTimeEdit::clearMaximumDateTime() const {
-  remoteCall("ClearMaximumDateTime", {});
+  remoteSend("ClearMaximumDateTime", {});
 }
 void QDateTimeEdit::setMaximumDateTime(const QDateTime& dt) const {
-  remoteCall("SetMaximumDateTime", {valueArgument(dt)});
+  remoteSend("SetMaximumDateTime", {valueArgument(dt)});
 }
 void QDateTimeEdit::setDateTimeRange(const QDateTime& min, const QDateTime& max) const {
-  remoteCall("SetDateTimeRange", {valueArgument(min), valueArgument(max)});
+  remoteSend("SetDateTimeRange", {valueArgument(min), valueArgument(max)});
 }
 QDate QDateTimeEdit::minimumDate() const {
   return QDate(answerObject("MinimumDate", remoteCall("MinimumDate", {}), qt::QDate::kindIndex));
 }
 void QDateTimeEdit::setMinimumDate(const QDate& min) const {
-  remoteCall("SetMinimumDate", {valueArgument(min)});
+  remoteSend("SetMinimumDate", {valueArgument(min)});
 }
 void QDateTimeEdit::clearMinimumDate() const {
-  remoteCall("ClearMinimumDate", {});
+  remoteSend("ClearMinimumDate", {});
 }
 QDate QDateTimeEdit::maximumDate() const {
   return QDate(answerObject("MaximumDate", remoteCall("MaximumDate", {}), qt::QDate::kindIndex));
 }
 void QDateTimeEdit::setMaximumDate(const QDate& max) const {
-  remoteCall("SetMaximumDate", {valueArgument(max)});
+  remoteSend("SetMaximumDate", {valueArgument(max)});
 }
 void QDateTimeEdit::clearMaximumDate() const {
-  remoteCall("ClearMaximumDate", {});
+  remoteSend("ClearMaximumDate", {});
 }
 void QDateTimeEdit::setDateRange(const QDate& min, const QDate& max) const {
-  remoteCall("SetDateRange", {valueArgument(min), valueArgument(max)});
+  remoteSend("SetDateRange", {valueArgument(min), valueArgument(max)});
 }
 QTime QDateTimeEdit::minimumTime() const {
   return QTime(answerObject("MinimumTime", remoteCall("MinimumTime", {}), qt::QTime::kindIndex));
 }
 void QDateTimeEdit::setMinimumTime(const QTime& min) const {
-  remoteCall("SetMinimumTime", {valueArgument(min)});
+  remoteSend("SetMinimumTime", {valueArgument(min)});
 }
 void QDateTimeEdit::clearMinimumTime() const {
-  remoteCall("ClearMinimumTime", {});
+  remoteSend("ClearMinimumTime", {});
 }
 QTime QDateTimeEdit::maximumTime() const {
   return QTime(answerObject("MaximumTime", remoteCall("MaximumTime", {}), qt::QTime::kindIndex));
 }
 void QDateTimeEdit::setMaximumTime(const QTime& max) const {
-  remoteCall("SetMaximumTime", {valueArgument(max)});
+  remoteSend("SetMaximumTime", {valueArgument(max)});
 }
 void QDateTimeEdit::clearMaximumTime() const {
-  remoteCall("ClearMaximumTime", {});
+  remoteSend("ClearMaximumTime", {});
 }
 void QDateTimeEdit::setTimeRange(const QTime& min, const QTime& max) const {
-  remoteCall("SetTimeRange", {valueArgument(min), valueArgument(max)});
+  remoteSend("SetTimeRange", {valueArgument(min), valueArgument(max)});
 }
 std::int64_t QDateTimeEdit::displayedSections() const {
   return answerInteger("DisplayedSections", remoteCall("DisplayedSections", {}));
@@ -679,25 +679,25 @@ std::int64_t QDateTimeEdit::sectionAt(int index) const {
   return answerInteger("SectionAt", remoteCall("SectionAt", {Value(static_cast<std::int64_t>(index))}));
 }
 void QDateTimeEdit::setCurrentSection(Enum section) const {
-  remoteCall("SetCurrentSection", {Value(section)});
+  remoteSend("SetCurrentSection", {Value(section)});
 }
 int QDateTimeEdit::currentSectionIndex() const {
   return static_cast<int>(answerInteger("CurrentSectionIndex", remoteCall("CurrentSectionIndex", {})));
 }
 void QDateTimeEdit::setCurrentSectionIndex(int index) const {
-  remoteCall("SetCurrentSectionIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentSectionIndex", {Value(static_cast<std::int64_t>(index))});
 }
 QCalendarWidget QDateTimeEdit::calendarWidget() const {
   return QCalendarWidget(answerObject("CalendarWidget", remoteCall("CalendarWidget", {}), qt::QCalendarWidget::kindIndex));
 }
 void QDateTimeEdit::setCalendarWidget(const QCalendarWidget* calendarWidget) const {
-  remoteCall("SetCalendarWidget", {objectArgument(calendarWidget)});
+  remoteSend("SetCalendarWidget", {objectArgument(calendarWidget)});
 }
 int QDateTimeEdit::sectionCount() const {
   return static_cast<int>(answerInteger("SectionCount", remoteCall("SectionCount", {})));
 }
 void QDateTimeEdit::setSelectedSection(Enum section) const {
-  remoteCall("SetSelectedSection", {Value(section)});
+  remoteSend("SetSelectedSection", {Value(section)});
 }
 std::string QDateTimeEdit::sectionText(Enum section) const {
   return answerText("SectionText", remoteCall("SectionText", {Value(section)}));
@@ -706,53 +706,53 @@ std::string QDateTimeEdit::displayFormat() const {
   return answerText("DisplayFormat", remoteCall("DisplayFormat", {}));
 }
 void QDateTimeEdit::setDisplayFormat(std::string_view format) const {
-  remoteCall("SetDisplayFormat", {Value(format)});
+  remoteSend("SetDisplayFormat", {Value(format)});
 }
 bool QDateTimeEdit::calendarPopup() const {
   return answerBool("CalendarPopup", remoteCall("CalendarPopup", {}));
 }
 void QDateTimeEdit::setCalendarPopup(bool enable) const {
-  remoteCall("SetCalendarPopup", {Value(enable)});
+  remoteSend("SetCalendarPopup", {Value(enable)});
 }
 std::int64_t QDateTimeEdit::timeSpec() const {
   return answerInteger("TimeSpec", remoteCall("TimeSpec", {}));
 }
 void QDateTimeEdit::setTimeSpec(Enum spec) const {
-  remoteCall("SetTimeSpec", {Value(spec)});
+  remoteSend("SetTimeSpec", {Value(spec)});
 }
 QSize QDateTimeEdit::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QDateTimeEdit::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QDateTimeEdit::stepBy(int steps) const {
-  remoteCall("StepBy", {Value(static_cast<std::int64_t>(steps))});
+  remoteSend("StepBy", {Value(static_cast<std::int64_t>(steps))});
 }
 void QDateTimeEdit::connectDateTimeChanged(std::function<void(Proxy<qt::QDateTime>)> handler) const {
   remoteConnect("ConnectDateTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDateTime> a0) { runHandler([&] { h(a0); }); }));
 }
-void QDateTimeEdit::disconnectDateTimeChanged() const { remoteCall("DisconnectDateTimeChanged", {}); }
+void QDateTimeEdit::disconnectDateTimeChanged() const { remoteSend("DisconnectDateTimeChanged", {}); }
 void QDateTimeEdit::connectTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const {
   remoteConnect("ConnectTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
 }
-void QDateTimeEdit::disconnectTimeChanged() const { remoteCall("DisconnectTimeChanged", {}); }
+void QDateTimeEdit::disconnectTimeChanged() const { remoteSend("DisconnectTimeChanged", {}); }
 void QDateTimeEdit::connectDateChanged(std::function<void(Proxy<qt::QDate>)> handler) const {
   remoteConnect("ConnectDateChanged", makeCallable([h = std::move(handler)](Proxy<qt::QDate> a0) { runHandler([&] { h(a0); }); }));
 }
-void QDateTimeEdit::disconnectDateChanged() const { remoteCall("DisconnectDateChanged", {}); }
+void QDateTimeEdit::disconnectDateChanged() const { remoteSend("DisconnectDateChanged", {}); }
 void QDateTimeEdit::setDateTime(const QDateTime& dateTime) const {
-  remoteCall("SetDateTime", {valueArgument(dateTime)});
+  remoteSend("SetDateTime", {valueArgument(dateTime)});
 }
 void QDateTimeEdit::setDate(const QDate& date) const {
-  remoteCall("SetDate", {valueArgument(date)});
+  remoteSend("SetDate", {valueArgument(date)});
 }
 void QDateTimeEdit::setTime(const QTime& time) const {
-  remoteCall("SetTime", {valueArgument(time)});
+  remoteSend("SetTime", {valueArgument(time)});
 }
 
 QDesktopWidget QDesktopWidget::create() {
-  return QDesktopWidget(answerObject("widgets.NewQDesktopWidget", callStatic("widgets.NewQDesktopWidget", {}), qt::QDesktopWidget::kindIndex));
+  return QDesktopWidget(createObject("widgets.NewQDesktopWidget", {}, qt::QDesktopWidget::kindIndex));
 }
 int QDesktopWidget::screenNumber(const QWidget* widget) const {
   return static_cast<int>(answerInteger("ScreenNumber", remoteCall("ScreenNumber", {objectArgument(widget)})));
@@ -796,22 +796,22 @@ QRect QDesktopWidget::availableGeometry(const QPoint& point) const {
 void QDesktopWidget::connectResized(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectResized", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDesktopWidget::disconnectResized() const { remoteCall("DisconnectResized", {}); }
+void QDesktopWidget::disconnectResized() const { remoteSend("DisconnectResized", {}); }
 void QDesktopWidget::connectWorkAreaResized(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWorkAreaResized", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDesktopWidget::disconnectWorkAreaResized() const { remoteCall("DisconnectWorkAreaResized", {}); }
+void QDesktopWidget::disconnectWorkAreaResized() const { remoteSend("DisconnectWorkAreaResized", {}); }
 void QDesktopWidget::connectScreenCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectScreenCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDesktopWidget::disconnectScreenCountChanged() const { remoteCall("DisconnectScreenCountChanged", {}); }
+void QDesktopWidget::disconnectScreenCountChanged() const { remoteSend("DisconnectScreenCountChanged", {}); }
 void QDesktopWidget::connectPrimaryScreenChanged(std::function<void()> handler) const {
   remoteConnect("ConnectPrimaryScreenChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QDesktopWidget::disconnectPrimaryScreenChanged() const { remoteCall("DisconnectPrimaryScreenChanged", {}); }
+void QDesktopWidget::disconnectPrimaryScreenChanged() const { remoteSend("DisconnectPrimaryScreenChanged", {}); }
 
 QDial QDial::create(const QWidget* parent) {
-  return QDial(answerObject("widgets.NewQDial", callStatic("widgets.NewQDial", {objectArgument(parent)}), qt::QDial::kindIndex));
+  return QDial(createObject("widgets.NewQDial", {objectArgument(parent)}, qt::QDial::kindIndex));
 }
 bool QDial::wrapping() const {
   return answerBool("Wrapping", remoteCall("Wrapping", {}));
@@ -820,7 +820,7 @@ int QDial::notchSize() const {
   return static_cast<int>(answerInteger("NotchSize", remoteCall("NotchSize", {})));
 }
 void QDial::setNotchTarget(double target) const {
-  remoteCall("SetNotchTarget", {Value(static_cast<double>(target))});
+  remoteSend("SetNotchTarget", {Value(static_cast<double>(target))});
 }
 double QDial::notchTarget() const {
   return answerNumber("NotchTarget", remoteCall("NotchTarget", {}));
@@ -835,29 +835,29 @@ QSize QDial::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QDial::setNotchesVisible(bool visible) const {
-  remoteCall("SetNotchesVisible", {Value(visible)});
+  remoteSend("SetNotchesVisible", {Value(visible)});
 }
 void QDial::setWrapping(bool on) const {
-  remoteCall("SetWrapping", {Value(on)});
+  remoteSend("SetWrapping", {Value(on)});
 }
 
 QDialog QDialog::create(const QWidget* parent, Enum f) {
-  return QDialog(answerObject("widgets.NewQDialog", callStatic("widgets.NewQDialog", {objectArgument(parent), Value(f)}), qt::QDialog::kindIndex));
+  return QDialog(createObject("widgets.NewQDialog", {objectArgument(parent), Value(f)}, qt::QDialog::kindIndex));
 }
 int QDialog::result() const {
   return static_cast<int>(answerInteger("Result", remoteCall("Result", {})));
 }
 void QDialog::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QDialog::setOrientation(Enum orientation) const {
-  remoteCall("SetOrientation", {Value(orientation)});
+  remoteSend("SetOrientation", {Value(orientation)});
 }
 std::int64_t QDialog::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QDialog::setExtension(const QWidget* extension) const {
-  remoteCall("SetExtension", {objectArgument(extension)});
+  remoteSend("SetExtension", {objectArgument(extension)});
 }
 QWidget QDialog::extension() const {
   return QWidget(answerObject("Extension", remoteCall("Extension", {}), qt::QWidget::kindIndex));
@@ -869,62 +869,62 @@ QSize QDialog::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QDialog::setSizeGripEnabled(bool a0) const {
-  remoteCall("SetSizeGripEnabled", {Value(a0)});
+  remoteSend("SetSizeGripEnabled", {Value(a0)});
 }
 bool QDialog::isSizeGripEnabled() const {
   return answerBool("IsSizeGripEnabled", remoteCall("IsSizeGripEnabled", {}));
 }
 void QDialog::setModal(bool modal) const {
-  remoteCall("SetModal", {Value(modal)});
+  remoteSend("SetModal", {Value(modal)});
 }
 void QDialog::setResult(int r) const {
-  remoteCall("SetResult", {Value(static_cast<std::int64_t>(r))});
+  remoteSend("SetResult", {Value(static_cast<std::int64_t>(r))});
 }
 void QDialog::connectFinished(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDialog::disconnectFinished() const { remoteCall("DisconnectFinished", {}); }
+void QDialog::disconnectFinished() const { remoteSend("DisconnectFinished", {}); }
 void QDialog::connectAccepted(std::function<void()> handler) const {
   remoteConnect("ConnectAccepted", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QDialog::disconnectAccepted() const { remoteCall("DisconnectAccepted", {}); }
+void QDialog::disconnectAccepted() const { remoteSend("DisconnectAccepted", {}); }
 void QDialog::connectRejected(std::function<void()> handler) const {
   remoteConnect("ConnectRejected", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QDialog::disconnectRejected() const { remoteCall("DisconnectRejected", {}); }
+void QDialog::disconnectRejected() const { remoteSend("DisconnectRejected", {}); }
 void QDialog::open() const {
-  remoteCall("Open", {});
+  remoteSend("Open", {});
 }
 void QDialog::done(int a0) const {
-  remoteCall("Done", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("Done", {Value(static_cast<std::int64_t>(a0))});
 }
 void QDialog::accept() const {
-  remoteCall("Accept", {});
+  remoteSend("Accept", {});
 }
 void QDialog::reject() const {
-  remoteCall("Reject", {});
+  remoteSend("Reject", {});
 }
 void QDialog::showExtension(bool a0) const {
-  remoteCall("ShowExtension", {Value(a0)});
+  remoteSend("ShowExtension", {Value(a0)});
 }
 
 QDialogButtonBox QDialogButtonBox::create(const QWidget* parent) {
-  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox", callStatic("widgets.NewQDialogButtonBox", {objectArgument(parent)}), qt::QDialogButtonBox::kindIndex));
+  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox", {objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
 }
 QDialogButtonBox QDialogButtonBox::create(Enum orientation, const QWidget* parent) {
-  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox2", callStatic("widgets.NewQDialogButtonBox2", {Value(orientation), objectArgument(parent)}), qt::QDialogButtonBox::kindIndex));
+  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox2", {Value(orientation), objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
 }
 QDialogButtonBox QDialogButtonBox::create(Enum buttons, Enum orientation, const QWidget* parent) {
-  return QDialogButtonBox(answerObject("widgets.NewQDialogButtonBox4", callStatic("widgets.NewQDialogButtonBox4", {Value(buttons), Value(orientation), objectArgument(parent)}), qt::QDialogButtonBox::kindIndex));
+  return QDialogButtonBox(createObject("widgets.NewQDialogButtonBox4", {Value(buttons), Value(orientation), objectArgument(parent)}, qt::QDialogButtonBox::kindIndex));
 }
 void QDialogButtonBox::setOrientation(Enum orientation) const {
-  remoteCall("SetOrientation", {Value(orientation)});
+  remoteSend("SetOrientation", {Value(orientation)});
 }
 std::int64_t QDialogButtonBox::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QDialogButtonBox::addButton(const QAbstractButton* button, Enum role) const {
-  remoteCall("AddButton", {objectArgument(button), Value(role)});
+  remoteSend("AddButton", {objectArgument(button), Value(role)});
 }
 QPushButton QDialogButtonBox::addButton(std::string_view text, Enum role) const {
   return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
@@ -933,10 +933,10 @@ QPushButton QDialogButtonBox::addButton(Enum button) const {
   return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
 }
 void QDialogButtonBox::removeButton(const QAbstractButton* button) const {
-  remoteCall("RemoveButton", {objectArgument(button)});
+  remoteSend("RemoveButton", {objectArgument(button)});
 }
 void QDialogButtonBox::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 Array QDialogButtonBox::buttons() const {
   return answerArray("Buttons", remoteCall("Buttons", {}));
@@ -945,7 +945,7 @@ std::int64_t QDialogButtonBox::buttonRole(const QAbstractButton* button) const {
   return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
 }
 void QDialogButtonBox::setStandardButtons(Enum buttons) const {
-  remoteCall("SetStandardButtons", {Value(buttons)});
+  remoteSend("SetStandardButtons", {Value(buttons)});
 }
 std::int64_t QDialogButtonBox::standardButtons() const {
   return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
@@ -957,7 +957,7 @@ QPushButton QDialogButtonBox::button(Enum which) const {
   return QPushButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QPushButton::kindIndex));
 }
 void QDialogButtonBox::setCenterButtons(bool center) const {
-  remoteCall("SetCenterButtons", {Value(center)});
+  remoteSend("SetCenterButtons", {Value(center)});
 }
 bool QDialogButtonBox::centerButtons() const {
   return answerBool("CenterButtons", remoteCall("CenterButtons", {}));
@@ -965,52 +965,52 @@ bool QDialogButtonBox::centerButtons() const {
 void QDialogButtonBox::connectClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
-void QDialogButtonBox::disconnectClicked() const { remoteCall("DisconnectClicked", {}); }
+void QDialogButtonBox::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
 void QDialogButtonBox::connectAccepted(std::function<void()> handler) const {
   remoteConnect("ConnectAccepted", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QDialogButtonBox::disconnectAccepted() const { remoteCall("DisconnectAccepted", {}); }
+void QDialogButtonBox::disconnectAccepted() const { remoteSend("DisconnectAccepted", {}); }
 void QDialogButtonBox::connectHelpRequested(std::function<void()> handler) const {
   remoteConnect("ConnectHelpRequested", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QDialogButtonBox::disconnectHelpRequested() const { remoteCall("DisconnectHelpRequested", {}); }
+void QDialogButtonBox::disconnectHelpRequested() const { remoteSend("DisconnectHelpRequested", {}); }
 void QDialogButtonBox::connectRejected(std::function<void()> handler) const {
   remoteConnect("ConnectRejected", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QDialogButtonBox::disconnectRejected() const { remoteCall("DisconnectRejected", {}); }
+void QDialogButtonBox::disconnectRejected() const { remoteSend("DisconnectRejected", {}); }
 
 QDockWidget QDockWidget::create(std::string_view title, const QWidget* parent, Enum flags) {
-  return QDockWidget(answerObject("widgets.NewQDockWidget", callStatic("widgets.NewQDockWidget", {Value(title), objectArgument(parent), Value(flags)}), qt::QDockWidget::kindIndex));
+  return QDockWidget(createObject("widgets.NewQDockWidget", {Value(title), objectArgument(parent), Value(flags)}, qt::QDockWidget::kindIndex));
 }
 QDockWidget QDockWidget::create(const QWidget* parent, Enum flags) {
-  return QDockWidget(answerObject("widgets.NewQDockWidget2", callStatic("widgets.NewQDockWidget2", {objectArgument(parent), Value(flags)}), qt::QDockWidget::kindIndex));
+  return QDockWidget(createObject("widgets.NewQDockWidget2", {objectArgument(parent), Value(flags)}, qt::QDockWidget::kindIndex));
 }
 QWidget QDockWidget::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
 void QDockWidget::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
 void QDockWidget::setFeatures(Enum features) const {
-  remoteCall("SetFeatures", {Value(features)});
+  remoteSend("SetFeatures", {Value(features)});
 }
 std::int64_t QDockWidget::features() const {
   return answerInteger("Features", remoteCall("Features", {}));
 }
 void QDockWidget::setFloating(bool floating) const {
-  remoteCall("SetFloating", {Value(floating)});
+  remoteSend("SetFloating", {Value(floating)});
 }
 bool QDockWidget::isFloating() const {
   return answerBool("IsFloating", remoteCall("IsFloating", {}));
 }
 void QDockWidget::setAllowedAreas(Enum areas) const {
-  remoteCall("SetAllowedAreas", {Value(areas)});
+  remoteSend("SetAllowedAreas", {Value(areas)});
 }
 std::int64_t QDockWidget::allowedAreas() const {
   return answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}));
 }
 void QDockWidget::setTitleBarWidget(const QWidget* widget) const {
-  remoteCall("SetTitleBarWidget", {objectArgument(widget)});
+  remoteSend("SetTitleBarWidget", {objectArgument(widget)});
 }
 QWidget QDockWidget::titleBarWidget() const {
   return QWidget(answerObject("TitleBarWidget", remoteCall("TitleBarWidget", {}), qt::QWidget::kindIndex));
@@ -1024,26 +1024,26 @@ QAction QDockWidget::toggleViewAction() const {
 void QDockWidget::connectFeaturesChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectFeaturesChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDockWidget::disconnectFeaturesChanged() const { remoteCall("DisconnectFeaturesChanged", {}); }
+void QDockWidget::disconnectFeaturesChanged() const { remoteSend("DisconnectFeaturesChanged", {}); }
 void QDockWidget::connectTopLevelChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTopLevelChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QDockWidget::disconnectTopLevelChanged() const { remoteCall("DisconnectTopLevelChanged", {}); }
+void QDockWidget::disconnectTopLevelChanged() const { remoteSend("DisconnectTopLevelChanged", {}); }
 void QDockWidget::connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectAllowedAreasChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDockWidget::disconnectAllowedAreasChanged() const { remoteCall("DisconnectAllowedAreasChanged", {}); }
+void QDockWidget::disconnectAllowedAreasChanged() const { remoteSend("DisconnectAllowedAreasChanged", {}); }
 void QDockWidget::connectVisibilityChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QDockWidget::disconnectVisibilityChanged() const { remoteCall("DisconnectVisibilityChanged", {}); }
+void QDockWidget::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
 void QDockWidget::connectDockLocationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectDockLocationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QDockWidget::disconnectDockLocationChanged() const { remoteCall("DisconnectDockLocationChanged", {}); }
+void QDockWidget::disconnectDockLocationChanged() const { remoteSend("DisconnectDockLocationChanged", {}); }
 
 QDoubleSpinBox QDoubleSpinBox::create(const QWidget* parent) {
-  return QDoubleSpinBox(answerObject("widgets.NewQDoubleSpinBox", callStatic("widgets.NewQDoubleSpinBox", {objectArgument(parent)}), qt::QDoubleSpinBox::kindIndex));
+  return QDoubleSpinBox(createObject("widgets.NewQDoubleSpinBox", {objectArgument(parent)}, qt::QDoubleSpinBox::kindIndex));
 }
 double QDoubleSpinBox::value() const {
   return answerNumber("Value", remoteCall("Value", {}));
@@ -1052,13 +1052,13 @@ std::string QDoubleSpinBox::prefix() const {
   return answerText("Prefix", remoteCall("Prefix", {}));
 }
 void QDoubleSpinBox::setPrefix(std::string_view prefix) const {
-  remoteCall("SetPrefix", {Value(prefix)});
+  remoteSend("SetPrefix", {Value(prefix)});
 }
 std::string QDoubleSpinBox::suffix() const {
   return answerText("Suffix", remoteCall("Suffix", {}));
 }
 void QDoubleSpinBox::setSuffix(std::string_view suffix) const {
-  remoteCall("SetSuffix", {Value(suffix)});
+  remoteSend("SetSuffix", {Value(suffix)});
 }
 std::string QDoubleSpinBox::cleanText() const {
   return answerText("CleanText", remoteCall("CleanText", {}));
@@ -1067,34 +1067,34 @@ double QDoubleSpinBox::singleStep() const {
   return answerNumber("SingleStep", remoteCall("SingleStep", {}));
 }
 void QDoubleSpinBox::setSingleStep(double val) const {
-  remoteCall("SetSingleStep", {Value(static_cast<double>(val))});
+  remoteSend("SetSingleStep", {Value(static_cast<double>(val))});
 }
 double QDoubleSpinBox::minimum() const {
   return answerNumber("Minimum", remoteCall("Minimum", {}));
 }
 void QDoubleSpinBox::setMinimum(double min) const {
-  remoteCall("SetMinimum", {Value(static_cast<double>(min))});
+  remoteSend("SetMinimum", {Value(static_cast<double>(min))});
 }
 double QDoubleSpinBox::maximum() const {
   return answerNumber("Maximum", remoteCall("Maximum", {}));
 }
 void QDoubleSpinBox::setMaximum(double max) const {
-  remoteCall("SetMaximum", {Value(static_cast<double>(max))});
+  remoteSend("SetMaximum", {Value(static_cast<double>(max))});
 }
 void QDoubleSpinBox::setRange(double min, double max) const {
-  remoteCall("SetRange", {Value(static_cast<double>(min)), Value(static_cast<double>(max))});
+  remoteSend("SetRange", {Value(static_cast<double>(min)), Value(static_cast<double>(max))});
 }
 std::int64_t QDoubleSpinBox::stepType() const {
   return answerInteger("StepType", remoteCall("StepType", {}));
 }
 void QDoubleSpinBox::setStepType(Enum stepType) const {
-  remoteCall("SetStepType", {Value(stepType)});
+  remoteSend("SetStepType", {Value(stepType)});
 }
 int QDoubleSpinBox::decimals() const {
   return static_cast<int>(answerInteger("Decimals", remoteCall("Decimals", {})));
 }
 void QDoubleSpinBox::setDecimals(int prec) const {
-  remoteCall("SetDecimals", {Value(static_cast<std::int64_t>(prec))});
+  remoteSend("SetDecimals", {Value(static_cast<std::int64_t>(prec))});
 }
 double QDoubleSpinBox::valueFromText(std::string_view text) const {
   return answerNumber("ValueFromText", remoteCall("ValueFromText", {Value(text)}));
@@ -1103,33 +1103,33 @@ std::string QDoubleSpinBox::textFromValue(double val) const {
   return answerText("TextFromValue", remoteCall("TextFromValue", {Value(static_cast<double>(val))}));
 }
 void QDoubleSpinBox::setValue(double val) const {
-  remoteCall("SetValue", {Value(static_cast<double>(val))});
+  remoteSend("SetValue", {Value(static_cast<double>(val))});
 }
 void QDoubleSpinBox::connectValueChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QDoubleSpinBox::disconnectValueChanged() const { remoteCall("DisconnectValueChanged", {}); }
+void QDoubleSpinBox::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
 void QDoubleSpinBox::connectTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QDoubleSpinBox::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
+void QDoubleSpinBox::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
 void QDoubleSpinBox::connectValueChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectValueChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QDoubleSpinBox::disconnectValueChanged2() const { remoteCall("DisconnectValueChanged2", {}); }
+void QDoubleSpinBox::disconnectValueChanged2() const { remoteSend("DisconnectValueChanged2", {}); }
 
 QErrorMessage QErrorMessage::create(const QWidget* parent) {
-  return QErrorMessage(answerObject("widgets.NewQErrorMessage", callStatic("widgets.NewQErrorMessage", {objectArgument(parent)}), qt::QErrorMessage::kindIndex));
+  return QErrorMessage(createObject("widgets.NewQErrorMessage", {objectArgument(parent)}, qt::QErrorMessage::kindIndex));
 }
 void QErrorMessage::showMessage(std::string_view message) const {
-  remoteCall("ShowMessage", {Value(message)});
+  remoteSend("ShowMessage", {Value(message)});
 }
 void QErrorMessage::showMessage(std::string_view message, std::string_view type) const {
-  remoteCall("ShowMessage2", {Value(message), Value(type)});
+  remoteSend("ShowMessage2", {Value(message), Value(type)});
 }
 
 QEvent QEvent::create(Enum type) {
-  return QEvent(answerObject("core.NewQEvent", callStatic("core.NewQEvent", {Value(type)}), qt::QEvent::kindIndex));
+  return QEvent(createObject("core.NewQEvent", {Value(type)}, qt::QEvent::kindIndex));
 }
 std::int64_t QEvent::type() const {
   return answerInteger("Type", remoteCall("Type", {}));
@@ -1138,85 +1138,85 @@ bool QEvent::spontaneous() const {
   return answerBool("Spontaneous", remoteCall("Spontaneous", {}));
 }
 void QEvent::setAccepted(bool accepted) const {
-  remoteCall("SetAccepted", {Value(accepted)});
+  remoteSend("SetAccepted", {Value(accepted)});
 }
 bool QEvent::isAccepted() const {
   return answerBool("IsAccepted", remoteCall("IsAccepted", {}));
 }
 void QEvent::accept() const {
-  remoteCall("Accept", {});
+  remoteSend("Accept", {});
 }
 void QEvent::ignore() const {
-  remoteCall("Ignore", {});
+  remoteSend("Ignore", {});
 }
 int QEvent::registerEventType(int hint) {
   return static_cast<int>(answerInteger("core.QEvent_RegisterEventType", callStatic("core.QEvent_RegisterEventType", {Value(static_cast<std::int64_t>(hint))})));
 }
-void QEvent::destroy() const { remoteCall("DestroyQEvent", {}); }
+void QEvent::destroy() const { remoteSend("DestroyQEvent", {}); }
 
 QEventTransition QEventTransition::create(const QState* sourceState) {
-  return QEventTransition(answerObject("core.NewQEventTransition", callStatic("core.NewQEventTransition", {objectArgument(sourceState)}), qt::QEventTransition::kindIndex));
+  return QEventTransition(createObject("core.NewQEventTransition", {objectArgument(sourceState)}, qt::QEventTransition::kindIndex));
 }
 QEventTransition QEventTransition::create(const QObject* object, Enum type, const QState* sourceState) {
-  return QEventTransition(answerObject("core.NewQEventTransition2", callStatic("core.NewQEventTransition2", {objectArgument(object), Value(type), objectArgument(sourceState)}), qt::QEventTransition::kindIndex));
+  return QEventTransition(createObject("core.NewQEventTransition2", {objectArgument(object), Value(type), objectArgument(sourceState)}, qt::QEventTransition::kindIndex));
 }
 QObject QEventTransition::eventSource() const {
   return QObject(answerObject("EventSource", remoteCall("EventSource", {}), qt::QObject::kindIndex));
 }
 void QEventTransition::setEventSource(const QObject* object) const {
-  remoteCall("SetEventSource", {objectArgument(object)});
+  remoteSend("SetEventSource", {objectArgument(object)});
 }
 std::int64_t QEventTransition::eventType() const {
   return answerInteger("EventType", remoteCall("EventType", {}));
 }
 void QEventTransition::setEventType(Enum type) const {
-  remoteCall("SetEventType", {Value(type)});
+  remoteSend("SetEventType", {Value(type)});
 }
 
 QFileDialog QFileDialog::create(const QWidget* parent, Enum f) {
-  return QFileDialog(answerObject("widgets.NewQFileDialog", callStatic("widgets.NewQFileDialog", {objectArgument(parent), Value(f)}), qt::QFileDialog::kindIndex));
+  return QFileDialog(createObject("widgets.NewQFileDialog", {objectArgument(parent), Value(f)}, qt::QFileDialog::kindIndex));
 }
 QFileDialog QFileDialog::create(const QWidget* parent, std::string_view caption, std::string_view directory, std::string_view filter) {
-  return QFileDialog(answerObject("widgets.NewQFileDialog2", callStatic("widgets.NewQFileDialog2", {objectArgument(parent), Value(caption), Value(directory), Value(filter)}), qt::QFileDialog::kindIndex));
+  return QFileDialog(createObject("widgets.NewQFileDialog2", {objectArgument(parent), Value(caption), Value(directory), Value(filter)}, qt::QFileDialog::kindIndex));
 }
 void QFileDialog::setDirectory(std::string_view directory) const {
-  remoteCall("SetDirectory", {Value(directory)});
+  remoteSend("SetDirectory", {Value(directory)});
 }
 void QFileDialog::setDirectoryUrl(const QUrl& directory) const {
-  remoteCall("SetDirectoryUrl", {valueArgument(directory)});
+  remoteSend("SetDirectoryUrl", {valueArgument(directory)});
 }
 QUrl QFileDialog::directoryUrl() const {
   return QUrl(answerObject("DirectoryUrl", remoteCall("DirectoryUrl", {}), qt::QUrl::kindIndex));
 }
 void QFileDialog::selectFile(std::string_view filename) const {
-  remoteCall("SelectFile", {Value(filename)});
+  remoteSend("SelectFile", {Value(filename)});
 }
 std::vector<std::string> QFileDialog::selectedFiles() const {
   return answerTexts("SelectedFiles", remoteCall("SelectedFiles", {}));
 }
 void QFileDialog::selectUrl(const QUrl& url) const {
-  remoteCall("SelectUrl", {valueArgument(url)});
+  remoteSend("SelectUrl", {valueArgument(url)});
 }
 Array QFileDialog::selectedUrls() const {
   return answerArray("SelectedUrls", remoteCall("SelectedUrls", {}));
 }
 void QFileDialog::setNameFilterDetailsVisible(bool enabled) const {
-  remoteCall("SetNameFilterDetailsVisible", {Value(enabled)});
+  remoteSend("SetNameFilterDetailsVisible", {Value(enabled)});
 }
 bool QFileDialog::isNameFilterDetailsVisible() const {
   return answerBool("IsNameFilterDetailsVisible", remoteCall("IsNameFilterDetailsVisible", {}));
 }
 void QFileDialog::setNameFilter(std::string_view filter) const {
-  remoteCall("SetNameFilter", {Value(filter)});
+  remoteSend("SetNameFilter", {Value(filter)});
 }
 void QFileDialog::setNameFilters(const std::vector<std::string>& filters) const {
-  remoteCall("SetNameFilters", {Value(filters)});
+  remoteSend("SetNameFilters", {Value(filters)});
 }
 std::vector<std::string> QFileDialog::nameFilters() const {
   return answerTexts("NameFilters", remoteCall("NameFilters", {}));
 }
 void QFileDialog::selectNameFilter(std::string_view filter) const {
-  remoteCall("SelectNameFilter", {Value(filter)});
+  remoteSend("SelectNameFilter", {Value(filter)});
 }
 std::string QFileDialog::selectedMimeTypeFilter() const {
   return answerText("SelectedMimeTypeFilter", remoteCall("SelectedMimeTypeFilter", {}));
@@ -1225,52 +1225,52 @@ std::string QFileDialog::selectedNameFilter() const {
   return answerText("SelectedNameFilter", remoteCall("SelectedNameFilter", {}));
 }
 void QFileDialog::setMimeTypeFilters(const std::vector<std::string>& filters) const {
-  remoteCall("SetMimeTypeFilters", {Value(filters)});
+  remoteSend("SetMimeTypeFilters", {Value(filters)});
 }
 std::vector<std::string> QFileDialog::mimeTypeFilters() const {
   return answerTexts("MimeTypeFilters", remoteCall("MimeTypeFilters", {}));
 }
 void QFileDialog::selectMimeTypeFilter(std::string_view filter) const {
-  remoteCall("SelectMimeTypeFilter", {Value(filter)});
+  remoteSend("SelectMimeTypeFilter", {Value(filter)});
 }
 std::int64_t QFileDialog::filter() const {
   return answerInteger("Filter", remoteCall("Filter", {}));
 }
 void QFileDialog::setFilter(Enum filters) const {
-  remoteCall("SetFilter", {Value(filters)});
+  remoteSend("SetFilter", {Value(filters)});
 }
 void QFileDialog::setViewMode(Enum mode) const {
-  remoteCall("SetViewMode", {Value(mode)});
+  remoteSend("SetViewMode", {Value(mode)});
 }
 std::int64_t QFileDialog::viewMode() const {
   return answerInteger("ViewMode", remoteCall("ViewMode", {}));
 }
 void QFileDialog::setFileMode(Enum mode) const {
-  remoteCall("SetFileMode", {Value(mode)});
+  remoteSend("SetFileMode", {Value(mode)});
 }
 std::int64_t QFileDialog::fileMode() const {
   return answerInteger("FileMode", remoteCall("FileMode", {}));
 }
 void QFileDialog::setAcceptMode(Enum mode) const {
-  remoteCall("SetAcceptMode", {Value(mode)});
+  remoteSend("SetAcceptMode", {Value(mode)});
 }
 std::int64_t QFileDialog::acceptMode() const {
   return answerInteger("AcceptMode", remoteCall("AcceptMode", {}));
 }
 void QFileDialog::setReadOnly(bool enabled) const {
-  remoteCall("SetReadOnly", {Value(enabled)});
+  remoteSend("SetReadOnly", {Value(enabled)});
 }
 bool QFileDialog::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
 void QFileDialog::setResolveSymlinks(bool enabled) const {
-  remoteCall("SetResolveSymlinks", {Value(enabled)});
+  remoteSend("SetResolveSymlinks", {Value(enabled)});
 }
 bool QFileDialog::resolveSymlinks() const {
   return answerBool("ResolveSymlinks", remoteCall("ResolveSymlinks", {}));
 }
 void QFileDialog::setSidebarUrls(const Array& urls) const {
-  remoteCall("SetSidebarUrls", {Value(urls)});
+  remoteSend("SetSidebarUrls", {Value(urls)});
 }
 Array QFileDialog::sidebarUrls() const {
   return answerArray("SidebarUrls", remoteCall("SidebarUrls", {}));
@@ -1282,98 +1282,98 @@ bool QFileDialog::restoreState(const Bytes& state) const {
   return answerBool("RestoreState", remoteCall("RestoreState", {Value(state)}));
 }
 void QFileDialog::setConfirmOverwrite(bool enabled) const {
-  remoteCall("SetConfirmOverwrite", {Value(enabled)});
+  remoteSend("SetConfirmOverwrite", {Value(enabled)});
 }
 bool QFileDialog::confirmOverwrite() const {
   return answerBool("ConfirmOverwrite", remoteCall("ConfirmOverwrite", {}));
 }
 void QFileDialog::setDefaultSuffix(std::string_view suffix) const {
-  remoteCall("SetDefaultSuffix", {Value(suffix)});
+  remoteSend("SetDefaultSuffix", {Value(suffix)});
 }
 std::string QFileDialog::defaultSuffix() const {
   return answerText("DefaultSuffix", remoteCall("DefaultSuffix", {}));
 }
 void QFileDialog::setHistory(const std::vector<std::string>& paths) const {
-  remoteCall("SetHistory", {Value(paths)});
+  remoteSend("SetHistory", {Value(paths)});
 }
 std::vector<std::string> QFileDialog::history() const {
   return answerTexts("History", remoteCall("History", {}));
 }
 void QFileDialog::setItemDelegate(const QAbstractItemDelegate* delegate) const {
-  remoteCall("SetItemDelegate", {objectArgument(delegate)});
+  remoteSend("SetItemDelegate", {objectArgument(delegate)});
 }
 QAbstractItemDelegate QFileDialog::itemDelegate() const {
   return QAbstractItemDelegate(answerObject("ItemDelegate", remoteCall("ItemDelegate", {}), qt::QAbstractItemDelegate::kindIndex));
 }
 void QFileDialog::setLabelText(Enum label, std::string_view text) const {
-  remoteCall("SetLabelText", {Value(label), Value(text)});
+  remoteSend("SetLabelText", {Value(label), Value(text)});
 }
 std::string QFileDialog::labelText(Enum label) const {
   return answerText("LabelText", remoteCall("LabelText", {Value(label)}));
 }
 void QFileDialog::setSupportedSchemes(const std::vector<std::string>& schemes) const {
-  remoteCall("SetSupportedSchemes", {Value(schemes)});
+  remoteSend("SetSupportedSchemes", {Value(schemes)});
 }
 std::vector<std::string> QFileDialog::supportedSchemes() const {
   return answerTexts("SupportedSchemes", remoteCall("SupportedSchemes", {}));
 }
 void QFileDialog::setProxyModel(const QAbstractProxyModel* model) const {
-  remoteCall("SetProxyModel", {objectArgument(model)});
+  remoteSend("SetProxyModel", {objectArgument(model)});
 }
 QAbstractProxyModel QFileDialog::proxyModel() const {
   return QAbstractProxyModel(answerObject("ProxyModel", remoteCall("ProxyModel", {}), qt::QAbstractProxyModel::kindIndex));
 }
 void QFileDialog::setOption(Enum option, bool on) const {
-  remoteCall("SetOption", {Value(option), Value(on)});
+  remoteSend("SetOption", {Value(option), Value(on)});
 }
 bool QFileDialog::testOption(Enum option) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
 void QFileDialog::setOptions(Enum options) const {
-  remoteCall("SetOptions", {Value(options)});
+  remoteSend("SetOptions", {Value(options)});
 }
 std::int64_t QFileDialog::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
 void QFileDialog::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QFileDialog::connectFileSelected(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectFileSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectFileSelected() const { remoteCall("DisconnectFileSelected", {}); }
+void QFileDialog::disconnectFileSelected() const { remoteSend("DisconnectFileSelected", {}); }
 void QFileDialog::connectFilesSelected(std::function<void(Value)> handler) const {
   remoteConnect("ConnectFilesSelected", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectFilesSelected() const { remoteCall("DisconnectFilesSelected", {}); }
+void QFileDialog::disconnectFilesSelected() const { remoteSend("DisconnectFilesSelected", {}); }
 void QFileDialog::connectCurrentChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QFileDialog::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
 void QFileDialog::connectDirectoryEntered(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectDirectoryEntered", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectDirectoryEntered() const { remoteCall("DisconnectDirectoryEntered", {}); }
+void QFileDialog::disconnectDirectoryEntered() const { remoteSend("DisconnectDirectoryEntered", {}); }
 void QFileDialog::connectUrlSelected(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectUrlSelected", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectUrlSelected() const { remoteCall("DisconnectUrlSelected", {}); }
+void QFileDialog::disconnectUrlSelected() const { remoteSend("DisconnectUrlSelected", {}); }
 void QFileDialog::connectUrlsSelected(std::function<void(Value)> handler) const {
   remoteConnect("ConnectUrlsSelected", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectUrlsSelected() const { remoteCall("DisconnectUrlsSelected", {}); }
+void QFileDialog::disconnectUrlsSelected() const { remoteSend("DisconnectUrlsSelected", {}); }
 void QFileDialog::connectCurrentUrlChanged(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectCurrentUrlChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectCurrentUrlChanged() const { remoteCall("DisconnectCurrentUrlChanged", {}); }
+void QFileDialog::disconnectCurrentUrlChanged() const { remoteSend("DisconnectCurrentUrlChanged", {}); }
 void QFileDialog::connectDirectoryUrlEntered(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectDirectoryUrlEntered", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectDirectoryUrlEntered() const { remoteCall("DisconnectDirectoryUrlEntered", {}); }
+void QFileDialog::disconnectDirectoryUrlEntered() const { remoteSend("DisconnectDirectoryUrlEntered", {}); }
 void QFileDialog::connectFilterSelected(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectFilterSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QFileDialog::disconnectFilterSelected() const { remoteCall("DisconnectFilterSelected", {}); }
+void QFileDialog::disconnectFilterSelected() const { remoteSend("DisconnectFilterSelected", {}); }
 std::string QFileDialog::getOpenFileName(const QWidget* parent, std::string_view caption, std::string_view dir, std::string_view filter, std::nullptr_t, Enum options) {
   return answerText("widgets.QFileDialog_GetOpenFileName", callStatic("widgets.QFileDialog_GetOpenFileName", {objectArgument(parent), Value(caption), Value(dir), Value(filter), Value(), Value(options)}));
 }
@@ -1399,76 +1399,76 @@ Array QFileDialog::getOpenFileUrls(const QWidget* parent, std::string_view capti
   return answerArray("widgets.QFileDialog_GetOpenFileUrls", callStatic("widgets.QFileDialog_GetOpenFileUrls", {objectArgument(parent), Value(caption), valueArgument(dir), Value(filter), Value(), Value(options), Value(supportedSchemes)}));
 }
 void QFileDialog::saveFileContent(const Bytes& fileContent, std::string_view fileNameHint) {
-  callStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
+  sendStatic("widgets.QFileDialog_SaveFileContent", {Value(fileContent), Value(fileNameHint)});
 }
 
 
 QFocusFrame QFocusFrame::create(const QWidget* parent) {
-  return QFocusFrame(answerObject("widgets.NewQFocusFrame", callStatic("widgets.NewQFocusFrame", {objectArgument(parent)}), qt::QFocusFrame::kindIndex));
+  return QFocusFrame(createObject("widgets.NewQFocusFrame", {objectArgument(parent)}, qt::QFocusFrame::kindIndex));
 }
 void QFocusFrame::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
 QWidget QFocusFrame::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
 
 QFont QFont::create() {
-  return QFont(answerObject("gui.NewQFont", callStatic("gui.NewQFont", {}), qt::QFont::kindIndex));
+  return QFont(createObject("gui.NewQFont", {}, qt::QFont::kindIndex));
 }
 QFont QFont::create(std::string_view family, int pointSize, int weight, bool italic) {
-  return QFont(answerObject("gui.NewQFont2", callStatic("gui.NewQFont2", {Value(family), Value(static_cast<std::int64_t>(pointSize)), Value(static_cast<std::int64_t>(weight)), Value(italic)}), qt::QFont::kindIndex));
+  return QFont(createObject("gui.NewQFont2", {Value(family), Value(static_cast<std::int64_t>(pointSize)), Value(static_cast<std::int64_t>(weight)), Value(italic)}, qt::QFont::kindIndex));
 }
 std::string QFont::family() const {
   return answerText("Family", remoteCall("Family", {}));
 }
 void QFont::setFamily(std::string_view a0) const {
-  remoteCall("SetFamily", {Value(a0)});
+  remoteSend("SetFamily", {Value(a0)});
 }
 std::vector<std::string> QFont::families() const {
   return answerTexts("Families", remoteCall("Families", {}));
 }
 void QFont::setFamilies(const std::vector<std::string>& a0) const {
-  remoteCall("SetFamilies", {Value(a0)});
+  remoteSend("SetFamilies", {Value(a0)});
 }
 std::string QFont::styleName() const {
   return answerText("StyleName", remoteCall("StyleName", {}));
 }
 void QFont::setStyleName(std::string_view a0) const {
-  remoteCall("SetStyleName", {Value(a0)});
+  remoteSend("SetStyleName", {Value(a0)});
 }
 int QFont::pointSize() const {
   return static_cast<int>(answerInteger("PointSize", remoteCall("PointSize", {})));
 }
 void QFont::setPointSize(int a0) const {
-  remoteCall("SetPointSize", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetPointSize", {Value(static_cast<std::int64_t>(a0))});
 }
 double QFont::pointSizeF() const {
   return answerNumber("PointSizeF", remoteCall("PointSizeF", {}));
 }
 void QFont::setPointSizeF(double a0) const {
-  remoteCall("SetPointSizeF", {Value(static_cast<double>(a0))});
+  remoteSend("SetPointSizeF", {Value(static_cast<double>(a0))});
 }
 int QFont::pixelSize() const {
   return static_cast<int>(answerInteger("PixelSize", remoteCall("PixelSize", {})));
 }
 void QFont::setPixelSize(int a0) const {
-  remoteCall("SetPixelSize", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetPixelSize", {Value(static_cast<std::int64_t>(a0))});
 }
 int QFont::weight() const {
   return static_cast<int>(answerInteger("Weight", remoteCall("Weight", {})));
 }
 void QFont::setWeight(int a0) const {
-  remoteCall("SetWeight", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetWeight", {Value(static_cast<std::int64_t>(a0))});
 }
 bool QFont::bold() const {
   return answerBool("Bold", remoteCall("Bold", {}));
 }
 void QFont::setBold(bool a0) const {
-  remoteCall("SetBold", {Value(a0)});
+  remoteSend("SetBold", {Value(a0)});
 }
 void QFont::setStyle(Enum style) const {
-  remoteCall("SetStyle", {Value(style)});
+  remoteSend("SetStyle", {Value(style)});
 }
 std::int64_t QFont::style() const {
   return answerInteger("Style", remoteCall("Style", {}));
@@ -1477,37 +1477,37 @@ bool QFont::italic() const {
   return answerBool("Italic", remoteCall("Italic", {}));
 }
 void QFont::setItalic(bool b) const {
-  remoteCall("SetItalic", {Value(b)});
+  remoteSend("SetItalic", {Value(b)});
 }
 bool QFont::underline() const {
   return answerBool("Underline", remoteCall("Underline", {}));
 }
 void QFont::setUnderline(bool a0) const {
-  remoteCall("SetUnderline", {Value(a0)});
+  remoteSend("SetUnderline", {Value(a0)});
 }
 bool QFont::overline() const {
   return answerBool("Overline", remoteCall("Overline", {}));
 }
 void QFont::setOverline(bool a0) const {
-  remoteCall("SetOverline", {Value(a0)});
+  remoteSend("SetOverline", {Value(a0)});
 }
 bool QFont::strikeOut() const {
   return answerBool("StrikeOut", remoteCall("StrikeOut", {}));
 }
 void QFont::setStrikeOut(bool a0) const {
-  remoteCall("SetStrikeOut", {Value(a0)});
+  remoteSend("SetStrikeOut", {Value(a0)});
 }
 bool QFont::fixedPitch() const {
   return answerBool("FixedPitch", remoteCall("FixedPitch", {}));
 }
 void QFont::setFixedPitch(bool a0) const {
-  remoteCall("SetFixedPitch", {Value(a0)});
+  remoteSend("SetFixedPitch", {Value(a0)});
 }
 bool QFont::kerning() const {
   return answerBool("Kerning", remoteCall("Kerning", {}));
 }
 void QFont::setKerning(bool a0) const {
-  remoteCall("SetKerning", {Value(a0)});
+  remoteSend("SetKerning", {Value(a0)});
 }
 std::int64_t QFont::styleHint() const {
   return answerInteger("StyleHint", remoteCall("StyleHint", {}));
@@ -1516,16 +1516,16 @@ std::int64_t QFont::styleStrategy() const {
   return answerInteger("StyleStrategy", remoteCall("StyleStrategy", {}));
 }
 void QFont::setStyleHint(Enum a0, Enum a1) const {
-  remoteCall("SetStyleHint", {Value(a0), Value(a1)});
+  remoteSend("SetStyleHint", {Value(a0), Value(a1)});
 }
 void QFont::setStyleStrategy(Enum s) const {
-  remoteCall("SetStyleStrategy", {Value(s)});
+  remoteSend("SetStyleStrategy", {Value(s)});
 }
 int QFont::stretch() const {
   return static_cast<int>(answerInteger("Stretch", remoteCall("Stretch", {})));
 }
 void QFont::setStretch(int a0) const {
-  remoteCall("SetStretch", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetStretch", {Value(static_cast<std::int64_t>(a0))});
 }
 double QFont::letterSpacing() const {
   return answerNumber("LetterSpacing", remoteCall("LetterSpacing", {}));
@@ -1534,22 +1534,22 @@ std::int64_t QFont::letterSpacingType() const {
   return answerInteger("LetterSpacingType", remoteCall("LetterSpacingType", {}));
 }
 void QFont::setLetterSpacing(Enum type, double spacing) const {
-  remoteCall("SetLetterSpacing", {Value(type), Value(static_cast<double>(spacing))});
+  remoteSend("SetLetterSpacing", {Value(type), Value(static_cast<double>(spacing))});
 }
 double QFont::wordSpacing() const {
   return answerNumber("WordSpacing", remoteCall("WordSpacing", {}));
 }
 void QFont::setWordSpacing(double spacing) const {
-  remoteCall("SetWordSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetWordSpacing", {Value(static_cast<double>(spacing))});
 }
 void QFont::setCapitalization(Enum a0) const {
-  remoteCall("SetCapitalization", {Value(a0)});
+  remoteSend("SetCapitalization", {Value(a0)});
 }
 std::int64_t QFont::capitalization() const {
   return answerInteger("Capitalization", remoteCall("Capitalization", {}));
 }
 void QFont::setHintingPreference(Enum hintingPreference) const {
-  remoteCall("SetHintingPreference", {Value(hintingPreference)});
+  remoteSend("SetHintingPreference", {Value(hintingPreference)});
 }
 std::int64_t QFont::hintingPreference() const {
   return answerInteger("HintingPreference", remoteCall("HintingPreference", {}));
@@ -1558,7 +1558,7 @@ bool QFont::rawMode() const {
   return answerBool("RawMode", remoteCall("RawMode", {}));
 }
 void QFont::setRawMode(bool a0) const {
-  remoteCall("SetRawMode", {Value(a0)});
+  remoteSend("SetRawMode", {Value(a0)});
 }
 bool QFont::exactMatch() const {
   return answerBool("ExactMatch", remoteCall("ExactMatch", {}));
@@ -1567,7 +1567,7 @@ bool QFont::isCopyOf(const QFont& a0) const {
   return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(a0)}));
 }
 void QFont::setRawName(std::string_view a0) const {
-  remoteCall("SetRawName", {Value(a0)});
+  remoteSend("SetRawName", {Value(a0)});
 }
 std::string QFont::rawName() const {
   return answerText("RawName", remoteCall("RawName", {}));
@@ -1591,22 +1591,22 @@ std::vector<std::string> QFont::substitutions() {
   return answerTexts("gui.QFont_Substitutions", callStatic("gui.QFont_Substitutions", {}));
 }
 void QFont::insertSubstitution(std::string_view a0, std::string_view a1) {
-  callStatic("gui.QFont_InsertSubstitution", {Value(a0), Value(a1)});
+  sendStatic("gui.QFont_InsertSubstitution", {Value(a0), Value(a1)});
 }
 void QFont::insertSubstitutions(std::string_view a0, const std::vector<std::string>& a1) {
-  callStatic("gui.QFont_InsertSubstitutions", {Value(a0), Value(a1)});
+  sendStatic("gui.QFont_InsertSubstitutions", {Value(a0), Value(a1)});
 }
 void QFont::removeSubstitutions(std::string_view a0) {
-  callStatic("gui.QFont_RemoveSubstitutions", {Value(a0)});
+  sendStatic("gui.QFont_RemoveSubstitutions", {Value(a0)});
 }
 void QFont::initialize() {
-  callStatic("gui.QFont_Initialize", {});
+  sendStatic("gui.QFont_Initialize", {});
 }
 void QFont::cleanup() {
-  callStatic("gui.QFont_Cleanup", {});
+  sendStatic("gui.QFont_Cleanup", {});
 }
 void QFont::cacheStatistics() {
-  callStatic("gui.QFont_CacheStatistics", {});
+  sendStatic("gui.QFont_CacheStatistics", {});
 }
 std::string QFont::defaultFamily() const {
   return answerText("DefaultFamily", remoteCall("DefaultFamily", {}));
@@ -1624,21 +1624,21 @@ unsigned int QFont::resolve() const {
   return static_cast<unsigned int>(answerInteger("Resolve2", remoteCall("Resolve2", {})));
 }
 void QFont::resolve(unsigned int mask) const {
-  remoteCall("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
+  remoteSend("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
 }
-void QFont::destroy() const { remoteCall("DestroyQFont", {}); }
+void QFont::destroy() const { remoteSend("DestroyQFont", {}); }
 
 QFontComboBox QFontComboBox::create(const QWidget* parent) {
-  return QFontComboBox(answerObject("widgets.NewQFontComboBox", callStatic("widgets.NewQFontComboBox", {objectArgument(parent)}), qt::QFontComboBox::kindIndex));
+  return QFontComboBox(createObject("widgets.NewQFontComboBox", {objectArgument(parent)}, qt::QFontComboBox::kindIndex));
 }
 void QFontComboBox::setWritingSystem(Enum a0) const {
-  remoteCall("SetWritingSystem", {Value(a0)});
+  remoteSend("SetWritingSystem", {Value(a0)});
 }
 std::int64_t QFontComboBox::writingSystem() const {
   return answerInteger("WritingSystem", remoteCall("WritingSystem", {}));
 }
 void QFontComboBox::setFontFilters(Enum filters) const {
-  remoteCall("SetFontFilters", {Value(filters)});
+  remoteSend("SetFontFilters", {Value(filters)});
 }
 std::int64_t QFontComboBox::fontFilters() const {
   return answerInteger("FontFilters", remoteCall("FontFilters", {}));
@@ -1650,21 +1650,21 @@ QSize QFontComboBox::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QFontComboBox::setCurrentFont(const QFont& f) const {
-  remoteCall("SetCurrentFont", {valueArgument(f)});
+  remoteSend("SetCurrentFont", {valueArgument(f)});
 }
 void QFontComboBox::connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectCurrentFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
-void QFontComboBox::disconnectCurrentFontChanged() const { remoteCall("DisconnectCurrentFontChanged", {}); }
+void QFontComboBox::disconnectCurrentFontChanged() const { remoteSend("DisconnectCurrentFontChanged", {}); }
 
 QFontDialog QFontDialog::create(const QWidget* parent) {
-  return QFontDialog(answerObject("widgets.NewQFontDialog", callStatic("widgets.NewQFontDialog", {objectArgument(parent)}), qt::QFontDialog::kindIndex));
+  return QFontDialog(createObject("widgets.NewQFontDialog", {objectArgument(parent)}, qt::QFontDialog::kindIndex));
 }
 QFontDialog QFontDialog::create(const QFont& initial, const QWidget* parent) {
-  return QFontDialog(answerObject("widgets.NewQFontDialog2", callStatic("widgets.NewQFontDialog2", {valueArgument(initial), objectArgument(parent)}), qt::QFontDialog::kindIndex));
+  return QFontDialog(createObject("widgets.NewQFontDialog2", {valueArgument(initial), objectArgument(parent)}, qt::QFontDialog::kindIndex));
 }
 void QFontDialog::setCurrentFont(const QFont& font) const {
-  remoteCall("SetCurrentFont", {valueArgument(font)});
+  remoteSend("SetCurrentFont", {valueArgument(font)});
 }
 QFont QFontDialog::currentFont() const {
   return QFont(answerObject("CurrentFont", remoteCall("CurrentFont", {}), qt::QFont::kindIndex));
@@ -1673,31 +1673,31 @@ QFont QFontDialog::selectedFont() const {
   return QFont(answerObject("SelectedFont", remoteCall("SelectedFont", {}), qt::QFont::kindIndex));
 }
 void QFontDialog::setOption(Enum option, bool on) const {
-  remoteCall("SetOption", {Value(option), Value(on)});
+  remoteSend("SetOption", {Value(option), Value(on)});
 }
 bool QFontDialog::testOption(Enum option) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
 void QFontDialog::setOptions(Enum options) const {
-  remoteCall("SetOptions", {Value(options)});
+  remoteSend("SetOptions", {Value(options)});
 }
 std::int64_t QFontDialog::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
 void QFontDialog::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QFontDialog::connectCurrentFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectCurrentFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
-void QFontDialog::disconnectCurrentFontChanged() const { remoteCall("DisconnectCurrentFontChanged", {}); }
+void QFontDialog::disconnectCurrentFontChanged() const { remoteSend("DisconnectCurrentFontChanged", {}); }
 void QFontDialog::connectFontSelected(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectFontSelected", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
-void QFontDialog::disconnectFontSelected() const { remoteCall("DisconnectFontSelected", {}); }
+void QFontDialog::disconnectFontSelected() const { remoteSend("DisconnectFontSelected", {}); }
 
 QFontInfo QFontInfo::create(const QFont& a0) {
-  return QFontInfo(answerObject("gui.NewQFontInfo", callStatic("gui.NewQFontInfo", {valueArgument(a0)}), qt::QFontInfo::kindIndex));
+  return QFontInfo(createObject("gui.NewQFontInfo", {valueArgument(a0)}, qt::QFontInfo::kindIndex));
 }
 std::string QFontInfo::family() const {
   return answerText("Family", remoteCall("Family", {}));
@@ -1747,10 +1747,10 @@ bool QFontInfo::rawMode() const {
 bool QFontInfo::exactMatch() const {
   return answerBool("ExactMatch", remoteCall("ExactMatch", {}));
 }
-void QFontInfo::destroy() const { remoteCall("DestroyQFontInfo", {}); }
+void QFontInfo::destroy() const { remoteSend("DestroyQFontInfo", {}); }
 
 QFontMetrics QFontMetrics::create(const QFont& a0) {
-  return QFontMetrics(answerObject("gui.NewQFontMetrics", callStatic("gui.NewQFontMetrics", {valueArgument(a0)}), qt::QFontMetrics::kindIndex));
+  return QFontMetrics(createObject("gui.NewQFontMetrics", {valueArgument(a0)}, qt::QFontMetrics::kindIndex));
 }
 int QFontMetrics::ascent() const {
   return static_cast<int>(answerInteger("Ascent", remoteCall("Ascent", {})));
@@ -1833,43 +1833,43 @@ int QFontMetrics::lineWidth() const {
 double QFontMetrics::fontDpi() const {
   return answerNumber("FontDpi", remoteCall("FontDpi", {}));
 }
-void QFontMetrics::destroy() const { remoteCall("DestroyQFontMetrics", {}); }
+void QFontMetrics::destroy() const { remoteSend("DestroyQFontMetrics", {}); }
 
 QFormLayout QFormLayout::create(const QWidget* parent) {
-  return QFormLayout(answerObject("widgets.NewQFormLayout", callStatic("widgets.NewQFormLayout", {objectArgument(parent)}), qt::QFormLayout::kindIndex));
+  return QFormLayout(createObject("widgets.NewQFormLayout", {objectArgument(parent)}, qt::QFormLayout::kindIndex));
 }
 void QFormLayout::setFieldGrowthPolicy(Enum policy) const {
-  remoteCall("SetFieldGrowthPolicy", {Value(policy)});
+  remoteSend("SetFieldGrowthPolicy", {Value(policy)});
 }
 std::int64_t QFormLayout::fieldGrowthPolicy() const {
   return answerInteger("FieldGrowthPolicy", remoteCall("FieldGrowthPolicy", {}));
 }
 void QFormLayout::setRowWrapPolicy(Enum policy) const {
-  remoteCall("SetRowWrapPolicy", {Value(policy)});
+  remoteSend("SetRowWrapPolicy", {Value(policy)});
 }
 std::int64_t QFormLayout::rowWrapPolicy() const {
   return answerInteger("RowWrapPolicy", remoteCall("RowWrapPolicy", {}));
 }
 void QFormLayout::setLabelAlignment(Enum alignment) const {
-  remoteCall("SetLabelAlignment", {Value(alignment)});
+  remoteSend("SetLabelAlignment", {Value(alignment)});
 }
 std::int64_t QFormLayout::labelAlignment() const {
   return answerInteger("LabelAlignment", remoteCall("LabelAlignment", {}));
 }
 void QFormLayout::setFormAlignment(Enum alignment) const {
-  remoteCall("SetFormAlignment", {Value(alignment)});
+  remoteSend("SetFormAlignment", {Value(alignment)});
 }
 std::int64_t QFormLayout::formAlignment() const {
   return answerInteger("FormAlignment", remoteCall("FormAlignment", {}));
 }
 void QFormLayout::setHorizontalSpacing(int spacing) const {
-  remoteCall("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
+  remoteSend("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QFormLayout::horizontalSpacing() const {
   return static_cast<int>(answerInteger("HorizontalSpacing", remoteCall("HorizontalSpacing", {})));
 }
 void QFormLayout::setVerticalSpacing(int spacing) const {
-  remoteCall("SetVerticalSpacing", {Value(static_cast<std::int64_t>(spacing))});
+  remoteSend("SetVerticalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QFormLayout::verticalSpacing() const {
   return static_cast<int>(answerInteger("VerticalSpacing", remoteCall("VerticalSpacing", {})));
@@ -1878,61 +1878,61 @@ int QFormLayout::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
 void QFormLayout::setSpacing(int a0) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
 }
 void QFormLayout::addRow(const QWidget* label, const QWidget* field) const {
-  remoteCall("AddRow", {objectArgument(label), objectArgument(field)});
+  remoteSend("AddRow", {objectArgument(label), objectArgument(field)});
 }
 void QFormLayout::addRow(const QWidget* label, const QLayout* field) const {
-  remoteCall("AddRow2", {objectArgument(label), objectArgument(field)});
+  remoteSend("AddRow2", {objectArgument(label), objectArgument(field)});
 }
 void QFormLayout::addRow(std::string_view labelText, const QWidget* field) const {
-  remoteCall("AddRow3", {Value(labelText), objectArgument(field)});
+  remoteSend("AddRow3", {Value(labelText), objectArgument(field)});
 }
 void QFormLayout::addRow(std::string_view labelText, const QLayout* field) const {
-  remoteCall("AddRow4", {Value(labelText), objectArgument(field)});
+  remoteSend("AddRow4", {Value(labelText), objectArgument(field)});
 }
 void QFormLayout::addRow(const QWidget* widget) const {
-  remoteCall("AddRow5", {objectArgument(widget)});
+  remoteSend("AddRow5", {objectArgument(widget)});
 }
 void QFormLayout::addRow(const QLayout* layout) const {
-  remoteCall("AddRow6", {objectArgument(layout)});
+  remoteSend("AddRow6", {objectArgument(layout)});
 }
 void QFormLayout::insertRow(int row, const QWidget* label, const QWidget* field) const {
-  remoteCall("InsertRow", {Value(static_cast<std::int64_t>(row)), objectArgument(label), objectArgument(field)});
+  remoteSend("InsertRow", {Value(static_cast<std::int64_t>(row)), objectArgument(label), objectArgument(field)});
 }
 void QFormLayout::insertRow(int row, const QWidget* label, const QLayout* field) const {
-  remoteCall("InsertRow2", {Value(static_cast<std::int64_t>(row)), objectArgument(label), objectArgument(field)});
+  remoteSend("InsertRow2", {Value(static_cast<std::int64_t>(row)), objectArgument(label), objectArgument(field)});
 }
 void QFormLayout::insertRow(int row, std::string_view labelText, const QWidget* field) const {
-  remoteCall("InsertRow3", {Value(static_cast<std::int64_t>(row)), Value(labelText), objectArgument(field)});
+  remoteSend("InsertRow3", {Value(static_cast<std::int64_t>(row)), Value(labelText), objectArgument(field)});
 }
 void QFormLayout::insertRow(int row, std::string_view labelText, const QLayout* field) const {
-  remoteCall("InsertRow4", {Value(static_cast<std::int64_t>(row)), Value(labelText), objectArgument(field)});
+  remoteSend("InsertRow4", {Value(static_cast<std::int64_t>(row)), Value(labelText), objectArgument(field)});
 }
 void QFormLayout::insertRow(int row, const QWidget* widget) const {
-  remoteCall("InsertRow5", {Value(static_cast<std::int64_t>(row)), objectArgument(widget)});
+  remoteSend("InsertRow5", {Value(static_cast<std::int64_t>(row)), objectArgument(widget)});
 }
 void QFormLayout::insertRow(int row, const QLayout* layout) const {
-  remoteCall("InsertRow6", {Value(static_cast<std::int64_t>(row)), objectArgument(layout)});
+  remoteSend("InsertRow6", {Value(static_cast<std::int64_t>(row)), objectArgument(layout)});
 }
 void QFormLayout::removeRow(int row) const {
-  remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("RemoveRow", {Value(static_cast<std::int64_t>(row))});
 }
 void QFormLayout::removeRow(const QWidget* widget) const {
-  remoteCall("RemoveRow2", {objectArgument(widget)});
+  remoteSend("RemoveRow2", {objectArgument(widget)});
 }
 void QFormLayout::removeRow(const QLayout* layout) const {
-  remoteCall("RemoveRow3", {objectArgument(layout)});
+  remoteSend("RemoveRow3", {objectArgument(layout)});
 }
 void QFormLayout::setItem(int row, Enum role, const QLayoutItem* item) const {
-  remoteCall("SetItem", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(item)});
+  remoteSend("SetItem", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(item)});
 }
 void QFormLayout::setWidget(int row, Enum role, const QWidget* widget) const {
-  remoteCall("SetWidget", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(widget)});
+  remoteSend("SetWidget", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(widget)});
 }
 void QFormLayout::setLayout(int row, Enum role, const QLayout* layout) const {
-  remoteCall("SetLayout", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(layout)});
+  remoteSend("SetLayout", {Value(static_cast<std::int64_t>(row)), Value(role), objectArgument(layout)});
 }
 QLayoutItem QFormLayout::itemAt(int row, Enum role) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(row)), Value(role)}), qt::QLayoutItem::kindIndex));
@@ -1944,7 +1944,7 @@ QWidget QFormLayout::labelForField(const QLayout* field) const {
   return QWidget(answerObject("LabelForField2", remoteCall("LabelForField2", {objectArgument(field)}), qt::QWidget::kindIndex));
 }
 void QFormLayout::addItem(const QLayoutItem* item) const {
-  remoteCall("AddItem", {objectArgument(item)});
+  remoteSend("AddItem", {objectArgument(item)});
 }
 QLayoutItem QFormLayout::itemAt(int index) const {
   return QLayoutItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
@@ -1953,7 +1953,7 @@ QLayoutItem QFormLayout::takeAt(int index) const {
   return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
 }
 void QFormLayout::setGeometry(const QRect& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 QSize QFormLayout::minimumSize() const {
   return QSize(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSize::kindIndex));
@@ -1962,7 +1962,7 @@ QSize QFormLayout::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QFormLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 bool QFormLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
@@ -1981,13 +1981,13 @@ int QFormLayout::rowCount() const {
 }
 
 QFrame QFrame::create(const QWidget* parent, Enum f) {
-  return QFrame(answerObject("widgets.NewQFrame", callStatic("widgets.NewQFrame", {objectArgument(parent), Value(f)}), qt::QFrame::kindIndex));
+  return QFrame(createObject("widgets.NewQFrame", {objectArgument(parent), Value(f)}, qt::QFrame::kindIndex));
 }
 int QFrame::frameStyle() const {
   return static_cast<int>(answerInteger("FrameStyle", remoteCall("FrameStyle", {})));
 }
 void QFrame::setFrameStyle(int a0) const {
-  remoteCall("SetFrameStyle", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetFrameStyle", {Value(static_cast<std::int64_t>(a0))});
 }
 int QFrame::frameWidth() const {
   return static_cast<int>(answerInteger("FrameWidth", remoteCall("FrameWidth", {})));
@@ -1999,35 +1999,35 @@ std::int64_t QFrame::frameShape() const {
   return answerInteger("FrameShape", remoteCall("FrameShape", {}));
 }
 void QFrame::setFrameShape(Enum a0) const {
-  remoteCall("SetFrameShape", {Value(a0)});
+  remoteSend("SetFrameShape", {Value(a0)});
 }
 std::int64_t QFrame::frameShadow() const {
   return answerInteger("FrameShadow", remoteCall("FrameShadow", {}));
 }
 void QFrame::setFrameShadow(Enum a0) const {
-  remoteCall("SetFrameShadow", {Value(a0)});
+  remoteSend("SetFrameShadow", {Value(a0)});
 }
 int QFrame::lineWidth() const {
   return static_cast<int>(answerInteger("LineWidth", remoteCall("LineWidth", {})));
 }
 void QFrame::setLineWidth(int a0) const {
-  remoteCall("SetLineWidth", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetLineWidth", {Value(static_cast<std::int64_t>(a0))});
 }
 int QFrame::midLineWidth() const {
   return static_cast<int>(answerInteger("MidLineWidth", remoteCall("MidLineWidth", {})));
 }
 void QFrame::setMidLineWidth(int a0) const {
-  remoteCall("SetMidLineWidth", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetMidLineWidth", {Value(static_cast<std::int64_t>(a0))});
 }
 QRect QFrame::frameRect() const {
   return QRect(answerObject("FrameRect", remoteCall("FrameRect", {}), qt::QRect::kindIndex));
 }
 void QFrame::setFrameRect(const QRect& a0) const {
-  remoteCall("SetFrameRect", {valueArgument(a0)});
+  remoteSend("SetFrameRect", {valueArgument(a0)});
 }
 
 QGesture QGesture::create(const QObject* parent) {
-  return QGesture(answerObject("widgets.NewQGesture", callStatic("widgets.NewQGesture", {objectArgument(parent)}), qt::QGesture::kindIndex));
+  return QGesture(createObject("widgets.NewQGesture", {objectArgument(parent)}, qt::QGesture::kindIndex));
 }
 std::int64_t QGesture::gestureType() const {
   return answerInteger("GestureType", remoteCall("GestureType", {}));
@@ -2039,16 +2039,16 @@ QPointF QGesture::hotSpot() const {
   return QPointF(answerObject("HotSpot", remoteCall("HotSpot", {}), qt::QPointF::kindIndex));
 }
 void QGesture::setHotSpot(const QPointF& value) const {
-  remoteCall("SetHotSpot", {valueArgument(value)});
+  remoteSend("SetHotSpot", {valueArgument(value)});
 }
 bool QGesture::hasHotSpot() const {
   return answerBool("HasHotSpot", remoteCall("HasHotSpot", {}));
 }
 void QGesture::unsetHotSpot() const {
-  remoteCall("UnsetHotSpot", {});
+  remoteSend("UnsetHotSpot", {});
 }
 void QGesture::setGestureCancelPolicy(Enum policy) const {
-  remoteCall("SetGestureCancelPolicy", {Value(policy)});
+  remoteSend("SetGestureCancelPolicy", {Value(policy)});
 }
 std::int64_t QGesture::gestureCancelPolicy() const {
   return answerInteger("GestureCancelPolicy", remoteCall("GestureCancelPolicy", {}));
@@ -2067,31 +2067,31 @@ Array QGestureEvent::canceledGestures() const {
   return answerArray("CanceledGestures", remoteCall("CanceledGestures", {}));
 }
 void QGestureEvent::setAccepted(const QGesture* a0, bool a1) const {
-  remoteCall("SetAccepted", {objectArgument(a0), Value(a1)});
+  remoteSend("SetAccepted", {objectArgument(a0), Value(a1)});
 }
 void QGestureEvent::accept(const QGesture* a0) const {
-  remoteCall("Accept", {objectArgument(a0)});
+  remoteSend("Accept", {objectArgument(a0)});
 }
 void QGestureEvent::ignore(const QGesture* a0) const {
-  remoteCall("Ignore", {objectArgument(a0)});
+  remoteSend("Ignore", {objectArgument(a0)});
 }
 bool QGestureEvent::isAccepted(const QGesture* a0) const {
   return answerBool("IsAccepted", remoteCall("IsAccepted", {objectArgument(a0)}));
 }
 void QGestureEvent::setAccepted(Enum a0, bool a1) const {
-  remoteCall("SetAccepted2", {Value(a0), Value(a1)});
+  remoteSend("SetAccepted2", {Value(a0), Value(a1)});
 }
 void QGestureEvent::accept(Enum a0) const {
-  remoteCall("Accept2", {Value(a0)});
+  remoteSend("Accept2", {Value(a0)});
 }
 void QGestureEvent::ignore(Enum a0) const {
-  remoteCall("Ignore2", {Value(a0)});
+  remoteSend("Ignore2", {Value(a0)});
 }
 bool QGestureEvent::isAccepted(Enum a0) const {
   return answerBool("IsAccepted2", remoteCall("IsAccepted2", {Value(a0)}));
 }
 void QGestureEvent::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
 QWidget QGestureEvent::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -2099,30 +2099,30 @@ QWidget QGestureEvent::widget() const {
 QPointF QGestureEvent::mapToGraphicsScene(const QPointF& gesturePoint) const {
   return QPointF(answerObject("MapToGraphicsScene", remoteCall("MapToGraphicsScene", {valueArgument(gesturePoint)}), qt::QPointF::kindIndex));
 }
-void QGestureEvent::destroy() const { remoteCall("DestroyQGestureEvent", {}); }
+void QGestureEvent::destroy() const { remoteSend("DestroyQGestureEvent", {}); }
 
 void QGestureRecognizer::unregisterRecognizer(Enum type) {
-  callStatic("widgets.QGestureRecognizer_UnregisterRecognizer", {Value(type)});
+  sendStatic("widgets.QGestureRecognizer_UnregisterRecognizer", {Value(type)});
 }
 
 void QGraphicsAnchor::setSpacing(double spacing) const {
-  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetSpacing", {Value(static_cast<double>(spacing))});
 }
 void QGraphicsAnchor::unsetSpacing() const {
-  remoteCall("UnsetSpacing", {});
+  remoteSend("UnsetSpacing", {});
 }
 double QGraphicsAnchor::spacing() const {
   return answerNumber("Spacing", remoteCall("Spacing", {}));
 }
 void QGraphicsAnchor::setSizePolicy(Enum policy) const {
-  remoteCall("SetSizePolicy", {Value(policy)});
+  remoteSend("SetSizePolicy", {Value(policy)});
 }
 std::int64_t QGraphicsAnchor::sizePolicy() const {
   return answerInteger("SizePolicy", remoteCall("SizePolicy", {}));
 }
 
 QGraphicsAnchorLayout QGraphicsAnchorLayout::create(const QGraphicsLayoutItem* parent) {
-  return QGraphicsAnchorLayout(answerObject("widgets.NewQGraphicsAnchorLayout", callStatic("widgets.NewQGraphicsAnchorLayout", {objectArgument(parent)}), qt::QGraphicsAnchorLayout::kindIndex));
+  return QGraphicsAnchorLayout(createObject("widgets.NewQGraphicsAnchorLayout", {objectArgument(parent)}, qt::QGraphicsAnchorLayout::kindIndex));
 }
 QGraphicsAnchor QGraphicsAnchorLayout::addAnchor(const QGraphicsLayoutItem* firstItem, Enum firstEdge, const QGraphicsLayoutItem* secondItem, Enum secondEdge) const {
   return QGraphicsAnchor(answerObject("AddAnchor", remoteCall("AddAnchor", {objectArgument(firstItem), Value(firstEdge), objectArgument(secondItem), Value(secondEdge)}), qt::QGraphicsAnchor::kindIndex));
@@ -2131,19 +2131,19 @@ QGraphicsAnchor QGraphicsAnchorLayout::anchor(const QGraphicsLayoutItem* firstIt
   return QGraphicsAnchor(answerObject("Anchor", remoteCall("Anchor", {objectArgument(firstItem), Value(firstEdge), objectArgument(secondItem), Value(secondEdge)}), qt::QGraphicsAnchor::kindIndex));
 }
 void QGraphicsAnchorLayout::addCornerAnchors(const QGraphicsLayoutItem* firstItem, Enum firstCorner, const QGraphicsLayoutItem* secondItem, Enum secondCorner) const {
-  remoteCall("AddCornerAnchors", {objectArgument(firstItem), Value(firstCorner), objectArgument(secondItem), Value(secondCorner)});
+  remoteSend("AddCornerAnchors", {objectArgument(firstItem), Value(firstCorner), objectArgument(secondItem), Value(secondCorner)});
 }
 void QGraphicsAnchorLayout::addAnchors(const QGraphicsLayoutItem* firstItem, const QGraphicsLayoutItem* secondItem, Enum orientations) const {
-  remoteCall("AddAnchors", {objectArgument(firstItem), objectArgument(secondItem), Value(orientations)});
+  remoteSend("AddAnchors", {objectArgument(firstItem), objectArgument(secondItem), Value(orientations)});
 }
 void QGraphicsAnchorLayout::setHorizontalSpacing(double spacing) const {
-  remoteCall("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
 }
 void QGraphicsAnchorLayout::setVerticalSpacing(double spacing) const {
-  remoteCall("SetVerticalSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetVerticalSpacing", {Value(static_cast<double>(spacing))});
 }
 void QGraphicsAnchorLayout::setSpacing(double spacing) const {
-  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetSpacing", {Value(static_cast<double>(spacing))});
 }
 double QGraphicsAnchorLayout::horizontalSpacing() const {
   return answerNumber("HorizontalSpacing", remoteCall("HorizontalSpacing", {}));
@@ -2152,10 +2152,10 @@ double QGraphicsAnchorLayout::verticalSpacing() const {
   return answerNumber("VerticalSpacing", remoteCall("VerticalSpacing", {}));
 }
 void QGraphicsAnchorLayout::removeAt(int index) const {
-  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveAt", {Value(static_cast<std::int64_t>(index))});
 }
 void QGraphicsAnchorLayout::setGeometry(const QRectF& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 int QGraphicsAnchorLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -2164,12 +2164,12 @@ QGraphicsLayoutItem QGraphicsAnchorLayout::itemAt(int index) const {
   return QGraphicsLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QGraphicsLayoutItem::kindIndex));
 }
 void QGraphicsAnchorLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
-void QGraphicsAnchorLayout::destroy() const { remoteCall("DestroyQGraphicsAnchorLayout", {}); }
+void QGraphicsAnchorLayout::destroy() const { remoteSend("DestroyQGraphicsAnchorLayout", {}); }
 
 QGraphicsBlurEffect QGraphicsBlurEffect::create(const QObject* parent) {
-  return QGraphicsBlurEffect(answerObject("widgets.NewQGraphicsBlurEffect", callStatic("widgets.NewQGraphicsBlurEffect", {objectArgument(parent)}), qt::QGraphicsBlurEffect::kindIndex));
+  return QGraphicsBlurEffect(createObject("widgets.NewQGraphicsBlurEffect", {objectArgument(parent)}, qt::QGraphicsBlurEffect::kindIndex));
 }
 QRectF QGraphicsBlurEffect::boundingRectFor(const QRectF& rect) const {
   return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(rect)}), qt::QRectF::kindIndex));
@@ -2181,22 +2181,22 @@ std::int64_t QGraphicsBlurEffect::blurHints() const {
   return answerInteger("BlurHints", remoteCall("BlurHints", {}));
 }
 void QGraphicsBlurEffect::setBlurRadius(double blurRadius) const {
-  remoteCall("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
+  remoteSend("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
 }
 void QGraphicsBlurEffect::setBlurHints(Enum hints) const {
-  remoteCall("SetBlurHints", {Value(hints)});
+  remoteSend("SetBlurHints", {Value(hints)});
 }
 void QGraphicsBlurEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsBlurEffect::disconnectBlurRadiusChanged() const { remoteCall("DisconnectBlurRadiusChanged", {}); }
+void QGraphicsBlurEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
 void QGraphicsBlurEffect::connectBlurHintsChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectBlurHintsChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsBlurEffect::disconnectBlurHintsChanged() const { remoteCall("DisconnectBlurHintsChanged", {}); }
+void QGraphicsBlurEffect::disconnectBlurHintsChanged() const { remoteSend("DisconnectBlurHintsChanged", {}); }
 
 QGraphicsColorizeEffect QGraphicsColorizeEffect::create(const QObject* parent) {
-  return QGraphicsColorizeEffect(answerObject("widgets.NewQGraphicsColorizeEffect", callStatic("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}), qt::QGraphicsColorizeEffect::kindIndex));
+  return QGraphicsColorizeEffect(createObject("widgets.NewQGraphicsColorizeEffect", {objectArgument(parent)}, qt::QGraphicsColorizeEffect::kindIndex));
 }
 QColor QGraphicsColorizeEffect::color() const {
   return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
@@ -2205,22 +2205,22 @@ double QGraphicsColorizeEffect::strength() const {
   return answerNumber("Strength", remoteCall("Strength", {}));
 }
 void QGraphicsColorizeEffect::setColor(const QColor& c) const {
-  remoteCall("SetColor", {valueArgument(c)});
+  remoteSend("SetColor", {valueArgument(c)});
 }
 void QGraphicsColorizeEffect::setStrength(double strength) const {
-  remoteCall("SetStrength", {Value(static_cast<double>(strength))});
+  remoteSend("SetStrength", {Value(static_cast<double>(strength))});
 }
 void QGraphicsColorizeEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsColorizeEffect::disconnectColorChanged() const { remoteCall("DisconnectColorChanged", {}); }
+void QGraphicsColorizeEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
 void QGraphicsColorizeEffect::connectStrengthChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectStrengthChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteCall("DisconnectStrengthChanged", {}); }
+void QGraphicsColorizeEffect::disconnectStrengthChanged() const { remoteSend("DisconnectStrengthChanged", {}); }
 
 QGraphicsDropShadowEffect QGraphicsDropShadowEffect::create(const QObject* parent) {
-  return QGraphicsDropShadowEffect(answerObject("widgets.NewQGraphicsDropShadowEffect", callStatic("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}), qt::QGraphicsDropShadowEffect::kindIndex));
+  return QGraphicsDropShadowEffect(createObject("widgets.NewQGraphicsDropShadowEffect", {objectArgument(parent)}, qt::QGraphicsDropShadowEffect::kindIndex));
 }
 QRectF QGraphicsDropShadowEffect::boundingRectFor(const QRectF& rect) const {
   return QRectF(answerObject("BoundingRectFor", remoteCall("BoundingRectFor", {valueArgument(rect)}), qt::QRectF::kindIndex));
@@ -2241,37 +2241,37 @@ QColor QGraphicsDropShadowEffect::color() const {
   return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
 }
 void QGraphicsDropShadowEffect::setOffset(const QPointF& ofs) const {
-  remoteCall("SetOffset", {valueArgument(ofs)});
+  remoteSend("SetOffset", {valueArgument(ofs)});
 }
 void QGraphicsDropShadowEffect::setOffset(double dx, double dy) const {
-  remoteCall("SetOffset2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("SetOffset2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 void QGraphicsDropShadowEffect::setOffset(double d) const {
-  remoteCall("SetOffset3", {Value(static_cast<double>(d))});
+  remoteSend("SetOffset3", {Value(static_cast<double>(d))});
 }
 void QGraphicsDropShadowEffect::setXOffset(double dx) const {
-  remoteCall("SetXOffset", {Value(static_cast<double>(dx))});
+  remoteSend("SetXOffset", {Value(static_cast<double>(dx))});
 }
 void QGraphicsDropShadowEffect::setYOffset(double dy) const {
-  remoteCall("SetYOffset", {Value(static_cast<double>(dy))});
+  remoteSend("SetYOffset", {Value(static_cast<double>(dy))});
 }
 void QGraphicsDropShadowEffect::setBlurRadius(double blurRadius) const {
-  remoteCall("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
+  remoteSend("SetBlurRadius", {Value(static_cast<double>(blurRadius))});
 }
 void QGraphicsDropShadowEffect::setColor(const QColor& color) const {
-  remoteCall("SetColor", {valueArgument(color)});
+  remoteSend("SetColor", {valueArgument(color)});
 }
 void QGraphicsDropShadowEffect::connectOffsetChanged(std::function<void(Proxy<qt::QPointF>)> handler) const {
   remoteConnect("ConnectOffsetChanged", makeCallable([h = std::move(handler)](Proxy<qt::QPointF> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsDropShadowEffect::disconnectOffsetChanged() const { remoteCall("DisconnectOffsetChanged", {}); }
+void QGraphicsDropShadowEffect::disconnectOffsetChanged() const { remoteSend("DisconnectOffsetChanged", {}); }
 void QGraphicsDropShadowEffect::connectBlurRadiusChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectBlurRadiusChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsDropShadowEffect::disconnectBlurRadiusChanged() const { remoteCall("DisconnectBlurRadiusChanged", {}); }
+void QGraphicsDropShadowEffect::disconnectBlurRadiusChanged() const { remoteSend("DisconnectBlurRadiusChanged", {}); }
 void QGraphicsDropShadowEffect::connectColorChanged(std::function<void(Proxy<qt::QColor>)> handler) const {
   remoteConnect("ConnectColorChanged", makeCallable([h = std::move(handler)](Proxy<qt::QColor> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsDropShadowEffect::disconnectColorChanged() const { remoteCall("DisconnectColorChanged", {}); }
+void QGraphicsDropShadowEffect::disconnectColorChanged() const { remoteSend("DisconnectColorChanged", {}); }
 
 }  // namespace vorn

@@ -81,45 +81,45 @@ bool QGraphicsEffect::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
 void QGraphicsEffect::setEnabled(bool enable) const {
-  remoteCall("SetEnabled", {Value(enable)});
+  remoteSend("SetEnabled", {Value(enable)});
 }
 void QGraphicsEffect::update() const {
-  remoteCall("Update", {});
+  remoteSend("Update", {});
 }
 void QGraphicsEffect::connectEnabledChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectEnabledChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsEffect::disconnectEnabledChanged() const { remoteCall("DisconnectEnabledChanged", {}); }
+void QGraphicsEffect::disconnectEnabledChanged() const { remoteSend("DisconnectEnabledChanged", {}); }
 
 QGraphicsEllipseItem QGraphicsEllipseItem::create(const QGraphicsItem* parent) {
-  return QGraphicsEllipseItem(answerObject("widgets.NewQGraphicsEllipseItem", callStatic("widgets.NewQGraphicsEllipseItem", {objectArgument(parent)}), qt::QGraphicsEllipseItem::kindIndex));
+  return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem", {objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
 }
 QGraphicsEllipseItem QGraphicsEllipseItem::create(const QRectF& rect, const QGraphicsItem* parent) {
-  return QGraphicsEllipseItem(answerObject("widgets.NewQGraphicsEllipseItem2", callStatic("widgets.NewQGraphicsEllipseItem2", {valueArgument(rect), objectArgument(parent)}), qt::QGraphicsEllipseItem::kindIndex));
+  return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem2", {valueArgument(rect), objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
 }
 QGraphicsEllipseItem QGraphicsEllipseItem::create(double x, double y, double w, double h, const QGraphicsItem* parent) {
-  return QGraphicsEllipseItem(answerObject("widgets.NewQGraphicsEllipseItem3", callStatic("widgets.NewQGraphicsEllipseItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}), qt::QGraphicsEllipseItem::kindIndex));
+  return QGraphicsEllipseItem(createObject("widgets.NewQGraphicsEllipseItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}, qt::QGraphicsEllipseItem::kindIndex));
 }
 QRectF QGraphicsEllipseItem::rect() const {
   return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
 }
 void QGraphicsEllipseItem::setRect(const QRectF& rect) const {
-  remoteCall("SetRect", {valueArgument(rect)});
+  remoteSend("SetRect", {valueArgument(rect)});
 }
 void QGraphicsEllipseItem::setRect(double x, double y, double w, double h) const {
-  remoteCall("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 int QGraphicsEllipseItem::startAngle() const {
   return static_cast<int>(answerInteger("StartAngle", remoteCall("StartAngle", {})));
 }
 void QGraphicsEllipseItem::setStartAngle(int angle) const {
-  remoteCall("SetStartAngle", {Value(static_cast<std::int64_t>(angle))});
+  remoteSend("SetStartAngle", {Value(static_cast<std::int64_t>(angle))});
 }
 int QGraphicsEllipseItem::spanAngle() const {
   return static_cast<int>(answerInteger("SpanAngle", remoteCall("SpanAngle", {})));
 }
 void QGraphicsEllipseItem::setSpanAngle(int angle) const {
-  remoteCall("SetSpanAngle", {Value(static_cast<std::int64_t>(angle))});
+  remoteSend("SetSpanAngle", {Value(static_cast<std::int64_t>(angle))});
 }
 QRectF QGraphicsEllipseItem::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -139,112 +139,112 @@ QPainterPath QGraphicsEllipseItem::opaqueArea() const {
 int QGraphicsEllipseItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsEllipseItem::destroy() const { remoteCall("DestroyQGraphicsEllipseItem", {}); }
+void QGraphicsEllipseItem::destroy() const { remoteSend("DestroyQGraphicsEllipseItem", {}); }
 
 QGraphicsGridLayout QGraphicsGridLayout::create(const QGraphicsLayoutItem* parent) {
-  return QGraphicsGridLayout(answerObject("widgets.NewQGraphicsGridLayout", callStatic("widgets.NewQGraphicsGridLayout", {objectArgument(parent)}), qt::QGraphicsGridLayout::kindIndex));
+  return QGraphicsGridLayout(createObject("widgets.NewQGraphicsGridLayout", {objectArgument(parent)}, qt::QGraphicsGridLayout::kindIndex));
 }
 void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum alignment) const {
-  remoteCall("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(alignment)});
+  remoteSend("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(alignment)});
 }
 void QGraphicsGridLayout::addItem(const QGraphicsLayoutItem* item, int row, int column, Enum alignment) const {
-  remoteCall("AddItem2", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(alignment)});
+  remoteSend("AddItem2", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(alignment)});
 }
 void QGraphicsGridLayout::setHorizontalSpacing(double spacing) const {
-  remoteCall("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetHorizontalSpacing", {Value(static_cast<double>(spacing))});
 }
 double QGraphicsGridLayout::horizontalSpacing() const {
   return answerNumber("HorizontalSpacing", remoteCall("HorizontalSpacing", {}));
 }
 void QGraphicsGridLayout::setVerticalSpacing(double spacing) const {
-  remoteCall("SetVerticalSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetVerticalSpacing", {Value(static_cast<double>(spacing))});
 }
 double QGraphicsGridLayout::verticalSpacing() const {
   return answerNumber("VerticalSpacing", remoteCall("VerticalSpacing", {}));
 }
 void QGraphicsGridLayout::setSpacing(double spacing) const {
-  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetSpacing", {Value(static_cast<double>(spacing))});
 }
 void QGraphicsGridLayout::setRowSpacing(int row, double spacing) const {
-  remoteCall("SetRowSpacing", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(spacing))});
+  remoteSend("SetRowSpacing", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(spacing))});
 }
 double QGraphicsGridLayout::rowSpacing(int row) const {
   return answerNumber("RowSpacing", remoteCall("RowSpacing", {Value(static_cast<std::int64_t>(row))}));
 }
 void QGraphicsGridLayout::setColumnSpacing(int column, double spacing) const {
-  remoteCall("SetColumnSpacing", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(spacing))});
+  remoteSend("SetColumnSpacing", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(spacing))});
 }
 double QGraphicsGridLayout::columnSpacing(int column) const {
   return answerNumber("ColumnSpacing", remoteCall("ColumnSpacing", {Value(static_cast<std::int64_t>(column))}));
 }
 void QGraphicsGridLayout::setRowStretchFactor(int row, int stretch) const {
-  remoteCall("SetRowStretchFactor", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("SetRowStretchFactor", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(stretch))});
 }
 int QGraphicsGridLayout::rowStretchFactor(int row) const {
   return static_cast<int>(answerInteger("RowStretchFactor", remoteCall("RowStretchFactor", {Value(static_cast<std::int64_t>(row))})));
 }
 void QGraphicsGridLayout::setColumnStretchFactor(int column, int stretch) const {
-  remoteCall("SetColumnStretchFactor", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("SetColumnStretchFactor", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(stretch))});
 }
 int QGraphicsGridLayout::columnStretchFactor(int column) const {
   return static_cast<int>(answerInteger("ColumnStretchFactor", remoteCall("ColumnStretchFactor", {Value(static_cast<std::int64_t>(column))})));
 }
 void QGraphicsGridLayout::setRowMinimumHeight(int row, double height) const {
-  remoteCall("SetRowMinimumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+  remoteSend("SetRowMinimumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
 }
 double QGraphicsGridLayout::rowMinimumHeight(int row) const {
   return answerNumber("RowMinimumHeight", remoteCall("RowMinimumHeight", {Value(static_cast<std::int64_t>(row))}));
 }
 void QGraphicsGridLayout::setRowPreferredHeight(int row, double height) const {
-  remoteCall("SetRowPreferredHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+  remoteSend("SetRowPreferredHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
 }
 double QGraphicsGridLayout::rowPreferredHeight(int row) const {
   return answerNumber("RowPreferredHeight", remoteCall("RowPreferredHeight", {Value(static_cast<std::int64_t>(row))}));
 }
 void QGraphicsGridLayout::setRowMaximumHeight(int row, double height) const {
-  remoteCall("SetRowMaximumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+  remoteSend("SetRowMaximumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
 }
 double QGraphicsGridLayout::rowMaximumHeight(int row) const {
   return answerNumber("RowMaximumHeight", remoteCall("RowMaximumHeight", {Value(static_cast<std::int64_t>(row))}));
 }
 void QGraphicsGridLayout::setRowFixedHeight(int row, double height) const {
-  remoteCall("SetRowFixedHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
+  remoteSend("SetRowFixedHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<double>(height))});
 }
 void QGraphicsGridLayout::setColumnMinimumWidth(int column, double width) const {
-  remoteCall("SetColumnMinimumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+  remoteSend("SetColumnMinimumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
 }
 double QGraphicsGridLayout::columnMinimumWidth(int column) const {
   return answerNumber("ColumnMinimumWidth", remoteCall("ColumnMinimumWidth", {Value(static_cast<std::int64_t>(column))}));
 }
 void QGraphicsGridLayout::setColumnPreferredWidth(int column, double width) const {
-  remoteCall("SetColumnPreferredWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+  remoteSend("SetColumnPreferredWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
 }
 double QGraphicsGridLayout::columnPreferredWidth(int column) const {
   return answerNumber("ColumnPreferredWidth", remoteCall("ColumnPreferredWidth", {Value(static_cast<std::int64_t>(column))}));
 }
 void QGraphicsGridLayout::setColumnMaximumWidth(int column, double width) const {
-  remoteCall("SetColumnMaximumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+  remoteSend("SetColumnMaximumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
 }
 double QGraphicsGridLayout::columnMaximumWidth(int column) const {
   return answerNumber("ColumnMaximumWidth", remoteCall("ColumnMaximumWidth", {Value(static_cast<std::int64_t>(column))}));
 }
 void QGraphicsGridLayout::setColumnFixedWidth(int column, double width) const {
-  remoteCall("SetColumnFixedWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
+  remoteSend("SetColumnFixedWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<double>(width))});
 }
 void QGraphicsGridLayout::setRowAlignment(int row, Enum alignment) const {
-  remoteCall("SetRowAlignment", {Value(static_cast<std::int64_t>(row)), Value(alignment)});
+  remoteSend("SetRowAlignment", {Value(static_cast<std::int64_t>(row)), Value(alignment)});
 }
 std::int64_t QGraphicsGridLayout::rowAlignment(int row) const {
   return answerInteger("RowAlignment", remoteCall("RowAlignment", {Value(static_cast<std::int64_t>(row))}));
 }
 void QGraphicsGridLayout::setColumnAlignment(int column, Enum alignment) const {
-  remoteCall("SetColumnAlignment", {Value(static_cast<std::int64_t>(column)), Value(alignment)});
+  remoteSend("SetColumnAlignment", {Value(static_cast<std::int64_t>(column)), Value(alignment)});
 }
 std::int64_t QGraphicsGridLayout::columnAlignment(int column) const {
   return answerInteger("ColumnAlignment", remoteCall("ColumnAlignment", {Value(static_cast<std::int64_t>(column))}));
 }
 void QGraphicsGridLayout::setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const {
-  remoteCall("SetAlignment", {objectArgument(item), Value(alignment)});
+  remoteSend("SetAlignment", {objectArgument(item), Value(alignment)});
 }
 std::int64_t QGraphicsGridLayout::alignment(const QGraphicsLayoutItem* item) const {
   return answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}));
@@ -265,21 +265,21 @@ QGraphicsLayoutItem QGraphicsGridLayout::itemAt(int index) const {
   return QGraphicsLayoutItem(answerObject("ItemAt2", remoteCall("ItemAt2", {Value(static_cast<std::int64_t>(index))}), qt::QGraphicsLayoutItem::kindIndex));
 }
 void QGraphicsGridLayout::removeAt(int index) const {
-  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveAt", {Value(static_cast<std::int64_t>(index))});
 }
 void QGraphicsGridLayout::removeItem(const QGraphicsLayoutItem* item) const {
-  remoteCall("RemoveItem", {objectArgument(item)});
+  remoteSend("RemoveItem", {objectArgument(item)});
 }
 void QGraphicsGridLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 void QGraphicsGridLayout::setGeometry(const QRectF& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 QSizeF QGraphicsGridLayout::sizeHint(Enum which, const QSizeF& constraint) const {
   return QSizeF(answerObject("SizeHint", remoteCall("SizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
 }
-void QGraphicsGridLayout::destroy() const { remoteCall("DestroyQGraphicsGridLayout", {}); }
+void QGraphicsGridLayout::destroy() const { remoteSend("DestroyQGraphicsGridLayout", {}); }
 
 QGraphicsScene QGraphicsItem::scene() const {
   return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
@@ -306,7 +306,7 @@ QGraphicsItem QGraphicsItem::panel() const {
   return QGraphicsItem(answerObject("Panel", remoteCall("Panel", {}), qt::QGraphicsItem::kindIndex));
 }
 void QGraphicsItem::setParentItem(const QGraphicsItem* parent) const {
-  remoteCall("SetParentItem", {objectArgument(parent)});
+  remoteSend("SetParentItem", {objectArgument(parent)});
 }
 Array QGraphicsItem::childItems() const {
   return answerArray("ChildItems", remoteCall("ChildItems", {}));
@@ -327,28 +327,28 @@ QGraphicsItemGroup QGraphicsItem::group() const {
   return QGraphicsItemGroup(answerObject("Group", remoteCall("Group", {}), qt::QGraphicsItemGroup::kindIndex));
 }
 void QGraphicsItem::setGroup(const QGraphicsItemGroup* group) const {
-  remoteCall("SetGroup", {objectArgument(group)});
+  remoteSend("SetGroup", {objectArgument(group)});
 }
 std::int64_t QGraphicsItem::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
 void QGraphicsItem::setFlag(Enum flag, bool enabled) const {
-  remoteCall("SetFlag", {Value(flag), Value(enabled)});
+  remoteSend("SetFlag", {Value(flag), Value(enabled)});
 }
 void QGraphicsItem::setFlags(Enum flags) const {
-  remoteCall("SetFlags", {Value(flags)});
+  remoteSend("SetFlags", {Value(flags)});
 }
 std::int64_t QGraphicsItem::cacheMode() const {
   return answerInteger("CacheMode", remoteCall("CacheMode", {}));
 }
 void QGraphicsItem::setCacheMode(Enum mode, const QSize& cacheSize) const {
-  remoteCall("SetCacheMode", {Value(mode), valueArgument(cacheSize)});
+  remoteSend("SetCacheMode", {Value(mode), valueArgument(cacheSize)});
 }
 std::int64_t QGraphicsItem::panelModality() const {
   return answerInteger("PanelModality", remoteCall("PanelModality", {}));
 }
 void QGraphicsItem::setPanelModality(Enum panelModality) const {
-  remoteCall("SetPanelModality", {Value(panelModality)});
+  remoteSend("SetPanelModality", {Value(panelModality)});
 }
 bool QGraphicsItem::isBlockedByModalPanel(std::nullptr_t) const {
   return answerBool("IsBlockedByModalPanel", remoteCall("IsBlockedByModalPanel", {Value()}));
@@ -357,19 +357,19 @@ std::string QGraphicsItem::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
 void QGraphicsItem::setToolTip(std::string_view toolTip) const {
-  remoteCall("SetToolTip", {Value(toolTip)});
+  remoteSend("SetToolTip", {Value(toolTip)});
 }
 QCursor QGraphicsItem::cursor() const {
   return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
 }
 void QGraphicsItem::setCursor(const QCursor& cursor) const {
-  remoteCall("SetCursor", {valueArgument(cursor)});
+  remoteSend("SetCursor", {valueArgument(cursor)});
 }
 bool QGraphicsItem::hasCursor() const {
   return answerBool("HasCursor", remoteCall("HasCursor", {}));
 }
 void QGraphicsItem::unsetCursor() const {
-  remoteCall("UnsetCursor", {});
+  remoteSend("UnsetCursor", {});
 }
 bool QGraphicsItem::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
@@ -378,31 +378,31 @@ bool QGraphicsItem::isVisibleTo(const QGraphicsItem* parent) const {
   return answerBool("IsVisibleTo", remoteCall("IsVisibleTo", {objectArgument(parent)}));
 }
 void QGraphicsItem::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QGraphicsItem::hide() const {
-  remoteCall("Hide", {});
+  remoteSend("Hide", {});
 }
 void QGraphicsItem::show() const {
-  remoteCall("Show", {});
+  remoteSend("Show", {});
 }
 bool QGraphicsItem::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
 void QGraphicsItem::setEnabled(bool enabled) const {
-  remoteCall("SetEnabled", {Value(enabled)});
+  remoteSend("SetEnabled", {Value(enabled)});
 }
 bool QGraphicsItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
 }
 void QGraphicsItem::setSelected(bool selected) const {
-  remoteCall("SetSelected", {Value(selected)});
+  remoteSend("SetSelected", {Value(selected)});
 }
 bool QGraphicsItem::acceptDrops() const {
   return answerBool("AcceptDrops", remoteCall("AcceptDrops", {}));
 }
 void QGraphicsItem::setAcceptDrops(bool on) const {
-  remoteCall("SetAcceptDrops", {Value(on)});
+  remoteSend("SetAcceptDrops", {Value(on)});
 }
 double QGraphicsItem::opacity() const {
   return answerNumber("Opacity", remoteCall("Opacity", {}));
@@ -411,64 +411,64 @@ double QGraphicsItem::effectiveOpacity() const {
   return answerNumber("EffectiveOpacity", remoteCall("EffectiveOpacity", {}));
 }
 void QGraphicsItem::setOpacity(double opacity) const {
-  remoteCall("SetOpacity", {Value(static_cast<double>(opacity))});
+  remoteSend("SetOpacity", {Value(static_cast<double>(opacity))});
 }
 QGraphicsEffect QGraphicsItem::graphicsEffect() const {
   return QGraphicsEffect(answerObject("GraphicsEffect", remoteCall("GraphicsEffect", {}), qt::QGraphicsEffect::kindIndex));
 }
 void QGraphicsItem::setGraphicsEffect(const QGraphicsEffect* effect) const {
-  remoteCall("SetGraphicsEffect", {objectArgument(effect)});
+  remoteSend("SetGraphicsEffect", {objectArgument(effect)});
 }
 std::int64_t QGraphicsItem::acceptedMouseButtons() const {
   return answerInteger("AcceptedMouseButtons", remoteCall("AcceptedMouseButtons", {}));
 }
 void QGraphicsItem::setAcceptedMouseButtons(Enum buttons) const {
-  remoteCall("SetAcceptedMouseButtons", {Value(buttons)});
+  remoteSend("SetAcceptedMouseButtons", {Value(buttons)});
 }
 bool QGraphicsItem::acceptHoverEvents() const {
   return answerBool("AcceptHoverEvents", remoteCall("AcceptHoverEvents", {}));
 }
 void QGraphicsItem::setAcceptHoverEvents(bool enabled) const {
-  remoteCall("SetAcceptHoverEvents", {Value(enabled)});
+  remoteSend("SetAcceptHoverEvents", {Value(enabled)});
 }
 bool QGraphicsItem::acceptTouchEvents() const {
   return answerBool("AcceptTouchEvents", remoteCall("AcceptTouchEvents", {}));
 }
 void QGraphicsItem::setAcceptTouchEvents(bool enabled) const {
-  remoteCall("SetAcceptTouchEvents", {Value(enabled)});
+  remoteSend("SetAcceptTouchEvents", {Value(enabled)});
 }
 bool QGraphicsItem::filtersChildEvents() const {
   return answerBool("FiltersChildEvents", remoteCall("FiltersChildEvents", {}));
 }
 void QGraphicsItem::setFiltersChildEvents(bool enabled) const {
-  remoteCall("SetFiltersChildEvents", {Value(enabled)});
+  remoteSend("SetFiltersChildEvents", {Value(enabled)});
 }
 bool QGraphicsItem::handlesChildEvents() const {
   return answerBool("HandlesChildEvents", remoteCall("HandlesChildEvents", {}));
 }
 void QGraphicsItem::setHandlesChildEvents(bool enabled) const {
-  remoteCall("SetHandlesChildEvents", {Value(enabled)});
+  remoteSend("SetHandlesChildEvents", {Value(enabled)});
 }
 bool QGraphicsItem::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
 }
 void QGraphicsItem::setActive(bool active) const {
-  remoteCall("SetActive", {Value(active)});
+  remoteSend("SetActive", {Value(active)});
 }
 bool QGraphicsItem::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
 }
 void QGraphicsItem::setFocus(Enum focusReason) const {
-  remoteCall("SetFocus", {Value(focusReason)});
+  remoteSend("SetFocus", {Value(focusReason)});
 }
 void QGraphicsItem::clearFocus() const {
-  remoteCall("ClearFocus", {});
+  remoteSend("ClearFocus", {});
 }
 QGraphicsItem QGraphicsItem::focusProxy() const {
   return QGraphicsItem(answerObject("FocusProxy", remoteCall("FocusProxy", {}), qt::QGraphicsItem::kindIndex));
 }
 void QGraphicsItem::setFocusProxy(const QGraphicsItem* item) const {
-  remoteCall("SetFocusProxy", {objectArgument(item)});
+  remoteSend("SetFocusProxy", {objectArgument(item)});
 }
 QGraphicsItem QGraphicsItem::focusItem() const {
   return QGraphicsItem(answerObject("FocusItem", remoteCall("FocusItem", {}), qt::QGraphicsItem::kindIndex));
@@ -477,16 +477,16 @@ QGraphicsItem QGraphicsItem::focusScopeItem() const {
   return QGraphicsItem(answerObject("FocusScopeItem", remoteCall("FocusScopeItem", {}), qt::QGraphicsItem::kindIndex));
 }
 void QGraphicsItem::grabMouse() const {
-  remoteCall("GrabMouse", {});
+  remoteSend("GrabMouse", {});
 }
 void QGraphicsItem::ungrabMouse() const {
-  remoteCall("UngrabMouse", {});
+  remoteSend("UngrabMouse", {});
 }
 void QGraphicsItem::grabKeyboard() const {
-  remoteCall("GrabKeyboard", {});
+  remoteSend("GrabKeyboard", {});
 }
 void QGraphicsItem::ungrabKeyboard() const {
-  remoteCall("UngrabKeyboard", {});
+  remoteSend("UngrabKeyboard", {});
 }
 QPointF QGraphicsItem::pos() const {
   return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
@@ -495,31 +495,31 @@ double QGraphicsItem::x() const {
   return answerNumber("X", remoteCall("X", {}));
 }
 void QGraphicsItem::setX(double x) const {
-  remoteCall("SetX", {Value(static_cast<double>(x))});
+  remoteSend("SetX", {Value(static_cast<double>(x))});
 }
 double QGraphicsItem::y() const {
   return answerNumber("Y", remoteCall("Y", {}));
 }
 void QGraphicsItem::setY(double y) const {
-  remoteCall("SetY", {Value(static_cast<double>(y))});
+  remoteSend("SetY", {Value(static_cast<double>(y))});
 }
 QPointF QGraphicsItem::scenePos() const {
   return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsItem::setPos(const QPointF& pos) const {
-  remoteCall("SetPos", {valueArgument(pos)});
+  remoteSend("SetPos", {valueArgument(pos)});
 }
 void QGraphicsItem::setPos(double x, double y) const {
-  remoteCall("SetPos2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+  remoteSend("SetPos2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 void QGraphicsItem::moveBy(double dx, double dy) const {
-  remoteCall("MoveBy", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("MoveBy", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 void QGraphicsItem::ensureVisible(const QRectF& rect, int xmargin, int ymargin) const {
-  remoteCall("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+  remoteSend("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 void QGraphicsItem::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
-  remoteCall("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+  remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 QMatrix QGraphicsItem::matrix() const {
   return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
@@ -528,10 +528,10 @@ QMatrix QGraphicsItem::sceneMatrix() const {
   return QMatrix(answerObject("SceneMatrix", remoteCall("SceneMatrix", {}), qt::QMatrix::kindIndex));
 }
 void QGraphicsItem::setMatrix(const QMatrix& matrix, bool combine) const {
-  remoteCall("SetMatrix", {valueArgument(matrix), Value(combine)});
+  remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
 }
 void QGraphicsItem::resetMatrix() const {
-  remoteCall("ResetMatrix", {});
+  remoteSend("ResetMatrix", {});
 }
 QTransform QGraphicsItem::transform() const {
   return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
@@ -546,19 +546,19 @@ QTransform QGraphicsItem::itemTransform(const QGraphicsItem* other, std::nullptr
   return QTransform(answerObject("ItemTransform", remoteCall("ItemTransform", {objectArgument(other), Value()}), qt::QTransform::kindIndex));
 }
 void QGraphicsItem::setTransform(const QTransform& matrix, bool combine) const {
-  remoteCall("SetTransform", {valueArgument(matrix), Value(combine)});
+  remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
 }
 void QGraphicsItem::resetTransform() const {
-  remoteCall("ResetTransform", {});
+  remoteSend("ResetTransform", {});
 }
 void QGraphicsItem::setRotation(double angle) const {
-  remoteCall("SetRotation", {Value(static_cast<double>(angle))});
+  remoteSend("SetRotation", {Value(static_cast<double>(angle))});
 }
 double QGraphicsItem::rotation() const {
   return answerNumber("Rotation", remoteCall("Rotation", {}));
 }
 void QGraphicsItem::setScale(double scale) const {
-  remoteCall("SetScale", {Value(static_cast<double>(scale))});
+  remoteSend("SetScale", {Value(static_cast<double>(scale))});
 }
 double QGraphicsItem::scale() const {
   return answerNumber("Scale", remoteCall("Scale", {}));
@@ -567,28 +567,28 @@ Array QGraphicsItem::transformations() const {
   return answerArray("Transformations", remoteCall("Transformations", {}));
 }
 void QGraphicsItem::setTransformations(const Array& transformations) const {
-  remoteCall("SetTransformations", {Value(transformations)});
+  remoteSend("SetTransformations", {Value(transformations)});
 }
 QPointF QGraphicsItem::transformOriginPoint() const {
   return QPointF(answerObject("TransformOriginPoint", remoteCall("TransformOriginPoint", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsItem::setTransformOriginPoint(const QPointF& origin) const {
-  remoteCall("SetTransformOriginPoint", {valueArgument(origin)});
+  remoteSend("SetTransformOriginPoint", {valueArgument(origin)});
 }
 void QGraphicsItem::setTransformOriginPoint(double ax, double ay) const {
-  remoteCall("SetTransformOriginPoint2", {Value(static_cast<double>(ax)), Value(static_cast<double>(ay))});
+  remoteSend("SetTransformOriginPoint2", {Value(static_cast<double>(ax)), Value(static_cast<double>(ay))});
 }
 void QGraphicsItem::advance(int phase) const {
-  remoteCall("Advance", {Value(static_cast<std::int64_t>(phase))});
+  remoteSend("Advance", {Value(static_cast<std::int64_t>(phase))});
 }
 double QGraphicsItem::zValue() const {
   return answerNumber("ZValue", remoteCall("ZValue", {}));
 }
 void QGraphicsItem::setZValue(double z) const {
-  remoteCall("SetZValue", {Value(static_cast<double>(z))});
+  remoteSend("SetZValue", {Value(static_cast<double>(z))});
 }
 void QGraphicsItem::stackBefore(const QGraphicsItem* sibling) const {
-  remoteCall("StackBefore", {objectArgument(sibling)});
+  remoteSend("StackBefore", {objectArgument(sibling)});
 }
 QRectF QGraphicsItem::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -639,16 +639,16 @@ double QGraphicsItem::boundingRegionGranularity() const {
   return answerNumber("BoundingRegionGranularity", remoteCall("BoundingRegionGranularity", {}));
 }
 void QGraphicsItem::setBoundingRegionGranularity(double granularity) const {
-  remoteCall("SetBoundingRegionGranularity", {Value(static_cast<double>(granularity))});
+  remoteSend("SetBoundingRegionGranularity", {Value(static_cast<double>(granularity))});
 }
 void QGraphicsItem::update(const QRectF& rect) const {
-  remoteCall("Update", {valueArgument(rect)});
+  remoteSend("Update", {valueArgument(rect)});
 }
 void QGraphicsItem::update(double x, double y, double width, double height) const {
-  remoteCall("Update2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height))});
+  remoteSend("Update2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height))});
 }
 void QGraphicsItem::scroll(double dx, double dy, const QRectF& rect) const {
-  remoteCall("Scroll", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy)), valueArgument(rect)});
+  remoteSend("Scroll", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy)), valueArgument(rect)});
 }
 QPointF QGraphicsItem::mapToItem(const QGraphicsItem* item, const QPointF& point) const {
   return QPointF(answerObject("MapToItem", remoteCall("MapToItem", {objectArgument(item), valueArgument(point)}), qt::QPointF::kindIndex));
@@ -807,44 +807,44 @@ Value QGraphicsItem::data(int key) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(key))});
 }
 void QGraphicsItem::setData(int key, const Value& value) const {
-  remoteCall("SetData", {Value(static_cast<std::int64_t>(key)), Value(value)});
+  remoteSend("SetData", {Value(static_cast<std::int64_t>(key)), Value(value)});
 }
 std::int64_t QGraphicsItem::inputMethodHints() const {
   return answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}));
 }
 void QGraphicsItem::setInputMethodHints(Enum hints) const {
-  remoteCall("SetInputMethodHints", {Value(hints)});
+  remoteSend("SetInputMethodHints", {Value(hints)});
 }
 int QGraphicsItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
 void QGraphicsItem::installSceneEventFilter(const QGraphicsItem* filterItem) const {
-  remoteCall("InstallSceneEventFilter", {objectArgument(filterItem)});
+  remoteSend("InstallSceneEventFilter", {objectArgument(filterItem)});
 }
 void QGraphicsItem::removeSceneEventFilter(const QGraphicsItem* filterItem) const {
-  remoteCall("RemoveSceneEventFilter", {objectArgument(filterItem)});
+  remoteSend("RemoveSceneEventFilter", {objectArgument(filterItem)});
 }
 
 QGraphicsItemAnimation QGraphicsItemAnimation::create(const QObject* parent) {
-  return QGraphicsItemAnimation(answerObject("widgets.NewQGraphicsItemAnimation", callStatic("widgets.NewQGraphicsItemAnimation", {objectArgument(parent)}), qt::QGraphicsItemAnimation::kindIndex));
+  return QGraphicsItemAnimation(createObject("widgets.NewQGraphicsItemAnimation", {objectArgument(parent)}, qt::QGraphicsItemAnimation::kindIndex));
 }
 QGraphicsItem QGraphicsItemAnimation::item() const {
   return QGraphicsItem(answerObject("Item", remoteCall("Item", {}), qt::QGraphicsItem::kindIndex));
 }
 void QGraphicsItemAnimation::setItem(const QGraphicsItem* item) const {
-  remoteCall("SetItem", {objectArgument(item)});
+  remoteSend("SetItem", {objectArgument(item)});
 }
 QTimeLine QGraphicsItemAnimation::timeLine() const {
   return QTimeLine(answerObject("TimeLine", remoteCall("TimeLine", {}), qt::QTimeLine::kindIndex));
 }
 void QGraphicsItemAnimation::setTimeLine(const QTimeLine* timeLine) const {
-  remoteCall("SetTimeLine", {objectArgument(timeLine)});
+  remoteSend("SetTimeLine", {objectArgument(timeLine)});
 }
 QPointF QGraphicsItemAnimation::posAt(double step) const {
   return QPointF(answerObject("PosAt", remoteCall("PosAt", {Value(static_cast<double>(step))}), qt::QPointF::kindIndex));
 }
 void QGraphicsItemAnimation::setPosAt(double step, const QPointF& pos) const {
-  remoteCall("SetPosAt", {Value(static_cast<double>(step)), valueArgument(pos)});
+  remoteSend("SetPosAt", {Value(static_cast<double>(step)), valueArgument(pos)});
 }
 QMatrix QGraphicsItemAnimation::matrixAt(double step) const {
   return QMatrix(answerObject("MatrixAt", remoteCall("MatrixAt", {Value(static_cast<double>(step))}), qt::QMatrix::kindIndex));
@@ -856,7 +856,7 @@ double QGraphicsItemAnimation::rotationAt(double step) const {
   return answerNumber("RotationAt", remoteCall("RotationAt", {Value(static_cast<double>(step))}));
 }
 void QGraphicsItemAnimation::setRotationAt(double step, double angle) const {
-  remoteCall("SetRotationAt", {Value(static_cast<double>(step)), Value(static_cast<double>(angle))});
+  remoteSend("SetRotationAt", {Value(static_cast<double>(step)), Value(static_cast<double>(angle))});
 }
 double QGraphicsItemAnimation::xTranslationAt(double step) const {
   return answerNumber("XTranslationAt", remoteCall("XTranslationAt", {Value(static_cast<double>(step))}));
@@ -865,7 +865,7 @@ double QGraphicsItemAnimation::yTranslationAt(double step) const {
   return answerNumber("YTranslationAt", remoteCall("YTranslationAt", {Value(static_cast<double>(step))}));
 }
 void QGraphicsItemAnimation::setTranslationAt(double step, double dx, double dy) const {
-  remoteCall("SetTranslationAt", {Value(static_cast<double>(step)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("SetTranslationAt", {Value(static_cast<double>(step)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 double QGraphicsItemAnimation::verticalScaleAt(double step) const {
   return answerNumber("VerticalScaleAt", remoteCall("VerticalScaleAt", {Value(static_cast<double>(step))}));
@@ -874,7 +874,7 @@ double QGraphicsItemAnimation::horizontalScaleAt(double step) const {
   return answerNumber("HorizontalScaleAt", remoteCall("HorizontalScaleAt", {Value(static_cast<double>(step))}));
 }
 void QGraphicsItemAnimation::setScaleAt(double step, double sx, double sy) const {
-  remoteCall("SetScaleAt", {Value(static_cast<double>(step)), Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
+  remoteSend("SetScaleAt", {Value(static_cast<double>(step)), Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
 }
 double QGraphicsItemAnimation::verticalShearAt(double step) const {
   return answerNumber("VerticalShearAt", remoteCall("VerticalShearAt", {Value(static_cast<double>(step))}));
@@ -883,26 +883,26 @@ double QGraphicsItemAnimation::horizontalShearAt(double step) const {
   return answerNumber("HorizontalShearAt", remoteCall("HorizontalShearAt", {Value(static_cast<double>(step))}));
 }
 void QGraphicsItemAnimation::setShearAt(double step, double sh, double sv) const {
-  remoteCall("SetShearAt", {Value(static_cast<double>(step)), Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
+  remoteSend("SetShearAt", {Value(static_cast<double>(step)), Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
 }
 void QGraphicsItemAnimation::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QGraphicsItemAnimation::setStep(double x) const {
-  remoteCall("SetStep", {Value(static_cast<double>(x))});
+  remoteSend("SetStep", {Value(static_cast<double>(x))});
 }
 void QGraphicsItemAnimation::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 
 QGraphicsItemGroup QGraphicsItemGroup::create(const QGraphicsItem* parent) {
-  return QGraphicsItemGroup(answerObject("widgets.NewQGraphicsItemGroup", callStatic("widgets.NewQGraphicsItemGroup", {objectArgument(parent)}), qt::QGraphicsItemGroup::kindIndex));
+  return QGraphicsItemGroup(createObject("widgets.NewQGraphicsItemGroup", {objectArgument(parent)}, qt::QGraphicsItemGroup::kindIndex));
 }
 void QGraphicsItemGroup::addToGroup(const QGraphicsItem* item) const {
-  remoteCall("AddToGroup", {objectArgument(item)});
+  remoteSend("AddToGroup", {objectArgument(item)});
 }
 void QGraphicsItemGroup::removeFromGroup(const QGraphicsItem* item) const {
-  remoteCall("RemoveFromGroup", {objectArgument(item)});
+  remoteSend("RemoveFromGroup", {objectArgument(item)});
 }
 QRectF QGraphicsItemGroup::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -916,22 +916,22 @@ QPainterPath QGraphicsItemGroup::opaqueArea() const {
 int QGraphicsItemGroup::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsItemGroup::destroy() const { remoteCall("DestroyQGraphicsItemGroup", {}); }
+void QGraphicsItemGroup::destroy() const { remoteSend("DestroyQGraphicsItemGroup", {}); }
 
 void QGraphicsLayout::setContentsMargins(double left, double top, double right, double bottom) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+  remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
 }
 void QGraphicsLayout::activate() const {
-  remoteCall("Activate", {});
+  remoteSend("Activate", {});
 }
 bool QGraphicsLayout::isActivated() const {
   return answerBool("IsActivated", remoteCall("IsActivated", {}));
 }
 void QGraphicsLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 void QGraphicsLayout::updateGeometry() const {
-  remoteCall("UpdateGeometry", {});
+  remoteSend("UpdateGeometry", {});
 }
 int QGraphicsLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -940,89 +940,89 @@ QGraphicsLayoutItem QGraphicsLayout::itemAt(int i) const {
   return QGraphicsLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(i))}), qt::QGraphicsLayoutItem::kindIndex));
 }
 void QGraphicsLayout::removeAt(int index) const {
-  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveAt", {Value(static_cast<std::int64_t>(index))});
 }
 void QGraphicsLayout::setInstantInvalidatePropagation(bool enable) {
-  callStatic("widgets.QGraphicsLayout_SetInstantInvalidatePropagation", {Value(enable)});
+  sendStatic("widgets.QGraphicsLayout_SetInstantInvalidatePropagation", {Value(enable)});
 }
 bool QGraphicsLayout::instantInvalidatePropagation() {
   return answerBool("widgets.QGraphicsLayout_InstantInvalidatePropagation", callStatic("widgets.QGraphicsLayout_InstantInvalidatePropagation", {}));
 }
 
 void QGraphicsLayoutItem::setSizePolicy(const QSizePolicy& policy) const {
-  remoteCall("SetSizePolicy", {valueArgument(policy)});
+  remoteSend("SetSizePolicy", {valueArgument(policy)});
 }
 void QGraphicsLayoutItem::setSizePolicy(Enum hPolicy, Enum vPolicy, Enum controlType) const {
-  remoteCall("SetSizePolicy2", {Value(hPolicy), Value(vPolicy), Value(controlType)});
+  remoteSend("SetSizePolicy2", {Value(hPolicy), Value(vPolicy), Value(controlType)});
 }
 QSizePolicy QGraphicsLayoutItem::sizePolicy() const {
   return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
 }
 void QGraphicsLayoutItem::setMinimumSize(const QSizeF& size) const {
-  remoteCall("SetMinimumSize", {valueArgument(size)});
+  remoteSend("SetMinimumSize", {valueArgument(size)});
 }
 void QGraphicsLayoutItem::setMinimumSize(double w, double h) const {
-  remoteCall("SetMinimumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetMinimumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsLayoutItem::minimumSize() const {
   return QSizeF(answerObject("MinimumSize", remoteCall("MinimumSize", {}), qt::QSizeF::kindIndex));
 }
 void QGraphicsLayoutItem::setMinimumWidth(double width) const {
-  remoteCall("SetMinimumWidth", {Value(static_cast<double>(width))});
+  remoteSend("SetMinimumWidth", {Value(static_cast<double>(width))});
 }
 double QGraphicsLayoutItem::minimumWidth() const {
   return answerNumber("MinimumWidth", remoteCall("MinimumWidth", {}));
 }
 void QGraphicsLayoutItem::setMinimumHeight(double height) const {
-  remoteCall("SetMinimumHeight", {Value(static_cast<double>(height))});
+  remoteSend("SetMinimumHeight", {Value(static_cast<double>(height))});
 }
 double QGraphicsLayoutItem::minimumHeight() const {
   return answerNumber("MinimumHeight", remoteCall("MinimumHeight", {}));
 }
 void QGraphicsLayoutItem::setPreferredSize(const QSizeF& size) const {
-  remoteCall("SetPreferredSize", {valueArgument(size)});
+  remoteSend("SetPreferredSize", {valueArgument(size)});
 }
 void QGraphicsLayoutItem::setPreferredSize(double w, double h) const {
-  remoteCall("SetPreferredSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetPreferredSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsLayoutItem::preferredSize() const {
   return QSizeF(answerObject("PreferredSize", remoteCall("PreferredSize", {}), qt::QSizeF::kindIndex));
 }
 void QGraphicsLayoutItem::setPreferredWidth(double width) const {
-  remoteCall("SetPreferredWidth", {Value(static_cast<double>(width))});
+  remoteSend("SetPreferredWidth", {Value(static_cast<double>(width))});
 }
 double QGraphicsLayoutItem::preferredWidth() const {
   return answerNumber("PreferredWidth", remoteCall("PreferredWidth", {}));
 }
 void QGraphicsLayoutItem::setPreferredHeight(double height) const {
-  remoteCall("SetPreferredHeight", {Value(static_cast<double>(height))});
+  remoteSend("SetPreferredHeight", {Value(static_cast<double>(height))});
 }
 double QGraphicsLayoutItem::preferredHeight() const {
   return answerNumber("PreferredHeight", remoteCall("PreferredHeight", {}));
 }
 void QGraphicsLayoutItem::setMaximumSize(const QSizeF& size) const {
-  remoteCall("SetMaximumSize", {valueArgument(size)});
+  remoteSend("SetMaximumSize", {valueArgument(size)});
 }
 void QGraphicsLayoutItem::setMaximumSize(double w, double h) const {
-  remoteCall("SetMaximumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetMaximumSize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsLayoutItem::maximumSize() const {
   return QSizeF(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSizeF::kindIndex));
 }
 void QGraphicsLayoutItem::setMaximumWidth(double width) const {
-  remoteCall("SetMaximumWidth", {Value(static_cast<double>(width))});
+  remoteSend("SetMaximumWidth", {Value(static_cast<double>(width))});
 }
 double QGraphicsLayoutItem::maximumWidth() const {
   return answerNumber("MaximumWidth", remoteCall("MaximumWidth", {}));
 }
 void QGraphicsLayoutItem::setMaximumHeight(double height) const {
-  remoteCall("SetMaximumHeight", {Value(static_cast<double>(height))});
+  remoteSend("SetMaximumHeight", {Value(static_cast<double>(height))});
 }
 double QGraphicsLayoutItem::maximumHeight() const {
   return answerNumber("MaximumHeight", remoteCall("MaximumHeight", {}));
 }
 void QGraphicsLayoutItem::setGeometry(const QRectF& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 QRectF QGraphicsLayoutItem::geometry() const {
   return QRectF(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRectF::kindIndex));
@@ -1034,13 +1034,13 @@ QSizeF QGraphicsLayoutItem::effectiveSizeHint(Enum which, const QSizeF& constrai
   return QSizeF(answerObject("EffectiveSizeHint", remoteCall("EffectiveSizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
 }
 void QGraphicsLayoutItem::updateGeometry() const {
-  remoteCall("UpdateGeometry", {});
+  remoteSend("UpdateGeometry", {});
 }
 QGraphicsLayoutItem QGraphicsLayoutItem::parentLayoutItem() const {
   return QGraphicsLayoutItem(answerObject("ParentLayoutItem", remoteCall("ParentLayoutItem", {}), qt::QGraphicsLayoutItem::kindIndex));
 }
 void QGraphicsLayoutItem::setParentLayoutItem(const QGraphicsLayoutItem* parent) const {
-  remoteCall("SetParentLayoutItem", {objectArgument(parent)});
+  remoteSend("SetParentLayoutItem", {objectArgument(parent)});
 }
 bool QGraphicsLayoutItem::isLayout() const {
   return answerBool("IsLayout", remoteCall("IsLayout", {}));
@@ -1053,28 +1053,28 @@ bool QGraphicsLayoutItem::ownedByLayout() const {
 }
 
 QGraphicsLineItem QGraphicsLineItem::create(const QGraphicsItem* parent) {
-  return QGraphicsLineItem(answerObject("widgets.NewQGraphicsLineItem", callStatic("widgets.NewQGraphicsLineItem", {objectArgument(parent)}), qt::QGraphicsLineItem::kindIndex));
+  return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem", {objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
 }
 QGraphicsLineItem QGraphicsLineItem::create(const QLineF& line, const QGraphicsItem* parent) {
-  return QGraphicsLineItem(answerObject("widgets.NewQGraphicsLineItem2", callStatic("widgets.NewQGraphicsLineItem2", {valueArgument(line), objectArgument(parent)}), qt::QGraphicsLineItem::kindIndex));
+  return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem2", {valueArgument(line), objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
 }
 QGraphicsLineItem QGraphicsLineItem::create(double x1, double y1, double x2, double y2, const QGraphicsItem* parent) {
-  return QGraphicsLineItem(answerObject("widgets.NewQGraphicsLineItem3", callStatic("widgets.NewQGraphicsLineItem3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2)), objectArgument(parent)}), qt::QGraphicsLineItem::kindIndex));
+  return QGraphicsLineItem(createObject("widgets.NewQGraphicsLineItem3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2)), objectArgument(parent)}, qt::QGraphicsLineItem::kindIndex));
 }
 QPen QGraphicsLineItem::pen() const {
   return QPen(answerObject("Pen", remoteCall("Pen", {}), qt::QPen::kindIndex));
 }
 void QGraphicsLineItem::setPen(const QPen& pen) const {
-  remoteCall("SetPen", {valueArgument(pen)});
+  remoteSend("SetPen", {valueArgument(pen)});
 }
 QLineF QGraphicsLineItem::line() const {
   return QLineF(answerObject("Line", remoteCall("Line", {}), qt::QLineF::kindIndex));
 }
 void QGraphicsLineItem::setLine(const QLineF& line) const {
-  remoteCall("SetLine", {valueArgument(line)});
+  remoteSend("SetLine", {valueArgument(line)});
 }
 void QGraphicsLineItem::setLine(double x1, double y1, double x2, double y2) const {
-  remoteCall("SetLine2", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
+  remoteSend("SetLine2", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
 }
 QRectF QGraphicsLineItem::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -1094,64 +1094,64 @@ QPainterPath QGraphicsLineItem::opaqueArea() const {
 int QGraphicsLineItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsLineItem::destroy() const { remoteCall("DestroyQGraphicsLineItem", {}); }
+void QGraphicsLineItem::destroy() const { remoteSend("DestroyQGraphicsLineItem", {}); }
 
 QGraphicsLinearLayout QGraphicsLinearLayout::create(const QGraphicsLayoutItem* parent) {
-  return QGraphicsLinearLayout(answerObject("widgets.NewQGraphicsLinearLayout", callStatic("widgets.NewQGraphicsLinearLayout", {objectArgument(parent)}), qt::QGraphicsLinearLayout::kindIndex));
+  return QGraphicsLinearLayout(createObject("widgets.NewQGraphicsLinearLayout", {objectArgument(parent)}, qt::QGraphicsLinearLayout::kindIndex));
 }
 QGraphicsLinearLayout QGraphicsLinearLayout::create(Enum orientation, const QGraphicsLayoutItem* parent) {
-  return QGraphicsLinearLayout(answerObject("widgets.NewQGraphicsLinearLayout2", callStatic("widgets.NewQGraphicsLinearLayout2", {Value(orientation), objectArgument(parent)}), qt::QGraphicsLinearLayout::kindIndex));
+  return QGraphicsLinearLayout(createObject("widgets.NewQGraphicsLinearLayout2", {Value(orientation), objectArgument(parent)}, qt::QGraphicsLinearLayout::kindIndex));
 }
 void QGraphicsLinearLayout::setOrientation(Enum orientation) const {
-  remoteCall("SetOrientation", {Value(orientation)});
+  remoteSend("SetOrientation", {Value(orientation)});
 }
 std::int64_t QGraphicsLinearLayout::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QGraphicsLinearLayout::addItem(const QGraphicsLayoutItem* item) const {
-  remoteCall("AddItem", {objectArgument(item)});
+  remoteSend("AddItem", {objectArgument(item)});
 }
 void QGraphicsLinearLayout::addStretch(int stretch) const {
-  remoteCall("AddStretch", {Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("AddStretch", {Value(static_cast<std::int64_t>(stretch))});
 }
 void QGraphicsLinearLayout::insertItem(int index, const QGraphicsLayoutItem* item) const {
-  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(item)});
+  remoteSend("InsertItem", {Value(static_cast<std::int64_t>(index)), objectArgument(item)});
 }
 void QGraphicsLinearLayout::insertStretch(int index, int stretch) const {
-  remoteCall("InsertStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("InsertStretch", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
 void QGraphicsLinearLayout::removeItem(const QGraphicsLayoutItem* item) const {
-  remoteCall("RemoveItem", {objectArgument(item)});
+  remoteSend("RemoveItem", {objectArgument(item)});
 }
 void QGraphicsLinearLayout::removeAt(int index) const {
-  remoteCall("RemoveAt", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveAt", {Value(static_cast<std::int64_t>(index))});
 }
 void QGraphicsLinearLayout::setSpacing(double spacing) const {
-  remoteCall("SetSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetSpacing", {Value(static_cast<double>(spacing))});
 }
 double QGraphicsLinearLayout::spacing() const {
   return answerNumber("Spacing", remoteCall("Spacing", {}));
 }
 void QGraphicsLinearLayout::setItemSpacing(int index, double spacing) const {
-  remoteCall("SetItemSpacing", {Value(static_cast<std::int64_t>(index)), Value(static_cast<double>(spacing))});
+  remoteSend("SetItemSpacing", {Value(static_cast<std::int64_t>(index)), Value(static_cast<double>(spacing))});
 }
 double QGraphicsLinearLayout::itemSpacing(int index) const {
   return answerNumber("ItemSpacing", remoteCall("ItemSpacing", {Value(static_cast<std::int64_t>(index))}));
 }
 void QGraphicsLinearLayout::setStretchFactor(const QGraphicsLayoutItem* item, int stretch) const {
-  remoteCall("SetStretchFactor", {objectArgument(item), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("SetStretchFactor", {objectArgument(item), Value(static_cast<std::int64_t>(stretch))});
 }
 int QGraphicsLinearLayout::stretchFactor(const QGraphicsLayoutItem* item) const {
   return static_cast<int>(answerInteger("StretchFactor", remoteCall("StretchFactor", {objectArgument(item)})));
 }
 void QGraphicsLinearLayout::setAlignment(const QGraphicsLayoutItem* item, Enum alignment) const {
-  remoteCall("SetAlignment", {objectArgument(item), Value(alignment)});
+  remoteSend("SetAlignment", {objectArgument(item), Value(alignment)});
 }
 std::int64_t QGraphicsLinearLayout::alignment(const QGraphicsLayoutItem* item) const {
   return answerInteger("Alignment", remoteCall("Alignment", {objectArgument(item)}));
 }
 void QGraphicsLinearLayout::setGeometry(const QRectF& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 int QGraphicsLinearLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -1160,73 +1160,73 @@ QGraphicsLayoutItem QGraphicsLinearLayout::itemAt(int index) const {
   return QGraphicsLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QGraphicsLayoutItem::kindIndex));
 }
 void QGraphicsLinearLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 QSizeF QGraphicsLinearLayout::sizeHint(Enum which, const QSizeF& constraint) const {
   return QSizeF(answerObject("SizeHint", remoteCall("SizeHint", {Value(which), valueArgument(constraint)}), qt::QSizeF::kindIndex));
 }
 void QGraphicsLinearLayout::dump(int indent) const {
-  remoteCall("Dump", {Value(static_cast<std::int64_t>(indent))});
+  remoteSend("Dump", {Value(static_cast<std::int64_t>(indent))});
 }
-void QGraphicsLinearLayout::destroy() const { remoteCall("DestroyQGraphicsLinearLayout", {}); }
+void QGraphicsLinearLayout::destroy() const { remoteSend("DestroyQGraphicsLinearLayout", {}); }
 
 void QGraphicsObject::grabGesture(Enum type, Enum flags) const {
-  remoteCall("GrabGesture", {Value(type), Value(flags)});
+  remoteSend("GrabGesture", {Value(type), Value(flags)});
 }
 void QGraphicsObject::ungrabGesture(Enum type) const {
-  remoteCall("UngrabGesture", {Value(type)});
+  remoteSend("UngrabGesture", {Value(type)});
 }
 void QGraphicsObject::connectParentChanged(std::function<void()> handler) const {
   remoteConnect("ConnectParentChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectParentChanged() const { remoteCall("DisconnectParentChanged", {}); }
+void QGraphicsObject::disconnectParentChanged() const { remoteSend("DisconnectParentChanged", {}); }
 void QGraphicsObject::connectOpacityChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOpacityChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectOpacityChanged() const { remoteCall("DisconnectOpacityChanged", {}); }
+void QGraphicsObject::disconnectOpacityChanged() const { remoteSend("DisconnectOpacityChanged", {}); }
 void QGraphicsObject::connectVisibleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectVisibleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectVisibleChanged() const { remoteCall("DisconnectVisibleChanged", {}); }
+void QGraphicsObject::disconnectVisibleChanged() const { remoteSend("DisconnectVisibleChanged", {}); }
 void QGraphicsObject::connectEnabledChanged(std::function<void()> handler) const {
   remoteConnect("ConnectEnabledChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectEnabledChanged() const { remoteCall("DisconnectEnabledChanged", {}); }
+void QGraphicsObject::disconnectEnabledChanged() const { remoteSend("DisconnectEnabledChanged", {}); }
 void QGraphicsObject::connectXChanged(std::function<void()> handler) const {
   remoteConnect("ConnectXChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectXChanged() const { remoteCall("DisconnectXChanged", {}); }
+void QGraphicsObject::disconnectXChanged() const { remoteSend("DisconnectXChanged", {}); }
 void QGraphicsObject::connectYChanged(std::function<void()> handler) const {
   remoteConnect("ConnectYChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectYChanged() const { remoteCall("DisconnectYChanged", {}); }
+void QGraphicsObject::disconnectYChanged() const { remoteSend("DisconnectYChanged", {}); }
 void QGraphicsObject::connectZChanged(std::function<void()> handler) const {
   remoteConnect("ConnectZChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectZChanged() const { remoteCall("DisconnectZChanged", {}); }
+void QGraphicsObject::disconnectZChanged() const { remoteSend("DisconnectZChanged", {}); }
 void QGraphicsObject::connectRotationChanged(std::function<void()> handler) const {
   remoteConnect("ConnectRotationChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectRotationChanged() const { remoteCall("DisconnectRotationChanged", {}); }
+void QGraphicsObject::disconnectRotationChanged() const { remoteSend("DisconnectRotationChanged", {}); }
 void QGraphicsObject::connectScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectScaleChanged() const { remoteCall("DisconnectScaleChanged", {}); }
+void QGraphicsObject::disconnectScaleChanged() const { remoteSend("DisconnectScaleChanged", {}); }
 void QGraphicsObject::connectChildrenChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChildrenChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectChildrenChanged() const { remoteCall("DisconnectChildrenChanged", {}); }
+void QGraphicsObject::disconnectChildrenChanged() const { remoteSend("DisconnectChildrenChanged", {}); }
 void QGraphicsObject::connectWidthChanged(std::function<void()> handler) const {
   remoteConnect("ConnectWidthChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectWidthChanged() const { remoteCall("DisconnectWidthChanged", {}); }
+void QGraphicsObject::disconnectWidthChanged() const { remoteSend("DisconnectWidthChanged", {}); }
 void QGraphicsObject::connectHeightChanged(std::function<void()> handler) const {
   remoteConnect("ConnectHeightChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsObject::disconnectHeightChanged() const { remoteCall("DisconnectHeightChanged", {}); }
+void QGraphicsObject::disconnectHeightChanged() const { remoteSend("DisconnectHeightChanged", {}); }
 
 QGraphicsOpacityEffect QGraphicsOpacityEffect::create(const QObject* parent) {
-  return QGraphicsOpacityEffect(answerObject("widgets.NewQGraphicsOpacityEffect", callStatic("widgets.NewQGraphicsOpacityEffect", {objectArgument(parent)}), qt::QGraphicsOpacityEffect::kindIndex));
+  return QGraphicsOpacityEffect(createObject("widgets.NewQGraphicsOpacityEffect", {objectArgument(parent)}, qt::QGraphicsOpacityEffect::kindIndex));
 }
 double QGraphicsOpacityEffect::opacity() const {
   return answerNumber("Opacity", remoteCall("Opacity", {}));
@@ -1235,31 +1235,31 @@ QBrush QGraphicsOpacityEffect::opacityMask() const {
   return QBrush(answerObject("OpacityMask", remoteCall("OpacityMask", {}), qt::QBrush::kindIndex));
 }
 void QGraphicsOpacityEffect::setOpacity(double opacity) const {
-  remoteCall("SetOpacity", {Value(static_cast<double>(opacity))});
+  remoteSend("SetOpacity", {Value(static_cast<double>(opacity))});
 }
 void QGraphicsOpacityEffect::setOpacityMask(const QBrush& mask) const {
-  remoteCall("SetOpacityMask", {valueArgument(mask)});
+  remoteSend("SetOpacityMask", {valueArgument(mask)});
 }
 void QGraphicsOpacityEffect::connectOpacityChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectOpacityChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsOpacityEffect::disconnectOpacityChanged() const { remoteCall("DisconnectOpacityChanged", {}); }
+void QGraphicsOpacityEffect::disconnectOpacityChanged() const { remoteSend("DisconnectOpacityChanged", {}); }
 void QGraphicsOpacityEffect::connectOpacityMaskChanged(std::function<void(Proxy<qt::QBrush>)> handler) const {
   remoteConnect("ConnectOpacityMaskChanged", makeCallable([h = std::move(handler)](Proxy<qt::QBrush> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsOpacityEffect::disconnectOpacityMaskChanged() const { remoteCall("DisconnectOpacityMaskChanged", {}); }
+void QGraphicsOpacityEffect::disconnectOpacityMaskChanged() const { remoteSend("DisconnectOpacityMaskChanged", {}); }
 
 QGraphicsPathItem QGraphicsPathItem::create(const QGraphicsItem* parent) {
-  return QGraphicsPathItem(answerObject("widgets.NewQGraphicsPathItem", callStatic("widgets.NewQGraphicsPathItem", {objectArgument(parent)}), qt::QGraphicsPathItem::kindIndex));
+  return QGraphicsPathItem(createObject("widgets.NewQGraphicsPathItem", {objectArgument(parent)}, qt::QGraphicsPathItem::kindIndex));
 }
 QGraphicsPathItem QGraphicsPathItem::create(const QPainterPath& path, const QGraphicsItem* parent) {
-  return QGraphicsPathItem(answerObject("widgets.NewQGraphicsPathItem2", callStatic("widgets.NewQGraphicsPathItem2", {valueArgument(path), objectArgument(parent)}), qt::QGraphicsPathItem::kindIndex));
+  return QGraphicsPathItem(createObject("widgets.NewQGraphicsPathItem2", {valueArgument(path), objectArgument(parent)}, qt::QGraphicsPathItem::kindIndex));
 }
 QPainterPath QGraphicsPathItem::path() const {
   return QPainterPath(answerObject("Path", remoteCall("Path", {}), qt::QPainterPath::kindIndex));
 }
 void QGraphicsPathItem::setPath(const QPainterPath& path) const {
-  remoteCall("SetPath", {valueArgument(path)});
+  remoteSend("SetPath", {valueArgument(path)});
 }
 QRectF QGraphicsPathItem::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -1279,34 +1279,34 @@ QPainterPath QGraphicsPathItem::opaqueArea() const {
 int QGraphicsPathItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsPathItem::destroy() const { remoteCall("DestroyQGraphicsPathItem", {}); }
+void QGraphicsPathItem::destroy() const { remoteSend("DestroyQGraphicsPathItem", {}); }
 
 QGraphicsPixmapItem QGraphicsPixmapItem::create(const QGraphicsItem* parent) {
-  return QGraphicsPixmapItem(answerObject("widgets.NewQGraphicsPixmapItem", callStatic("widgets.NewQGraphicsPixmapItem", {objectArgument(parent)}), qt::QGraphicsPixmapItem::kindIndex));
+  return QGraphicsPixmapItem(createObject("widgets.NewQGraphicsPixmapItem", {objectArgument(parent)}, qt::QGraphicsPixmapItem::kindIndex));
 }
 QGraphicsPixmapItem QGraphicsPixmapItem::create(const QPixmap& pixmap, const QGraphicsItem* parent) {
-  return QGraphicsPixmapItem(answerObject("widgets.NewQGraphicsPixmapItem2", callStatic("widgets.NewQGraphicsPixmapItem2", {valueArgument(pixmap), objectArgument(parent)}), qt::QGraphicsPixmapItem::kindIndex));
+  return QGraphicsPixmapItem(createObject("widgets.NewQGraphicsPixmapItem2", {valueArgument(pixmap), objectArgument(parent)}, qt::QGraphicsPixmapItem::kindIndex));
 }
 QPixmap QGraphicsPixmapItem::pixmap() const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
 }
 void QGraphicsPixmapItem::setPixmap(const QPixmap& pixmap) const {
-  remoteCall("SetPixmap", {valueArgument(pixmap)});
+  remoteSend("SetPixmap", {valueArgument(pixmap)});
 }
 std::int64_t QGraphicsPixmapItem::transformationMode() const {
   return answerInteger("TransformationMode", remoteCall("TransformationMode", {}));
 }
 void QGraphicsPixmapItem::setTransformationMode(Enum mode) const {
-  remoteCall("SetTransformationMode", {Value(mode)});
+  remoteSend("SetTransformationMode", {Value(mode)});
 }
 QPointF QGraphicsPixmapItem::offset() const {
   return QPointF(answerObject("Offset", remoteCall("Offset", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsPixmapItem::setOffset(const QPointF& offset) const {
-  remoteCall("SetOffset", {valueArgument(offset)});
+  remoteSend("SetOffset", {valueArgument(offset)});
 }
 void QGraphicsPixmapItem::setOffset(double x, double y) const {
-  remoteCall("SetOffset2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+  remoteSend("SetOffset2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 QRectF QGraphicsPixmapItem::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -1330,27 +1330,27 @@ std::int64_t QGraphicsPixmapItem::shapeMode() const {
   return answerInteger("ShapeMode", remoteCall("ShapeMode", {}));
 }
 void QGraphicsPixmapItem::setShapeMode(Enum mode) const {
-  remoteCall("SetShapeMode", {Value(mode)});
+  remoteSend("SetShapeMode", {Value(mode)});
 }
-void QGraphicsPixmapItem::destroy() const { remoteCall("DestroyQGraphicsPixmapItem", {}); }
+void QGraphicsPixmapItem::destroy() const { remoteSend("DestroyQGraphicsPixmapItem", {}); }
 
 QGraphicsPolygonItem QGraphicsPolygonItem::create(const QGraphicsItem* parent) {
-  return QGraphicsPolygonItem(answerObject("widgets.NewQGraphicsPolygonItem", callStatic("widgets.NewQGraphicsPolygonItem", {objectArgument(parent)}), qt::QGraphicsPolygonItem::kindIndex));
+  return QGraphicsPolygonItem(createObject("widgets.NewQGraphicsPolygonItem", {objectArgument(parent)}, qt::QGraphicsPolygonItem::kindIndex));
 }
 QGraphicsPolygonItem QGraphicsPolygonItem::create(const QPolygonF& polygon, const QGraphicsItem* parent) {
-  return QGraphicsPolygonItem(answerObject("widgets.NewQGraphicsPolygonItem2", callStatic("widgets.NewQGraphicsPolygonItem2", {valueArgument(polygon), objectArgument(parent)}), qt::QGraphicsPolygonItem::kindIndex));
+  return QGraphicsPolygonItem(createObject("widgets.NewQGraphicsPolygonItem2", {valueArgument(polygon), objectArgument(parent)}, qt::QGraphicsPolygonItem::kindIndex));
 }
 QPolygonF QGraphicsPolygonItem::polygon() const {
   return QPolygonF(answerObject("Polygon", remoteCall("Polygon", {}), qt::QPolygonF::kindIndex));
 }
 void QGraphicsPolygonItem::setPolygon(const QPolygonF& polygon) const {
-  remoteCall("SetPolygon", {valueArgument(polygon)});
+  remoteSend("SetPolygon", {valueArgument(polygon)});
 }
 std::int64_t QGraphicsPolygonItem::fillRule() const {
   return answerInteger("FillRule", remoteCall("FillRule", {}));
 }
 void QGraphicsPolygonItem::setFillRule(Enum rule) const {
-  remoteCall("SetFillRule", {Value(rule)});
+  remoteSend("SetFillRule", {Value(rule)});
 }
 QRectF QGraphicsPolygonItem::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -1370,13 +1370,13 @@ QPainterPath QGraphicsPolygonItem::opaqueArea() const {
 int QGraphicsPolygonItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsPolygonItem::destroy() const { remoteCall("DestroyQGraphicsPolygonItem", {}); }
+void QGraphicsPolygonItem::destroy() const { remoteSend("DestroyQGraphicsPolygonItem", {}); }
 
 QGraphicsProxyWidget QGraphicsProxyWidget::create(const QGraphicsItem* parent, Enum wFlags) {
-  return QGraphicsProxyWidget(answerObject("widgets.NewQGraphicsProxyWidget", callStatic("widgets.NewQGraphicsProxyWidget", {objectArgument(parent), Value(wFlags)}), qt::QGraphicsProxyWidget::kindIndex));
+  return QGraphicsProxyWidget(createObject("widgets.NewQGraphicsProxyWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsProxyWidget::kindIndex));
 }
 void QGraphicsProxyWidget::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
 QWidget QGraphicsProxyWidget::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -1385,7 +1385,7 @@ QRectF QGraphicsProxyWidget::subWidgetRect(const QWidget* widget) const {
   return QRectF(answerObject("SubWidgetRect", remoteCall("SubWidgetRect", {objectArgument(widget)}), qt::QRectF::kindIndex));
 }
 void QGraphicsProxyWidget::setGeometry(const QRectF& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 int QGraphicsProxyWidget::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
@@ -1395,22 +1395,22 @@ QGraphicsProxyWidget QGraphicsProxyWidget::createProxyForChildWidget(const QWidg
 }
 
 QGraphicsRectItem QGraphicsRectItem::create(const QGraphicsItem* parent) {
-  return QGraphicsRectItem(answerObject("widgets.NewQGraphicsRectItem", callStatic("widgets.NewQGraphicsRectItem", {objectArgument(parent)}), qt::QGraphicsRectItem::kindIndex));
+  return QGraphicsRectItem(createObject("widgets.NewQGraphicsRectItem", {objectArgument(parent)}, qt::QGraphicsRectItem::kindIndex));
 }
 QGraphicsRectItem QGraphicsRectItem::create(const QRectF& rect, const QGraphicsItem* parent) {
-  return QGraphicsRectItem(answerObject("widgets.NewQGraphicsRectItem2", callStatic("widgets.NewQGraphicsRectItem2", {valueArgument(rect), objectArgument(parent)}), qt::QGraphicsRectItem::kindIndex));
+  return QGraphicsRectItem(createObject("widgets.NewQGraphicsRectItem2", {valueArgument(rect), objectArgument(parent)}, qt::QGraphicsRectItem::kindIndex));
 }
 QGraphicsRectItem QGraphicsRectItem::create(double x, double y, double w, double h, const QGraphicsItem* parent) {
-  return QGraphicsRectItem(answerObject("widgets.NewQGraphicsRectItem3", callStatic("widgets.NewQGraphicsRectItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}), qt::QGraphicsRectItem::kindIndex));
+  return QGraphicsRectItem(createObject("widgets.NewQGraphicsRectItem3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), objectArgument(parent)}, qt::QGraphicsRectItem::kindIndex));
 }
 QRectF QGraphicsRectItem::rect() const {
   return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
 }
 void QGraphicsRectItem::setRect(const QRectF& rect) const {
-  remoteCall("SetRect", {valueArgument(rect)});
+  remoteSend("SetRect", {valueArgument(rect)});
 }
 void QGraphicsRectItem::setRect(double x, double y, double w, double h) const {
-  remoteCall("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QRectF QGraphicsRectItem::boundingRect() const {
   return QRectF(answerObject("BoundingRect", remoteCall("BoundingRect", {}), qt::QRectF::kindIndex));
@@ -1430,101 +1430,101 @@ QPainterPath QGraphicsRectItem::opaqueArea() const {
 int QGraphicsRectItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsRectItem::destroy() const { remoteCall("DestroyQGraphicsRectItem", {}); }
+void QGraphicsRectItem::destroy() const { remoteSend("DestroyQGraphicsRectItem", {}); }
 
 QGraphicsRotation QGraphicsRotation::create(const QObject* parent) {
-  return QGraphicsRotation(answerObject("widgets.NewQGraphicsRotation", callStatic("widgets.NewQGraphicsRotation", {objectArgument(parent)}), qt::QGraphicsRotation::kindIndex));
+  return QGraphicsRotation(createObject("widgets.NewQGraphicsRotation", {objectArgument(parent)}, qt::QGraphicsRotation::kindIndex));
 }
 QVector3D QGraphicsRotation::origin() const {
   return QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex));
 }
 void QGraphicsRotation::setOrigin(const QVector3D& point) const {
-  remoteCall("SetOrigin", {valueArgument(point)});
+  remoteSend("SetOrigin", {valueArgument(point)});
 }
 double QGraphicsRotation::angle() const {
   return answerNumber("Angle", remoteCall("Angle", {}));
 }
 void QGraphicsRotation::setAngle(double a0) const {
-  remoteCall("SetAngle", {Value(static_cast<double>(a0))});
+  remoteSend("SetAngle", {Value(static_cast<double>(a0))});
 }
 QVector3D QGraphicsRotation::axis() const {
   return QVector3D(answerObject("Axis", remoteCall("Axis", {}), qt::QVector3D::kindIndex));
 }
 void QGraphicsRotation::setAxis(const QVector3D& axis) const {
-  remoteCall("SetAxis", {valueArgument(axis)});
+  remoteSend("SetAxis", {valueArgument(axis)});
 }
 void QGraphicsRotation::setAxis(Enum axis) const {
-  remoteCall("SetAxis2", {Value(axis)});
+  remoteSend("SetAxis2", {Value(axis)});
 }
 void QGraphicsRotation::connectOriginChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOriginChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsRotation::disconnectOriginChanged() const { remoteCall("DisconnectOriginChanged", {}); }
+void QGraphicsRotation::disconnectOriginChanged() const { remoteSend("DisconnectOriginChanged", {}); }
 void QGraphicsRotation::connectAngleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAngleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsRotation::disconnectAngleChanged() const { remoteCall("DisconnectAngleChanged", {}); }
+void QGraphicsRotation::disconnectAngleChanged() const { remoteSend("DisconnectAngleChanged", {}); }
 void QGraphicsRotation::connectAxisChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAxisChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsRotation::disconnectAxisChanged() const { remoteCall("DisconnectAxisChanged", {}); }
+void QGraphicsRotation::disconnectAxisChanged() const { remoteSend("DisconnectAxisChanged", {}); }
 
 QGraphicsScale QGraphicsScale::create(const QObject* parent) {
-  return QGraphicsScale(answerObject("widgets.NewQGraphicsScale", callStatic("widgets.NewQGraphicsScale", {objectArgument(parent)}), qt::QGraphicsScale::kindIndex));
+  return QGraphicsScale(createObject("widgets.NewQGraphicsScale", {objectArgument(parent)}, qt::QGraphicsScale::kindIndex));
 }
 QVector3D QGraphicsScale::origin() const {
   return QVector3D(answerObject("Origin", remoteCall("Origin", {}), qt::QVector3D::kindIndex));
 }
 void QGraphicsScale::setOrigin(const QVector3D& point) const {
-  remoteCall("SetOrigin", {valueArgument(point)});
+  remoteSend("SetOrigin", {valueArgument(point)});
 }
 double QGraphicsScale::xScale() const {
   return answerNumber("XScale", remoteCall("XScale", {}));
 }
 void QGraphicsScale::setXScale(double a0) const {
-  remoteCall("SetXScale", {Value(static_cast<double>(a0))});
+  remoteSend("SetXScale", {Value(static_cast<double>(a0))});
 }
 double QGraphicsScale::yScale() const {
   return answerNumber("YScale", remoteCall("YScale", {}));
 }
 void QGraphicsScale::setYScale(double a0) const {
-  remoteCall("SetYScale", {Value(static_cast<double>(a0))});
+  remoteSend("SetYScale", {Value(static_cast<double>(a0))});
 }
 double QGraphicsScale::zScale() const {
   return answerNumber("ZScale", remoteCall("ZScale", {}));
 }
 void QGraphicsScale::setZScale(double a0) const {
-  remoteCall("SetZScale", {Value(static_cast<double>(a0))});
+  remoteSend("SetZScale", {Value(static_cast<double>(a0))});
 }
 void QGraphicsScale::connectOriginChanged(std::function<void()> handler) const {
   remoteConnect("ConnectOriginChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsScale::disconnectOriginChanged() const { remoteCall("DisconnectOriginChanged", {}); }
+void QGraphicsScale::disconnectOriginChanged() const { remoteSend("DisconnectOriginChanged", {}); }
 void QGraphicsScale::connectXScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectXScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsScale::disconnectXScaleChanged() const { remoteCall("DisconnectXScaleChanged", {}); }
+void QGraphicsScale::disconnectXScaleChanged() const { remoteSend("DisconnectXScaleChanged", {}); }
 void QGraphicsScale::connectYScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectYScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsScale::disconnectYScaleChanged() const { remoteCall("DisconnectYScaleChanged", {}); }
+void QGraphicsScale::disconnectYScaleChanged() const { remoteSend("DisconnectYScaleChanged", {}); }
 void QGraphicsScale::connectZScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectZScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsScale::disconnectZScaleChanged() const { remoteCall("DisconnectZScaleChanged", {}); }
+void QGraphicsScale::disconnectZScaleChanged() const { remoteSend("DisconnectZScaleChanged", {}); }
 void QGraphicsScale::connectScaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectScaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsScale::disconnectScaleChanged() const { remoteCall("DisconnectScaleChanged", {}); }
+void QGraphicsScale::disconnectScaleChanged() const { remoteSend("DisconnectScaleChanged", {}); }
 
 QGraphicsScene QGraphicsScene::create(const QObject* parent) {
-  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene", callStatic("widgets.NewQGraphicsScene", {objectArgument(parent)}), qt::QGraphicsScene::kindIndex));
+  return QGraphicsScene(createObject("widgets.NewQGraphicsScene", {objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
 }
 QGraphicsScene QGraphicsScene::create(const QRectF& sceneRect, const QObject* parent) {
-  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene2", callStatic("widgets.NewQGraphicsScene2", {valueArgument(sceneRect), objectArgument(parent)}), qt::QGraphicsScene::kindIndex));
+  return QGraphicsScene(createObject("widgets.NewQGraphicsScene2", {valueArgument(sceneRect), objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
 }
 QGraphicsScene QGraphicsScene::create(double x, double y, double width, double height, const QObject* parent) {
-  return QGraphicsScene(answerObject("widgets.NewQGraphicsScene3", callStatic("widgets.NewQGraphicsScene3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height)), objectArgument(parent)}), qt::QGraphicsScene::kindIndex));
+  return QGraphicsScene(createObject("widgets.NewQGraphicsScene3", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(width)), Value(static_cast<double>(height)), objectArgument(parent)}, qt::QGraphicsScene::kindIndex));
 }
 QRectF QGraphicsScene::sceneRect() const {
   return QRectF(answerObject("SceneRect", remoteCall("SceneRect", {}), qt::QRectF::kindIndex));
@@ -1536,28 +1536,28 @@ double QGraphicsScene::height() const {
   return answerNumber("Height", remoteCall("Height", {}));
 }
 void QGraphicsScene::setSceneRect(const QRectF& rect) const {
-  remoteCall("SetSceneRect", {valueArgument(rect)});
+  remoteSend("SetSceneRect", {valueArgument(rect)});
 }
 void QGraphicsScene::setSceneRect(double x, double y, double w, double h) const {
-  remoteCall("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 std::int64_t QGraphicsScene::itemIndexMethod() const {
   return answerInteger("ItemIndexMethod", remoteCall("ItemIndexMethod", {}));
 }
 void QGraphicsScene::setItemIndexMethod(Enum method) const {
-  remoteCall("SetItemIndexMethod", {Value(method)});
+  remoteSend("SetItemIndexMethod", {Value(method)});
 }
 bool QGraphicsScene::isSortCacheEnabled() const {
   return answerBool("IsSortCacheEnabled", remoteCall("IsSortCacheEnabled", {}));
 }
 void QGraphicsScene::setSortCacheEnabled(bool enabled) const {
-  remoteCall("SetSortCacheEnabled", {Value(enabled)});
+  remoteSend("SetSortCacheEnabled", {Value(enabled)});
 }
 int QGraphicsScene::bspTreeDepth() const {
   return static_cast<int>(answerInteger("BspTreeDepth", remoteCall("BspTreeDepth", {})));
 }
 void QGraphicsScene::setBspTreeDepth(int depth) const {
-  remoteCall("SetBspTreeDepth", {Value(static_cast<std::int64_t>(depth))});
+  remoteSend("SetBspTreeDepth", {Value(static_cast<std::int64_t>(depth))});
 }
 QRectF QGraphicsScene::itemsBoundingRect() const {
   return QRectF(answerObject("ItemsBoundingRect", remoteCall("ItemsBoundingRect", {}), qt::QRectF::kindIndex));
@@ -1596,16 +1596,16 @@ QPainterPath QGraphicsScene::selectionArea() const {
   return QPainterPath(answerObject("SelectionArea", remoteCall("SelectionArea", {}), qt::QPainterPath::kindIndex));
 }
 void QGraphicsScene::setSelectionArea(const QPainterPath& path, const QTransform& deviceTransform) const {
-  remoteCall("SetSelectionArea", {valueArgument(path), valueArgument(deviceTransform)});
+  remoteSend("SetSelectionArea", {valueArgument(path), valueArgument(deviceTransform)});
 }
 void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum mode, const QTransform& deviceTransform) const {
-  remoteCall("SetSelectionArea2", {valueArgument(path), Value(mode), valueArgument(deviceTransform)});
+  remoteSend("SetSelectionArea2", {valueArgument(path), Value(mode), valueArgument(deviceTransform)});
 }
 void QGraphicsScene::setSelectionArea(const QPainterPath& path, Enum selectionOperation, Enum mode, const QTransform& deviceTransform) const {
-  remoteCall("SetSelectionArea3", {valueArgument(path), Value(selectionOperation), Value(mode), valueArgument(deviceTransform)});
+  remoteSend("SetSelectionArea3", {valueArgument(path), Value(selectionOperation), Value(mode), valueArgument(deviceTransform)});
 }
 void QGraphicsScene::addItem(const QGraphicsItem* item) const {
-  remoteCall("AddItem", {objectArgument(item)});
+  remoteSend("AddItem", {objectArgument(item)});
 }
 QGraphicsEllipseItem QGraphicsScene::addEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush) const {
   return QGraphicsEllipseItem(answerObject("AddEllipse", remoteCall("AddEllipse", {valueArgument(rect), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsEllipseItem::kindIndex));
@@ -1644,25 +1644,25 @@ QGraphicsRectItem QGraphicsScene::addRect(double x, double y, double w, double h
   return QGraphicsRectItem(answerObject("AddRect2", remoteCall("AddRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), valueArgument(pen), valueArgument(brush)}), qt::QGraphicsRectItem::kindIndex));
 }
 void QGraphicsScene::removeItem(const QGraphicsItem* item) const {
-  remoteCall("RemoveItem", {objectArgument(item)});
+  remoteSend("RemoveItem", {objectArgument(item)});
 }
 QGraphicsItem QGraphicsScene::focusItem() const {
   return QGraphicsItem(answerObject("FocusItem", remoteCall("FocusItem", {}), qt::QGraphicsItem::kindIndex));
 }
 void QGraphicsScene::setFocusItem(const QGraphicsItem* item, Enum focusReason) const {
-  remoteCall("SetFocusItem", {objectArgument(item), Value(focusReason)});
+  remoteSend("SetFocusItem", {objectArgument(item), Value(focusReason)});
 }
 bool QGraphicsScene::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
 }
 void QGraphicsScene::setFocus(Enum focusReason) const {
-  remoteCall("SetFocus", {Value(focusReason)});
+  remoteSend("SetFocus", {Value(focusReason)});
 }
 void QGraphicsScene::clearFocus() const {
-  remoteCall("ClearFocus", {});
+  remoteSend("ClearFocus", {});
 }
 void QGraphicsScene::setStickyFocus(bool enabled) const {
-  remoteCall("SetStickyFocus", {Value(enabled)});
+  remoteSend("SetStickyFocus", {Value(enabled)});
 }
 bool QGraphicsScene::stickyFocus() const {
   return answerBool("StickyFocus", remoteCall("StickyFocus", {}));
@@ -1674,13 +1674,13 @@ QBrush QGraphicsScene::backgroundBrush() const {
   return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
 }
 void QGraphicsScene::setBackgroundBrush(const QBrush& brush) const {
-  remoteCall("SetBackgroundBrush", {valueArgument(brush)});
+  remoteSend("SetBackgroundBrush", {valueArgument(brush)});
 }
 QBrush QGraphicsScene::foregroundBrush() const {
   return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
 }
 void QGraphicsScene::setForegroundBrush(const QBrush& brush) const {
-  remoteCall("SetForegroundBrush", {valueArgument(brush)});
+  remoteSend("SetForegroundBrush", {valueArgument(brush)});
 }
 Value QGraphicsScene::inputMethodQuery(Enum query) const {
   return remoteCall("InputMethodQuery", {Value(query)});
@@ -1689,28 +1689,28 @@ Array QGraphicsScene::views() const {
   return answerArray("Views", remoteCall("Views", {}));
 }
 void QGraphicsScene::update(double x, double y, double w, double h) const {
-  remoteCall("Update", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("Update", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 void QGraphicsScene::invalidate(double x, double y, double w, double h, Enum layers) const {
-  remoteCall("Invalidate", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(layers)});
+  remoteSend("Invalidate", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(layers)});
 }
 QStyle QGraphicsScene::style() const {
   return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
 }
 void QGraphicsScene::setStyle(const QStyle* style) const {
-  remoteCall("SetStyle", {objectArgument(style)});
+  remoteSend("SetStyle", {objectArgument(style)});
 }
 QFont QGraphicsScene::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QGraphicsScene::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
+  remoteSend("SetFont", {valueArgument(font)});
 }
 QPalette QGraphicsScene::palette() const {
   return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
 }
 void QGraphicsScene::setPalette(const QPalette& palette) const {
-  remoteCall("SetPalette", {valueArgument(palette)});
+  remoteSend("SetPalette", {valueArgument(palette)});
 }
 bool QGraphicsScene::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
@@ -1719,420 +1719,420 @@ QGraphicsItem QGraphicsScene::activePanel() const {
   return QGraphicsItem(answerObject("ActivePanel", remoteCall("ActivePanel", {}), qt::QGraphicsItem::kindIndex));
 }
 void QGraphicsScene::setActivePanel(const QGraphicsItem* item) const {
-  remoteCall("SetActivePanel", {objectArgument(item)});
+  remoteSend("SetActivePanel", {objectArgument(item)});
 }
 QGraphicsWidget QGraphicsScene::activeWindow() const {
   return QGraphicsWidget(answerObject("ActiveWindow", remoteCall("ActiveWindow", {}), qt::QGraphicsWidget::kindIndex));
 }
 void QGraphicsScene::setActiveWindow(const QGraphicsWidget* widget) const {
-  remoteCall("SetActiveWindow", {objectArgument(widget)});
+  remoteSend("SetActiveWindow", {objectArgument(widget)});
 }
 double QGraphicsScene::minimumRenderSize() const {
   return answerNumber("MinimumRenderSize", remoteCall("MinimumRenderSize", {}));
 }
 void QGraphicsScene::setMinimumRenderSize(double minSize) const {
-  remoteCall("SetMinimumRenderSize", {Value(static_cast<double>(minSize))});
+  remoteSend("SetMinimumRenderSize", {Value(static_cast<double>(minSize))});
 }
 bool QGraphicsScene::focusOnTouch() const {
   return answerBool("FocusOnTouch", remoteCall("FocusOnTouch", {}));
 }
 void QGraphicsScene::setFocusOnTouch(bool enabled) const {
-  remoteCall("SetFocusOnTouch", {Value(enabled)});
+  remoteSend("SetFocusOnTouch", {Value(enabled)});
 }
 void QGraphicsScene::update(const QRectF& rect) const {
-  remoteCall("Update2", {valueArgument(rect)});
+  remoteSend("Update2", {valueArgument(rect)});
 }
 void QGraphicsScene::invalidate(const QRectF& rect, Enum layers) const {
-  remoteCall("Invalidate2", {valueArgument(rect), Value(layers)});
+  remoteSend("Invalidate2", {valueArgument(rect), Value(layers)});
 }
 void QGraphicsScene::advance() const {
-  remoteCall("Advance", {});
+  remoteSend("Advance", {});
 }
 void QGraphicsScene::clearSelection() const {
-  remoteCall("ClearSelection", {});
+  remoteSend("ClearSelection", {});
 }
 void QGraphicsScene::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QGraphicsScene::connectChanged(std::function<void(Value)> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsScene::disconnectChanged() const { remoteCall("DisconnectChanged", {}); }
+void QGraphicsScene::disconnectChanged() const { remoteSend("DisconnectChanged", {}); }
 void QGraphicsScene::connectSceneRectChanged(std::function<void(Proxy<qt::QRectF>)> handler) const {
   remoteConnect("ConnectSceneRectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRectF> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsScene::disconnectSceneRectChanged() const { remoteCall("DisconnectSceneRectChanged", {}); }
+void QGraphicsScene::disconnectSceneRectChanged() const { remoteSend("DisconnectSceneRectChanged", {}); }
 void QGraphicsScene::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsScene::disconnectSelectionChanged() const { remoteCall("DisconnectSelectionChanged", {}); }
+void QGraphicsScene::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
 void QGraphicsScene::connectFocusItemChanged(std::function<void(Proxy<qt::QGraphicsItem>, Proxy<qt::QGraphicsItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectFocusItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QGraphicsItem> a0, Proxy<qt::QGraphicsItem> a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QGraphicsScene::disconnectFocusItemChanged() const { remoteCall("DisconnectFocusItemChanged", {}); }
+void QGraphicsScene::disconnectFocusItemChanged() const { remoteSend("DisconnectFocusItemChanged", {}); }
 
 QGraphicsSceneContextMenuEvent QGraphicsSceneContextMenuEvent::create(Enum type) {
-  return QGraphicsSceneContextMenuEvent(answerObject("widgets.NewQGraphicsSceneContextMenuEvent", callStatic("widgets.NewQGraphicsSceneContextMenuEvent", {Value(type)}), qt::QGraphicsSceneContextMenuEvent::kindIndex));
+  return QGraphicsSceneContextMenuEvent(createObject("widgets.NewQGraphicsSceneContextMenuEvent", {Value(type)}, qt::QGraphicsSceneContextMenuEvent::kindIndex));
 }
 QPointF QGraphicsSceneContextMenuEvent::pos() const {
   return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneContextMenuEvent::setPos(const QPointF& pos) const {
-  remoteCall("SetPos", {valueArgument(pos)});
+  remoteSend("SetPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneContextMenuEvent::scenePos() const {
   return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneContextMenuEvent::setScenePos(const QPointF& pos) const {
-  remoteCall("SetScenePos", {valueArgument(pos)});
+  remoteSend("SetScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneContextMenuEvent::screenPos() const {
   return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneContextMenuEvent::setScreenPos(const QPoint& pos) const {
-  remoteCall("SetScreenPos", {valueArgument(pos)});
+  remoteSend("SetScreenPos", {valueArgument(pos)});
 }
 std::int64_t QGraphicsSceneContextMenuEvent::modifiers() const {
   return answerInteger("Modifiers", remoteCall("Modifiers", {}));
 }
 void QGraphicsSceneContextMenuEvent::setModifiers(Enum modifiers) const {
-  remoteCall("SetModifiers", {Value(modifiers)});
+  remoteSend("SetModifiers", {Value(modifiers)});
 }
 std::int64_t QGraphicsSceneContextMenuEvent::reason() const {
   return answerInteger("Reason", remoteCall("Reason", {}));
 }
 void QGraphicsSceneContextMenuEvent::setReason(Enum reason) const {
-  remoteCall("SetReason", {Value(reason)});
+  remoteSend("SetReason", {Value(reason)});
 }
-void QGraphicsSceneContextMenuEvent::destroy() const { remoteCall("DestroyQGraphicsSceneContextMenuEvent", {}); }
+void QGraphicsSceneContextMenuEvent::destroy() const { remoteSend("DestroyQGraphicsSceneContextMenuEvent", {}); }
 
 QGraphicsSceneDragDropEvent QGraphicsSceneDragDropEvent::create(Enum type) {
-  return QGraphicsSceneDragDropEvent(answerObject("widgets.NewQGraphicsSceneDragDropEvent", callStatic("widgets.NewQGraphicsSceneDragDropEvent", {Value(type)}), qt::QGraphicsSceneDragDropEvent::kindIndex));
+  return QGraphicsSceneDragDropEvent(createObject("widgets.NewQGraphicsSceneDragDropEvent", {Value(type)}, qt::QGraphicsSceneDragDropEvent::kindIndex));
 }
 QPointF QGraphicsSceneDragDropEvent::pos() const {
   return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneDragDropEvent::setPos(const QPointF& pos) const {
-  remoteCall("SetPos", {valueArgument(pos)});
+  remoteSend("SetPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneDragDropEvent::scenePos() const {
   return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneDragDropEvent::setScenePos(const QPointF& pos) const {
-  remoteCall("SetScenePos", {valueArgument(pos)});
+  remoteSend("SetScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneDragDropEvent::screenPos() const {
   return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneDragDropEvent::setScreenPos(const QPoint& pos) const {
-  remoteCall("SetScreenPos", {valueArgument(pos)});
+  remoteSend("SetScreenPos", {valueArgument(pos)});
 }
 std::int64_t QGraphicsSceneDragDropEvent::buttons() const {
   return answerInteger("Buttons", remoteCall("Buttons", {}));
 }
 void QGraphicsSceneDragDropEvent::setButtons(Enum buttons) const {
-  remoteCall("SetButtons", {Value(buttons)});
+  remoteSend("SetButtons", {Value(buttons)});
 }
 std::int64_t QGraphicsSceneDragDropEvent::modifiers() const {
   return answerInteger("Modifiers", remoteCall("Modifiers", {}));
 }
 void QGraphicsSceneDragDropEvent::setModifiers(Enum modifiers) const {
-  remoteCall("SetModifiers", {Value(modifiers)});
+  remoteSend("SetModifiers", {Value(modifiers)});
 }
 std::int64_t QGraphicsSceneDragDropEvent::possibleActions() const {
   return answerInteger("PossibleActions", remoteCall("PossibleActions", {}));
 }
 void QGraphicsSceneDragDropEvent::setPossibleActions(Enum actions) const {
-  remoteCall("SetPossibleActions", {Value(actions)});
+  remoteSend("SetPossibleActions", {Value(actions)});
 }
 std::int64_t QGraphicsSceneDragDropEvent::proposedAction() const {
   return answerInteger("ProposedAction", remoteCall("ProposedAction", {}));
 }
 void QGraphicsSceneDragDropEvent::setProposedAction(Enum action) const {
-  remoteCall("SetProposedAction", {Value(action)});
+  remoteSend("SetProposedAction", {Value(action)});
 }
 void QGraphicsSceneDragDropEvent::acceptProposedAction() const {
-  remoteCall("AcceptProposedAction", {});
+  remoteSend("AcceptProposedAction", {});
 }
 std::int64_t QGraphicsSceneDragDropEvent::dropAction() const {
   return answerInteger("DropAction", remoteCall("DropAction", {}));
 }
 void QGraphicsSceneDragDropEvent::setDropAction(Enum action) const {
-  remoteCall("SetDropAction", {Value(action)});
+  remoteSend("SetDropAction", {Value(action)});
 }
 QWidget QGraphicsSceneDragDropEvent::source() const {
   return QWidget(answerObject("Source", remoteCall("Source", {}), qt::QWidget::kindIndex));
 }
 void QGraphicsSceneDragDropEvent::setSource(const QWidget* source) const {
-  remoteCall("SetSource", {objectArgument(source)});
+  remoteSend("SetSource", {objectArgument(source)});
 }
 QMimeData QGraphicsSceneDragDropEvent::mimeData() const {
   return QMimeData(answerObject("MimeData", remoteCall("MimeData", {}), qt::QMimeData::kindIndex));
 }
 void QGraphicsSceneDragDropEvent::setMimeData(const QMimeData* data) const {
-  remoteCall("SetMimeData", {objectArgument(data)});
+  remoteSend("SetMimeData", {objectArgument(data)});
 }
-void QGraphicsSceneDragDropEvent::destroy() const { remoteCall("DestroyQGraphicsSceneDragDropEvent", {}); }
+void QGraphicsSceneDragDropEvent::destroy() const { remoteSend("DestroyQGraphicsSceneDragDropEvent", {}); }
 
 QGraphicsSceneEvent QGraphicsSceneEvent::create(Enum type) {
-  return QGraphicsSceneEvent(answerObject("widgets.NewQGraphicsSceneEvent", callStatic("widgets.NewQGraphicsSceneEvent", {Value(type)}), qt::QGraphicsSceneEvent::kindIndex));
+  return QGraphicsSceneEvent(createObject("widgets.NewQGraphicsSceneEvent", {Value(type)}, qt::QGraphicsSceneEvent::kindIndex));
 }
 QWidget QGraphicsSceneEvent::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
 void QGraphicsSceneEvent::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
-void QGraphicsSceneEvent::destroy() const { remoteCall("DestroyQGraphicsSceneEvent", {}); }
+void QGraphicsSceneEvent::destroy() const { remoteSend("DestroyQGraphicsSceneEvent", {}); }
 
 QGraphicsSceneHelpEvent QGraphicsSceneHelpEvent::create(Enum type) {
-  return QGraphicsSceneHelpEvent(answerObject("widgets.NewQGraphicsSceneHelpEvent", callStatic("widgets.NewQGraphicsSceneHelpEvent", {Value(type)}), qt::QGraphicsSceneHelpEvent::kindIndex));
+  return QGraphicsSceneHelpEvent(createObject("widgets.NewQGraphicsSceneHelpEvent", {Value(type)}, qt::QGraphicsSceneHelpEvent::kindIndex));
 }
 QPointF QGraphicsSceneHelpEvent::scenePos() const {
   return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneHelpEvent::setScenePos(const QPointF& pos) const {
-  remoteCall("SetScenePos", {valueArgument(pos)});
+  remoteSend("SetScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneHelpEvent::screenPos() const {
   return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneHelpEvent::setScreenPos(const QPoint& pos) const {
-  remoteCall("SetScreenPos", {valueArgument(pos)});
+  remoteSend("SetScreenPos", {valueArgument(pos)});
 }
-void QGraphicsSceneHelpEvent::destroy() const { remoteCall("DestroyQGraphicsSceneHelpEvent", {}); }
+void QGraphicsSceneHelpEvent::destroy() const { remoteSend("DestroyQGraphicsSceneHelpEvent", {}); }
 
 QGraphicsSceneHoverEvent QGraphicsSceneHoverEvent::create(Enum type) {
-  return QGraphicsSceneHoverEvent(answerObject("widgets.NewQGraphicsSceneHoverEvent", callStatic("widgets.NewQGraphicsSceneHoverEvent", {Value(type)}), qt::QGraphicsSceneHoverEvent::kindIndex));
+  return QGraphicsSceneHoverEvent(createObject("widgets.NewQGraphicsSceneHoverEvent", {Value(type)}, qt::QGraphicsSceneHoverEvent::kindIndex));
 }
 QPointF QGraphicsSceneHoverEvent::pos() const {
   return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneHoverEvent::setPos(const QPointF& pos) const {
-  remoteCall("SetPos", {valueArgument(pos)});
+  remoteSend("SetPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneHoverEvent::scenePos() const {
   return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneHoverEvent::setScenePos(const QPointF& pos) const {
-  remoteCall("SetScenePos", {valueArgument(pos)});
+  remoteSend("SetScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneHoverEvent::screenPos() const {
   return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneHoverEvent::setScreenPos(const QPoint& pos) const {
-  remoteCall("SetScreenPos", {valueArgument(pos)});
+  remoteSend("SetScreenPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneHoverEvent::lastPos() const {
   return QPointF(answerObject("LastPos", remoteCall("LastPos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneHoverEvent::setLastPos(const QPointF& pos) const {
-  remoteCall("SetLastPos", {valueArgument(pos)});
+  remoteSend("SetLastPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneHoverEvent::lastScenePos() const {
   return QPointF(answerObject("LastScenePos", remoteCall("LastScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneHoverEvent::setLastScenePos(const QPointF& pos) const {
-  remoteCall("SetLastScenePos", {valueArgument(pos)});
+  remoteSend("SetLastScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneHoverEvent::lastScreenPos() const {
   return QPoint(answerObject("LastScreenPos", remoteCall("LastScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneHoverEvent::setLastScreenPos(const QPoint& pos) const {
-  remoteCall("SetLastScreenPos", {valueArgument(pos)});
+  remoteSend("SetLastScreenPos", {valueArgument(pos)});
 }
 std::int64_t QGraphicsSceneHoverEvent::modifiers() const {
   return answerInteger("Modifiers", remoteCall("Modifiers", {}));
 }
 void QGraphicsSceneHoverEvent::setModifiers(Enum modifiers) const {
-  remoteCall("SetModifiers", {Value(modifiers)});
+  remoteSend("SetModifiers", {Value(modifiers)});
 }
-void QGraphicsSceneHoverEvent::destroy() const { remoteCall("DestroyQGraphicsSceneHoverEvent", {}); }
+void QGraphicsSceneHoverEvent::destroy() const { remoteSend("DestroyQGraphicsSceneHoverEvent", {}); }
 
 QGraphicsSceneMouseEvent QGraphicsSceneMouseEvent::create(Enum type) {
-  return QGraphicsSceneMouseEvent(answerObject("widgets.NewQGraphicsSceneMouseEvent", callStatic("widgets.NewQGraphicsSceneMouseEvent", {Value(type)}), qt::QGraphicsSceneMouseEvent::kindIndex));
+  return QGraphicsSceneMouseEvent(createObject("widgets.NewQGraphicsSceneMouseEvent", {Value(type)}, qt::QGraphicsSceneMouseEvent::kindIndex));
 }
 QPointF QGraphicsSceneMouseEvent::pos() const {
   return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setPos(const QPointF& pos) const {
-  remoteCall("SetPos", {valueArgument(pos)});
+  remoteSend("SetPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::scenePos() const {
   return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setScenePos(const QPointF& pos) const {
-  remoteCall("SetScenePos", {valueArgument(pos)});
+  remoteSend("SetScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneMouseEvent::screenPos() const {
   return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setScreenPos(const QPoint& pos) const {
-  remoteCall("SetScreenPos", {valueArgument(pos)});
+  remoteSend("SetScreenPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::buttonDownPos(Enum button) const {
   return QPointF(answerObject("ButtonDownPos", remoteCall("ButtonDownPos", {Value(button)}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setButtonDownPos(Enum button, const QPointF& pos) const {
-  remoteCall("SetButtonDownPos", {Value(button), valueArgument(pos)});
+  remoteSend("SetButtonDownPos", {Value(button), valueArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::buttonDownScenePos(Enum button) const {
   return QPointF(answerObject("ButtonDownScenePos", remoteCall("ButtonDownScenePos", {Value(button)}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setButtonDownScenePos(Enum button, const QPointF& pos) const {
-  remoteCall("SetButtonDownScenePos", {Value(button), valueArgument(pos)});
+  remoteSend("SetButtonDownScenePos", {Value(button), valueArgument(pos)});
 }
 QPoint QGraphicsSceneMouseEvent::buttonDownScreenPos(Enum button) const {
   return QPoint(answerObject("ButtonDownScreenPos", remoteCall("ButtonDownScreenPos", {Value(button)}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setButtonDownScreenPos(Enum button, const QPoint& pos) const {
-  remoteCall("SetButtonDownScreenPos", {Value(button), valueArgument(pos)});
+  remoteSend("SetButtonDownScreenPos", {Value(button), valueArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::lastPos() const {
   return QPointF(answerObject("LastPos", remoteCall("LastPos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setLastPos(const QPointF& pos) const {
-  remoteCall("SetLastPos", {valueArgument(pos)});
+  remoteSend("SetLastPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneMouseEvent::lastScenePos() const {
   return QPointF(answerObject("LastScenePos", remoteCall("LastScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setLastScenePos(const QPointF& pos) const {
-  remoteCall("SetLastScenePos", {valueArgument(pos)});
+  remoteSend("SetLastScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneMouseEvent::lastScreenPos() const {
   return QPoint(answerObject("LastScreenPos", remoteCall("LastScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneMouseEvent::setLastScreenPos(const QPoint& pos) const {
-  remoteCall("SetLastScreenPos", {valueArgument(pos)});
+  remoteSend("SetLastScreenPos", {valueArgument(pos)});
 }
 std::int64_t QGraphicsSceneMouseEvent::buttons() const {
   return answerInteger("Buttons", remoteCall("Buttons", {}));
 }
 void QGraphicsSceneMouseEvent::setButtons(Enum buttons) const {
-  remoteCall("SetButtons", {Value(buttons)});
+  remoteSend("SetButtons", {Value(buttons)});
 }
 std::int64_t QGraphicsSceneMouseEvent::button() const {
   return answerInteger("Button", remoteCall("Button", {}));
 }
 void QGraphicsSceneMouseEvent::setButton(Enum button) const {
-  remoteCall("SetButton", {Value(button)});
+  remoteSend("SetButton", {Value(button)});
 }
 std::int64_t QGraphicsSceneMouseEvent::modifiers() const {
   return answerInteger("Modifiers", remoteCall("Modifiers", {}));
 }
 void QGraphicsSceneMouseEvent::setModifiers(Enum modifiers) const {
-  remoteCall("SetModifiers", {Value(modifiers)});
+  remoteSend("SetModifiers", {Value(modifiers)});
 }
 std::int64_t QGraphicsSceneMouseEvent::source() const {
   return answerInteger("Source", remoteCall("Source", {}));
 }
 void QGraphicsSceneMouseEvent::setSource(Enum source) const {
-  remoteCall("SetSource", {Value(source)});
+  remoteSend("SetSource", {Value(source)});
 }
 std::int64_t QGraphicsSceneMouseEvent::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
 void QGraphicsSceneMouseEvent::setFlags(Enum a0) const {
-  remoteCall("SetFlags", {Value(a0)});
+  remoteSend("SetFlags", {Value(a0)});
 }
-void QGraphicsSceneMouseEvent::destroy() const { remoteCall("DestroyQGraphicsSceneMouseEvent", {}); }
+void QGraphicsSceneMouseEvent::destroy() const { remoteSend("DestroyQGraphicsSceneMouseEvent", {}); }
 
 QGraphicsSceneMoveEvent QGraphicsSceneMoveEvent::create() {
-  return QGraphicsSceneMoveEvent(answerObject("widgets.NewQGraphicsSceneMoveEvent", callStatic("widgets.NewQGraphicsSceneMoveEvent", {}), qt::QGraphicsSceneMoveEvent::kindIndex));
+  return QGraphicsSceneMoveEvent(createObject("widgets.NewQGraphicsSceneMoveEvent", {}, qt::QGraphicsSceneMoveEvent::kindIndex));
 }
 QPointF QGraphicsSceneMoveEvent::oldPos() const {
   return QPointF(answerObject("OldPos", remoteCall("OldPos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMoveEvent::setOldPos(const QPointF& pos) const {
-  remoteCall("SetOldPos", {valueArgument(pos)});
+  remoteSend("SetOldPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneMoveEvent::newPos() const {
   return QPointF(answerObject("NewPos", remoteCall("NewPos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneMoveEvent::setNewPos(const QPointF& pos) const {
-  remoteCall("SetNewPos", {valueArgument(pos)});
+  remoteSend("SetNewPos", {valueArgument(pos)});
 }
-void QGraphicsSceneMoveEvent::destroy() const { remoteCall("DestroyQGraphicsSceneMoveEvent", {}); }
+void QGraphicsSceneMoveEvent::destroy() const { remoteSend("DestroyQGraphicsSceneMoveEvent", {}); }
 
 QGraphicsSceneResizeEvent QGraphicsSceneResizeEvent::create() {
-  return QGraphicsSceneResizeEvent(answerObject("widgets.NewQGraphicsSceneResizeEvent", callStatic("widgets.NewQGraphicsSceneResizeEvent", {}), qt::QGraphicsSceneResizeEvent::kindIndex));
+  return QGraphicsSceneResizeEvent(createObject("widgets.NewQGraphicsSceneResizeEvent", {}, qt::QGraphicsSceneResizeEvent::kindIndex));
 }
 QSizeF QGraphicsSceneResizeEvent::oldSize() const {
   return QSizeF(answerObject("OldSize", remoteCall("OldSize", {}), qt::QSizeF::kindIndex));
 }
 void QGraphicsSceneResizeEvent::setOldSize(const QSizeF& size) const {
-  remoteCall("SetOldSize", {valueArgument(size)});
+  remoteSend("SetOldSize", {valueArgument(size)});
 }
 QSizeF QGraphicsSceneResizeEvent::newSize() const {
   return QSizeF(answerObject("NewSize", remoteCall("NewSize", {}), qt::QSizeF::kindIndex));
 }
 void QGraphicsSceneResizeEvent::setNewSize(const QSizeF& size) const {
-  remoteCall("SetNewSize", {valueArgument(size)});
+  remoteSend("SetNewSize", {valueArgument(size)});
 }
-void QGraphicsSceneResizeEvent::destroy() const { remoteCall("DestroyQGraphicsSceneResizeEvent", {}); }
+void QGraphicsSceneResizeEvent::destroy() const { remoteSend("DestroyQGraphicsSceneResizeEvent", {}); }
 
 QGraphicsSceneWheelEvent QGraphicsSceneWheelEvent::create(Enum type) {
-  return QGraphicsSceneWheelEvent(answerObject("widgets.NewQGraphicsSceneWheelEvent", callStatic("widgets.NewQGraphicsSceneWheelEvent", {Value(type)}), qt::QGraphicsSceneWheelEvent::kindIndex));
+  return QGraphicsSceneWheelEvent(createObject("widgets.NewQGraphicsSceneWheelEvent", {Value(type)}, qt::QGraphicsSceneWheelEvent::kindIndex));
 }
 QPointF QGraphicsSceneWheelEvent::pos() const {
   return QPointF(answerObject("Pos", remoteCall("Pos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneWheelEvent::setPos(const QPointF& pos) const {
-  remoteCall("SetPos", {valueArgument(pos)});
+  remoteSend("SetPos", {valueArgument(pos)});
 }
 QPointF QGraphicsSceneWheelEvent::scenePos() const {
   return QPointF(answerObject("ScenePos", remoteCall("ScenePos", {}), qt::QPointF::kindIndex));
 }
 void QGraphicsSceneWheelEvent::setScenePos(const QPointF& pos) const {
-  remoteCall("SetScenePos", {valueArgument(pos)});
+  remoteSend("SetScenePos", {valueArgument(pos)});
 }
 QPoint QGraphicsSceneWheelEvent::screenPos() const {
   return QPoint(answerObject("ScreenPos", remoteCall("ScreenPos", {}), qt::QPoint::kindIndex));
 }
 void QGraphicsSceneWheelEvent::setScreenPos(const QPoint& pos) const {
-  remoteCall("SetScreenPos", {valueArgument(pos)});
+  remoteSend("SetScreenPos", {valueArgument(pos)});
 }
 std::int64_t QGraphicsSceneWheelEvent::buttons() const {
   return answerInteger("Buttons", remoteCall("Buttons", {}));
 }
 void QGraphicsSceneWheelEvent::setButtons(Enum buttons) const {
-  remoteCall("SetButtons", {Value(buttons)});
+  remoteSend("SetButtons", {Value(buttons)});
 }
 std::int64_t QGraphicsSceneWheelEvent::modifiers() const {
   return answerInteger("Modifiers", remoteCall("Modifiers", {}));
 }
 void QGraphicsSceneWheelEvent::setModifiers(Enum modifiers) const {
-  remoteCall("SetModifiers", {Value(modifiers)});
+  remoteSend("SetModifiers", {Value(modifiers)});
 }
 int QGraphicsSceneWheelEvent::delta() const {
   return static_cast<int>(answerInteger("Delta", remoteCall("Delta", {})));
 }
 void QGraphicsSceneWheelEvent::setDelta(int delta) const {
-  remoteCall("SetDelta", {Value(static_cast<std::int64_t>(delta))});
+  remoteSend("SetDelta", {Value(static_cast<std::int64_t>(delta))});
 }
 std::int64_t QGraphicsSceneWheelEvent::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QGraphicsSceneWheelEvent::setOrientation(Enum orientation) const {
-  remoteCall("SetOrientation", {Value(orientation)});
+  remoteSend("SetOrientation", {Value(orientation)});
 }
-void QGraphicsSceneWheelEvent::destroy() const { remoteCall("DestroyQGraphicsSceneWheelEvent", {}); }
+void QGraphicsSceneWheelEvent::destroy() const { remoteSend("DestroyQGraphicsSceneWheelEvent", {}); }
 
 QGraphicsSimpleTextItem QGraphicsSimpleTextItem::create(const QGraphicsItem* parent) {
-  return QGraphicsSimpleTextItem(answerObject("widgets.NewQGraphicsSimpleTextItem", callStatic("widgets.NewQGraphicsSimpleTextItem", {objectArgument(parent)}), qt::QGraphicsSimpleTextItem::kindIndex));
+  return QGraphicsSimpleTextItem(createObject("widgets.NewQGraphicsSimpleTextItem", {objectArgument(parent)}, qt::QGraphicsSimpleTextItem::kindIndex));
 }
 QGraphicsSimpleTextItem QGraphicsSimpleTextItem::create(std::string_view text, const QGraphicsItem* parent) {
-  return QGraphicsSimpleTextItem(answerObject("widgets.NewQGraphicsSimpleTextItem2", callStatic("widgets.NewQGraphicsSimpleTextItem2", {Value(text), objectArgument(parent)}), qt::QGraphicsSimpleTextItem::kindIndex));
+  return QGraphicsSimpleTextItem(createObject("widgets.NewQGraphicsSimpleTextItem2", {Value(text), objectArgument(parent)}, qt::QGraphicsSimpleTextItem::kindIndex));
 }
 void QGraphicsSimpleTextItem::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 std::string QGraphicsSimpleTextItem::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QGraphicsSimpleTextItem::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
+  remoteSend("SetFont", {valueArgument(font)});
 }
 QFont QGraphicsSimpleTextItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
@@ -2155,34 +2155,34 @@ QPainterPath QGraphicsSimpleTextItem::opaqueArea() const {
 int QGraphicsSimpleTextItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QGraphicsSimpleTextItem::destroy() const { remoteCall("DestroyQGraphicsSimpleTextItem", {}); }
+void QGraphicsSimpleTextItem::destroy() const { remoteSend("DestroyQGraphicsSimpleTextItem", {}); }
 
 QGraphicsTextItem QGraphicsTextItem::create(const QGraphicsItem* parent) {
-  return QGraphicsTextItem(answerObject("widgets.NewQGraphicsTextItem", callStatic("widgets.NewQGraphicsTextItem", {objectArgument(parent)}), qt::QGraphicsTextItem::kindIndex));
+  return QGraphicsTextItem(createObject("widgets.NewQGraphicsTextItem", {objectArgument(parent)}, qt::QGraphicsTextItem::kindIndex));
 }
 QGraphicsTextItem QGraphicsTextItem::create(std::string_view text, const QGraphicsItem* parent) {
-  return QGraphicsTextItem(answerObject("widgets.NewQGraphicsTextItem2", callStatic("widgets.NewQGraphicsTextItem2", {Value(text), objectArgument(parent)}), qt::QGraphicsTextItem::kindIndex));
+  return QGraphicsTextItem(createObject("widgets.NewQGraphicsTextItem2", {Value(text), objectArgument(parent)}, qt::QGraphicsTextItem::kindIndex));
 }
 std::string QGraphicsTextItem::toHtml() const {
   return answerText("ToHtml", remoteCall("ToHtml", {}));
 }
 void QGraphicsTextItem::setHtml(std::string_view html) const {
-  remoteCall("SetHtml", {Value(html)});
+  remoteSend("SetHtml", {Value(html)});
 }
 std::string QGraphicsTextItem::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
 }
 void QGraphicsTextItem::setPlainText(std::string_view text) const {
-  remoteCall("SetPlainText", {Value(text)});
+  remoteSend("SetPlainText", {Value(text)});
 }
 QFont QGraphicsTextItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QGraphicsTextItem::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
+  remoteSend("SetFont", {valueArgument(font)});
 }
 void QGraphicsTextItem::setDefaultTextColor(const QColor& c) const {
-  remoteCall("SetDefaultTextColor", {valueArgument(c)});
+  remoteSend("SetDefaultTextColor", {valueArgument(c)});
 }
 QColor QGraphicsTextItem::defaultTextColor() const {
   return QColor(answerObject("DefaultTextColor", remoteCall("DefaultTextColor", {}), qt::QColor::kindIndex));
@@ -2206,40 +2206,40 @@ int QGraphicsTextItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
 void QGraphicsTextItem::setTextWidth(double width) const {
-  remoteCall("SetTextWidth", {Value(static_cast<double>(width))});
+  remoteSend("SetTextWidth", {Value(static_cast<double>(width))});
 }
 double QGraphicsTextItem::textWidth() const {
   return answerNumber("TextWidth", remoteCall("TextWidth", {}));
 }
 void QGraphicsTextItem::adjustSize() const {
-  remoteCall("AdjustSize", {});
+  remoteSend("AdjustSize", {});
 }
 void QGraphicsTextItem::setDocument(const QTextDocument* document) const {
-  remoteCall("SetDocument", {objectArgument(document)});
+  remoteSend("SetDocument", {objectArgument(document)});
 }
 QTextDocument QGraphicsTextItem::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
 void QGraphicsTextItem::setTextInteractionFlags(Enum flags) const {
-  remoteCall("SetTextInteractionFlags", {Value(flags)});
+  remoteSend("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QGraphicsTextItem::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
 }
 void QGraphicsTextItem::setTabChangesFocus(bool b) const {
-  remoteCall("SetTabChangesFocus", {Value(b)});
+  remoteSend("SetTabChangesFocus", {Value(b)});
 }
 bool QGraphicsTextItem::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
 }
 void QGraphicsTextItem::setOpenExternalLinks(bool open) const {
-  remoteCall("SetOpenExternalLinks", {Value(open)});
+  remoteSend("SetOpenExternalLinks", {Value(open)});
 }
 bool QGraphicsTextItem::openExternalLinks() const {
   return answerBool("OpenExternalLinks", remoteCall("OpenExternalLinks", {}));
 }
 void QGraphicsTextItem::setTextCursor(const QTextCursor& cursor) const {
-  remoteCall("SetTextCursor", {valueArgument(cursor)});
+  remoteSend("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QGraphicsTextItem::textCursor() const {
   return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
@@ -2247,18 +2247,18 @@ QTextCursor QGraphicsTextItem::textCursor() const {
 void QGraphicsTextItem::connectLinkActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectLinkActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsTextItem::disconnectLinkActivated() const { remoteCall("DisconnectLinkActivated", {}); }
+void QGraphicsTextItem::disconnectLinkActivated() const { remoteSend("DisconnectLinkActivated", {}); }
 void QGraphicsTextItem::connectLinkHovered(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectLinkHovered", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QGraphicsTextItem::disconnectLinkHovered() const { remoteCall("DisconnectLinkHovered", {}); }
+void QGraphicsTextItem::disconnectLinkHovered() const { remoteSend("DisconnectLinkHovered", {}); }
 
 
 QGraphicsView QGraphicsView::create(const QWidget* parent) {
-  return QGraphicsView(answerObject("widgets.NewQGraphicsView", callStatic("widgets.NewQGraphicsView", {objectArgument(parent)}), qt::QGraphicsView::kindIndex));
+  return QGraphicsView(createObject("widgets.NewQGraphicsView", {objectArgument(parent)}, qt::QGraphicsView::kindIndex));
 }
 QGraphicsView QGraphicsView::create(const QGraphicsScene* scene, const QWidget* parent) {
-  return QGraphicsView(answerObject("widgets.NewQGraphicsView2", callStatic("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}), qt::QGraphicsView::kindIndex));
+  return QGraphicsView(createObject("widgets.NewQGraphicsView2", {objectArgument(scene), objectArgument(parent)}, qt::QGraphicsView::kindIndex));
 }
 QSize QGraphicsView::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2267,55 +2267,55 @@ std::int64_t QGraphicsView::renderHints() const {
   return answerInteger("RenderHints", remoteCall("RenderHints", {}));
 }
 void QGraphicsView::setRenderHint(Enum hint, bool enabled) const {
-  remoteCall("SetRenderHint", {Value(hint), Value(enabled)});
+  remoteSend("SetRenderHint", {Value(hint), Value(enabled)});
 }
 void QGraphicsView::setRenderHints(Enum hints) const {
-  remoteCall("SetRenderHints", {Value(hints)});
+  remoteSend("SetRenderHints", {Value(hints)});
 }
 std::int64_t QGraphicsView::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QGraphicsView::setAlignment(Enum alignment) const {
-  remoteCall("SetAlignment", {Value(alignment)});
+  remoteSend("SetAlignment", {Value(alignment)});
 }
 std::int64_t QGraphicsView::transformationAnchor() const {
   return answerInteger("TransformationAnchor", remoteCall("TransformationAnchor", {}));
 }
 void QGraphicsView::setTransformationAnchor(Enum anchor) const {
-  remoteCall("SetTransformationAnchor", {Value(anchor)});
+  remoteSend("SetTransformationAnchor", {Value(anchor)});
 }
 std::int64_t QGraphicsView::resizeAnchor() const {
   return answerInteger("ResizeAnchor", remoteCall("ResizeAnchor", {}));
 }
 void QGraphicsView::setResizeAnchor(Enum anchor) const {
-  remoteCall("SetResizeAnchor", {Value(anchor)});
+  remoteSend("SetResizeAnchor", {Value(anchor)});
 }
 std::int64_t QGraphicsView::viewportUpdateMode() const {
   return answerInteger("ViewportUpdateMode", remoteCall("ViewportUpdateMode", {}));
 }
 void QGraphicsView::setViewportUpdateMode(Enum mode) const {
-  remoteCall("SetViewportUpdateMode", {Value(mode)});
+  remoteSend("SetViewportUpdateMode", {Value(mode)});
 }
 std::int64_t QGraphicsView::optimizationFlags() const {
   return answerInteger("OptimizationFlags", remoteCall("OptimizationFlags", {}));
 }
 void QGraphicsView::setOptimizationFlag(Enum flag, bool enabled) const {
-  remoteCall("SetOptimizationFlag", {Value(flag), Value(enabled)});
+  remoteSend("SetOptimizationFlag", {Value(flag), Value(enabled)});
 }
 void QGraphicsView::setOptimizationFlags(Enum flags) const {
-  remoteCall("SetOptimizationFlags", {Value(flags)});
+  remoteSend("SetOptimizationFlags", {Value(flags)});
 }
 std::int64_t QGraphicsView::dragMode() const {
   return answerInteger("DragMode", remoteCall("DragMode", {}));
 }
 void QGraphicsView::setDragMode(Enum mode) const {
-  remoteCall("SetDragMode", {Value(mode)});
+  remoteSend("SetDragMode", {Value(mode)});
 }
 std::int64_t QGraphicsView::rubberBandSelectionMode() const {
   return answerInteger("RubberBandSelectionMode", remoteCall("RubberBandSelectionMode", {}));
 }
 void QGraphicsView::setRubberBandSelectionMode(Enum mode) const {
-  remoteCall("SetRubberBandSelectionMode", {Value(mode)});
+  remoteSend("SetRubberBandSelectionMode", {Value(mode)});
 }
 QRect QGraphicsView::rubberBandRect() const {
   return QRect(answerObject("RubberBandRect", remoteCall("RubberBandRect", {}), qt::QRect::kindIndex));
@@ -2324,40 +2324,40 @@ std::int64_t QGraphicsView::cacheMode() const {
   return answerInteger("CacheMode", remoteCall("CacheMode", {}));
 }
 void QGraphicsView::setCacheMode(Enum mode) const {
-  remoteCall("SetCacheMode", {Value(mode)});
+  remoteSend("SetCacheMode", {Value(mode)});
 }
 void QGraphicsView::resetCachedContent() const {
-  remoteCall("ResetCachedContent", {});
+  remoteSend("ResetCachedContent", {});
 }
 bool QGraphicsView::isInteractive() const {
   return answerBool("IsInteractive", remoteCall("IsInteractive", {}));
 }
 void QGraphicsView::setInteractive(bool allowed) const {
-  remoteCall("SetInteractive", {Value(allowed)});
+  remoteSend("SetInteractive", {Value(allowed)});
 }
 QGraphicsScene QGraphicsView::scene() const {
   return QGraphicsScene(answerObject("Scene", remoteCall("Scene", {}), qt::QGraphicsScene::kindIndex));
 }
 void QGraphicsView::setScene(const QGraphicsScene* scene) const {
-  remoteCall("SetScene", {objectArgument(scene)});
+  remoteSend("SetScene", {objectArgument(scene)});
 }
 QRectF QGraphicsView::sceneRect() const {
   return QRectF(answerObject("SceneRect", remoteCall("SceneRect", {}), qt::QRectF::kindIndex));
 }
 void QGraphicsView::setSceneRect(const QRectF& rect) const {
-  remoteCall("SetSceneRect", {valueArgument(rect)});
+  remoteSend("SetSceneRect", {valueArgument(rect)});
 }
 void QGraphicsView::setSceneRect(double x, double y, double w, double h) const {
-  remoteCall("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetSceneRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QMatrix QGraphicsView::matrix() const {
   return QMatrix(answerObject("Matrix", remoteCall("Matrix", {}), qt::QMatrix::kindIndex));
 }
 void QGraphicsView::setMatrix(const QMatrix& matrix, bool combine) const {
-  remoteCall("SetMatrix", {valueArgument(matrix), Value(combine)});
+  remoteSend("SetMatrix", {valueArgument(matrix), Value(combine)});
 }
 void QGraphicsView::resetMatrix() const {
-  remoteCall("ResetMatrix", {});
+  remoteSend("ResetMatrix", {});
 }
 QTransform QGraphicsView::transform() const {
   return QTransform(answerObject("Transform", remoteCall("Transform", {}), qt::QTransform::kindIndex));
@@ -2369,49 +2369,49 @@ bool QGraphicsView::isTransformed() const {
   return answerBool("IsTransformed", remoteCall("IsTransformed", {}));
 }
 void QGraphicsView::setTransform(const QTransform& matrix, bool combine) const {
-  remoteCall("SetTransform", {valueArgument(matrix), Value(combine)});
+  remoteSend("SetTransform", {valueArgument(matrix), Value(combine)});
 }
 void QGraphicsView::resetTransform() const {
-  remoteCall("ResetTransform", {});
+  remoteSend("ResetTransform", {});
 }
 void QGraphicsView::rotate(double angle) const {
-  remoteCall("Rotate", {Value(static_cast<double>(angle))});
+  remoteSend("Rotate", {Value(static_cast<double>(angle))});
 }
 void QGraphicsView::scale(double sx, double sy) const {
-  remoteCall("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
+  remoteSend("Scale", {Value(static_cast<double>(sx)), Value(static_cast<double>(sy))});
 }
 void QGraphicsView::shear(double sh, double sv) const {
-  remoteCall("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
+  remoteSend("Shear", {Value(static_cast<double>(sh)), Value(static_cast<double>(sv))});
 }
 void QGraphicsView::translate(double dx, double dy) const {
-  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 void QGraphicsView::centerOn(const QPointF& pos) const {
-  remoteCall("CenterOn", {valueArgument(pos)});
+  remoteSend("CenterOn", {valueArgument(pos)});
 }
 void QGraphicsView::centerOn(double x, double y) const {
-  remoteCall("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+  remoteSend("CenterOn2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 void QGraphicsView::centerOn(const QGraphicsItem* item) const {
-  remoteCall("CenterOn3", {objectArgument(item)});
+  remoteSend("CenterOn3", {objectArgument(item)});
 }
 void QGraphicsView::ensureVisible(const QRectF& rect, int xmargin, int ymargin) const {
-  remoteCall("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+  remoteSend("EnsureVisible", {valueArgument(rect), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 void QGraphicsView::ensureVisible(double x, double y, double w, double h, int xmargin, int ymargin) const {
-  remoteCall("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+  remoteSend("EnsureVisible2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 void QGraphicsView::ensureVisible(const QGraphicsItem* item, int xmargin, int ymargin) const {
-  remoteCall("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+  remoteSend("EnsureVisible3", {objectArgument(item), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 void QGraphicsView::fitInView(const QRectF& rect, Enum aspectRadioMode) const {
-  remoteCall("FitInView", {valueArgument(rect), Value(aspectRadioMode)});
+  remoteSend("FitInView", {valueArgument(rect), Value(aspectRadioMode)});
 }
 void QGraphicsView::fitInView(double x, double y, double w, double h, Enum aspectRadioMode) const {
-  remoteCall("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
+  remoteSend("FitInView2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(aspectRadioMode)});
 }
 void QGraphicsView::fitInView(const QGraphicsItem* item, Enum aspectRadioMode) const {
-  remoteCall("FitInView3", {objectArgument(item), Value(aspectRadioMode)});
+  remoteSend("FitInView3", {objectArgument(item), Value(aspectRadioMode)});
 }
 Array QGraphicsView::items() const {
   return answerArray("Items", remoteCall("Items", {}));
@@ -2483,105 +2483,105 @@ QBrush QGraphicsView::backgroundBrush() const {
   return QBrush(answerObject("BackgroundBrush", remoteCall("BackgroundBrush", {}), qt::QBrush::kindIndex));
 }
 void QGraphicsView::setBackgroundBrush(const QBrush& brush) const {
-  remoteCall("SetBackgroundBrush", {valueArgument(brush)});
+  remoteSend("SetBackgroundBrush", {valueArgument(brush)});
 }
 QBrush QGraphicsView::foregroundBrush() const {
   return QBrush(answerObject("ForegroundBrush", remoteCall("ForegroundBrush", {}), qt::QBrush::kindIndex));
 }
 void QGraphicsView::setForegroundBrush(const QBrush& brush) const {
-  remoteCall("SetForegroundBrush", {valueArgument(brush)});
+  remoteSend("SetForegroundBrush", {valueArgument(brush)});
 }
 void QGraphicsView::updateScene(const Array& rects) const {
-  remoteCall("UpdateScene", {Value(rects)});
+  remoteSend("UpdateScene", {Value(rects)});
 }
 void QGraphicsView::invalidateScene(const QRectF& rect, Enum layers) const {
-  remoteCall("InvalidateScene", {valueArgument(rect), Value(layers)});
+  remoteSend("InvalidateScene", {valueArgument(rect), Value(layers)});
 }
 void QGraphicsView::updateSceneRect(const QRectF& rect) const {
-  remoteCall("UpdateSceneRect", {valueArgument(rect)});
+  remoteSend("UpdateSceneRect", {valueArgument(rect)});
 }
 void QGraphicsView::connectRubberBandChanged(std::function<void(Proxy<qt::QRect>, Proxy<qt::QPointF>, Proxy<qt::QPointF>)> handler) const {
   remoteConnect("ConnectRubberBandChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, Proxy<qt::QPointF> a1, Proxy<qt::QPointF> a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QGraphicsView::disconnectRubberBandChanged() const { remoteCall("DisconnectRubberBandChanged", {}); }
+void QGraphicsView::disconnectRubberBandChanged() const { remoteSend("DisconnectRubberBandChanged", {}); }
 
 QGraphicsWidget QGraphicsWidget::create(const QGraphicsItem* parent, Enum wFlags) {
-  return QGraphicsWidget(answerObject("widgets.NewQGraphicsWidget", callStatic("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}), qt::QGraphicsWidget::kindIndex));
+  return QGraphicsWidget(createObject("widgets.NewQGraphicsWidget", {objectArgument(parent), Value(wFlags)}, qt::QGraphicsWidget::kindIndex));
 }
 QGraphicsLayout QGraphicsWidget::layout() const {
   return QGraphicsLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QGraphicsLayout::kindIndex));
 }
 void QGraphicsWidget::setLayout(const QGraphicsLayout* layout) const {
-  remoteCall("SetLayout", {objectArgument(layout)});
+  remoteSend("SetLayout", {objectArgument(layout)});
 }
 void QGraphicsWidget::adjustSize() const {
-  remoteCall("AdjustSize", {});
+  remoteSend("AdjustSize", {});
 }
 std::int64_t QGraphicsWidget::layoutDirection() const {
   return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
 }
 void QGraphicsWidget::setLayoutDirection(Enum direction) const {
-  remoteCall("SetLayoutDirection", {Value(direction)});
+  remoteSend("SetLayoutDirection", {Value(direction)});
 }
 void QGraphicsWidget::unsetLayoutDirection() const {
-  remoteCall("UnsetLayoutDirection", {});
+  remoteSend("UnsetLayoutDirection", {});
 }
 QStyle QGraphicsWidget::style() const {
   return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
 }
 void QGraphicsWidget::setStyle(const QStyle* style) const {
-  remoteCall("SetStyle", {objectArgument(style)});
+  remoteSend("SetStyle", {objectArgument(style)});
 }
 QFont QGraphicsWidget::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QGraphicsWidget::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
+  remoteSend("SetFont", {valueArgument(font)});
 }
 QPalette QGraphicsWidget::palette() const {
   return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
 }
 void QGraphicsWidget::setPalette(const QPalette& palette) const {
-  remoteCall("SetPalette", {valueArgument(palette)});
+  remoteSend("SetPalette", {valueArgument(palette)});
 }
 bool QGraphicsWidget::autoFillBackground() const {
   return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
 }
 void QGraphicsWidget::setAutoFillBackground(bool enabled) const {
-  remoteCall("SetAutoFillBackground", {Value(enabled)});
+  remoteSend("SetAutoFillBackground", {Value(enabled)});
 }
 void QGraphicsWidget::resize(const QSizeF& size) const {
-  remoteCall("Resize", {valueArgument(size)});
+  remoteSend("Resize", {valueArgument(size)});
 }
 void QGraphicsWidget::resize(double w, double h) const {
-  remoteCall("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("Resize2", {Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QSizeF QGraphicsWidget::size() const {
   return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
 }
 void QGraphicsWidget::setGeometry(const QRectF& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 void QGraphicsWidget::setGeometry(double x, double y, double w, double h) const {
-  remoteCall("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetGeometry2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 QRectF QGraphicsWidget::rect() const {
   return QRectF(answerObject("Rect", remoteCall("Rect", {}), qt::QRectF::kindIndex));
 }
 void QGraphicsWidget::setContentsMargins(double left, double top, double right, double bottom) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+  remoteSend("SetContentsMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
 }
 void QGraphicsWidget::setContentsMargins(const QMarginsF& margins) const {
-  remoteCall("SetContentsMargins2", {valueArgument(margins)});
+  remoteSend("SetContentsMargins2", {valueArgument(margins)});
 }
 void QGraphicsWidget::setWindowFrameMargins(double left, double top, double right, double bottom) const {
-  remoteCall("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
+  remoteSend("SetWindowFrameMargins", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))});
 }
 void QGraphicsWidget::setWindowFrameMargins(const QMarginsF& margins) const {
-  remoteCall("SetWindowFrameMargins2", {valueArgument(margins)});
+  remoteSend("SetWindowFrameMargins2", {valueArgument(margins)});
 }
 void QGraphicsWidget::unsetWindowFrameMargins() const {
-  remoteCall("UnsetWindowFrameMargins", {});
+  remoteSend("UnsetWindowFrameMargins", {});
 }
 QRectF QGraphicsWidget::windowFrameGeometry() const {
   return QRectF(answerObject("WindowFrameGeometry", remoteCall("WindowFrameGeometry", {}), qt::QRectF::kindIndex));
@@ -2596,13 +2596,13 @@ std::int64_t QGraphicsWidget::windowType() const {
   return answerInteger("WindowType", remoteCall("WindowType", {}));
 }
 void QGraphicsWidget::setWindowFlags(Enum wFlags) const {
-  remoteCall("SetWindowFlags", {Value(wFlags)});
+  remoteSend("SetWindowFlags", {Value(wFlags)});
 }
 bool QGraphicsWidget::isActiveWindow() const {
   return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
 }
 void QGraphicsWidget::setWindowTitle(std::string_view title) const {
-  remoteCall("SetWindowTitle", {Value(title)});
+  remoteSend("SetWindowTitle", {Value(title)});
 }
 std::string QGraphicsWidget::windowTitle() const {
   return answerText("WindowTitle", remoteCall("WindowTitle", {}));
@@ -2611,10 +2611,10 @@ std::int64_t QGraphicsWidget::focusPolicy() const {
   return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
 }
 void QGraphicsWidget::setFocusPolicy(Enum policy) const {
-  remoteCall("SetFocusPolicy", {Value(policy)});
+  remoteSend("SetFocusPolicy", {Value(policy)});
 }
 void QGraphicsWidget::setTabOrder(const QGraphicsWidget* first, const QGraphicsWidget* second) {
-  callStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
+  sendStatic("widgets.QGraphicsWidget_SetTabOrder", {objectArgument(first), objectArgument(second)});
 }
 QGraphicsWidget QGraphicsWidget::focusWidget() const {
   return QGraphicsWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QGraphicsWidget::kindIndex));
@@ -2623,34 +2623,34 @@ int QGraphicsWidget::grabShortcut(const QKeySequence& sequence, Enum context) co
   return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(sequence), Value(context)})));
 }
 void QGraphicsWidget::releaseShortcut(int id) const {
-  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
+  remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
 }
 void QGraphicsWidget::setShortcutEnabled(int id, bool enabled) const {
-  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+  remoteSend("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
 }
 void QGraphicsWidget::setShortcutAutoRepeat(int id, bool enabled) const {
-  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
+  remoteSend("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enabled)});
 }
 void QGraphicsWidget::addAction(const QAction* action) const {
-  remoteCall("AddAction", {objectArgument(action)});
+  remoteSend("AddAction", {objectArgument(action)});
 }
 void QGraphicsWidget::addActions(const Array& actions) const {
-  remoteCall("AddActions", {Value(actions)});
+  remoteSend("AddActions", {Value(actions)});
 }
 void QGraphicsWidget::insertActions(const QAction* before, const Array& actions) const {
-  remoteCall("InsertActions", {objectArgument(before), Value(actions)});
+  remoteSend("InsertActions", {objectArgument(before), Value(actions)});
 }
 void QGraphicsWidget::insertAction(const QAction* before, const QAction* action) const {
-  remoteCall("InsertAction", {objectArgument(before), objectArgument(action)});
+  remoteSend("InsertAction", {objectArgument(before), objectArgument(action)});
 }
 void QGraphicsWidget::removeAction(const QAction* action) const {
-  remoteCall("RemoveAction", {objectArgument(action)});
+  remoteSend("RemoveAction", {objectArgument(action)});
 }
 Array QGraphicsWidget::actions() const {
   return answerArray("Actions", remoteCall("Actions", {}));
 }
 void QGraphicsWidget::setAttribute(Enum attribute, bool on) const {
-  remoteCall("SetAttribute", {Value(attribute), Value(on)});
+  remoteSend("SetAttribute", {Value(attribute), Value(on)});
 }
 bool QGraphicsWidget::testAttribute(Enum attribute) const {
   return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(attribute)}));
@@ -2667,11 +2667,11 @@ QPainterPath QGraphicsWidget::shape() const {
 void QGraphicsWidget::connectGeometryChanged(std::function<void()> handler) const {
   remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsWidget::disconnectGeometryChanged() const { remoteCall("DisconnectGeometryChanged", {}); }
+void QGraphicsWidget::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
 void QGraphicsWidget::connectLayoutChanged(std::function<void()> handler) const {
   remoteConnect("ConnectLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGraphicsWidget::disconnectLayoutChanged() const { remoteCall("DisconnectLayoutChanged", {}); }
+void QGraphicsWidget::disconnectLayoutChanged() const { remoteSend("DisconnectLayoutChanged", {}); }
 bool QGraphicsWidget::close() const {
   return answerBool("Close", remoteCall("Close", {}));
 }

@@ -79,10 +79,10 @@
 namespace vorn {
 
 QGridLayout QGridLayout::create(const QWidget* parent) {
-  return QGridLayout(answerObject("widgets.NewQGridLayout", callStatic("widgets.NewQGridLayout", {objectArgument(parent)}), qt::QGridLayout::kindIndex));
+  return QGridLayout(createObject("widgets.NewQGridLayout", {objectArgument(parent)}, qt::QGridLayout::kindIndex));
 }
 QGridLayout QGridLayout::create() {
-  return QGridLayout(answerObject("widgets.NewQGridLayout2", callStatic("widgets.NewQGridLayout2", {}), qt::QGridLayout::kindIndex));
+  return QGridLayout(createObject("widgets.NewQGridLayout2", {}, qt::QGridLayout::kindIndex));
 }
 QSize QGridLayout::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -94,28 +94,28 @@ QSize QGridLayout::maximumSize() const {
   return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
 }
 void QGridLayout::setHorizontalSpacing(int spacing) const {
-  remoteCall("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
+  remoteSend("SetHorizontalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QGridLayout::horizontalSpacing() const {
   return static_cast<int>(answerInteger("HorizontalSpacing", remoteCall("HorizontalSpacing", {})));
 }
 void QGridLayout::setVerticalSpacing(int spacing) const {
-  remoteCall("SetVerticalSpacing", {Value(static_cast<std::int64_t>(spacing))});
+  remoteSend("SetVerticalSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QGridLayout::verticalSpacing() const {
   return static_cast<int>(answerInteger("VerticalSpacing", remoteCall("VerticalSpacing", {})));
 }
 void QGridLayout::setSpacing(int spacing) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(spacing))});
+  remoteSend("SetSpacing", {Value(static_cast<std::int64_t>(spacing))});
 }
 int QGridLayout::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
 void QGridLayout::setRowStretch(int row, int stretch) const {
-  remoteCall("SetRowStretch", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("SetRowStretch", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(stretch))});
 }
 void QGridLayout::setColumnStretch(int column, int stretch) const {
-  remoteCall("SetColumnStretch", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("SetColumnStretch", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(stretch))});
 }
 int QGridLayout::rowStretch(int row) const {
   return static_cast<int>(answerInteger("RowStretch", remoteCall("RowStretch", {Value(static_cast<std::int64_t>(row))})));
@@ -124,10 +124,10 @@ int QGridLayout::columnStretch(int column) const {
   return static_cast<int>(answerInteger("ColumnStretch", remoteCall("ColumnStretch", {Value(static_cast<std::int64_t>(column))})));
 }
 void QGridLayout::setRowMinimumHeight(int row, int minSize) const {
-  remoteCall("SetRowMinimumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(minSize))});
+  remoteSend("SetRowMinimumHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(minSize))});
 }
 void QGridLayout::setColumnMinimumWidth(int column, int minSize) const {
-  remoteCall("SetColumnMinimumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(minSize))});
+  remoteSend("SetColumnMinimumWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(minSize))});
 }
 int QGridLayout::rowMinimumHeight(int row) const {
   return static_cast<int>(answerInteger("RowMinimumHeight", remoteCall("RowMinimumHeight", {Value(static_cast<std::int64_t>(row))})));
@@ -157,25 +157,25 @@ std::int64_t QGridLayout::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
 }
 void QGridLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 void QGridLayout::addWidget(const QWidget* w) const {
-  remoteCall("AddWidget", {objectArgument(w)});
+  remoteSend("AddWidget", {objectArgument(w)});
 }
 void QGridLayout::addWidget(const QWidget* a0, int row, int column, Enum a3) const {
-  remoteCall("AddWidget2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
+  remoteSend("AddWidget2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
 }
 void QGridLayout::addWidget(const QWidget* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
-  remoteCall("AddWidget3", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
+  remoteSend("AddWidget3", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
 }
 void QGridLayout::addLayout(const QLayout* a0, int row, int column, Enum a3) const {
-  remoteCall("AddLayout", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
+  remoteSend("AddLayout", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(a3)});
 }
 void QGridLayout::addLayout(const QLayout* a0, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
-  remoteCall("AddLayout2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
+  remoteSend("AddLayout2", {objectArgument(a0), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
 }
 void QGridLayout::setOriginCorner(Enum a0) const {
-  remoteCall("SetOriginCorner", {Value(a0)});
+  remoteSend("SetOriginCorner", {Value(a0)});
 }
 std::int64_t QGridLayout::originCorner() const {
   return answerInteger("OriginCorner", remoteCall("OriginCorner", {}));
@@ -193,32 +193,32 @@ int QGridLayout::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
 void QGridLayout::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+  remoteSend("SetGeometry", {valueArgument(a0)});
 }
 void QGridLayout::addItem(const QLayoutItem* item, int row, int column, int rowSpan, int columnSpan, Enum a5) const {
-  remoteCall("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
+  remoteSend("AddItem", {objectArgument(item), Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan)), Value(a5)});
 }
 void QGridLayout::setDefaultPositioning(int n, Enum orient) const {
-  remoteCall("SetDefaultPositioning", {Value(static_cast<std::int64_t>(n)), Value(orient)});
+  remoteSend("SetDefaultPositioning", {Value(static_cast<std::int64_t>(n)), Value(orient)});
 }
 
 QGroupBox QGroupBox::create(const QWidget* parent) {
-  return QGroupBox(answerObject("widgets.NewQGroupBox", callStatic("widgets.NewQGroupBox", {objectArgument(parent)}), qt::QGroupBox::kindIndex));
+  return QGroupBox(createObject("widgets.NewQGroupBox", {objectArgument(parent)}, qt::QGroupBox::kindIndex));
 }
 QGroupBox QGroupBox::create(std::string_view title, const QWidget* parent) {
-  return QGroupBox(answerObject("widgets.NewQGroupBox2", callStatic("widgets.NewQGroupBox2", {Value(title), objectArgument(parent)}), qt::QGroupBox::kindIndex));
+  return QGroupBox(createObject("widgets.NewQGroupBox2", {Value(title), objectArgument(parent)}, qt::QGroupBox::kindIndex));
 }
 std::string QGroupBox::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
 void QGroupBox::setTitle(std::string_view title) const {
-  remoteCall("SetTitle", {Value(title)});
+  remoteSend("SetTitle", {Value(title)});
 }
 std::int64_t QGroupBox::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QGroupBox::setAlignment(int alignment) const {
-  remoteCall("SetAlignment", {Value(static_cast<std::int64_t>(alignment))});
+  remoteSend("SetAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QSize QGroupBox::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
@@ -227,37 +227,37 @@ bool QGroupBox::isFlat() const {
   return answerBool("IsFlat", remoteCall("IsFlat", {}));
 }
 void QGroupBox::setFlat(bool flat) const {
-  remoteCall("SetFlat", {Value(flat)});
+  remoteSend("SetFlat", {Value(flat)});
 }
 bool QGroupBox::isCheckable() const {
   return answerBool("IsCheckable", remoteCall("IsCheckable", {}));
 }
 void QGroupBox::setCheckable(bool checkable) const {
-  remoteCall("SetCheckable", {Value(checkable)});
+  remoteSend("SetCheckable", {Value(checkable)});
 }
 bool QGroupBox::isChecked() const {
   return answerBool("IsChecked", remoteCall("IsChecked", {}));
 }
 void QGroupBox::setChecked(bool checked) const {
-  remoteCall("SetChecked", {Value(checked)});
+  remoteSend("SetChecked", {Value(checked)});
 }
 void QGroupBox::connectClicked(std::function<void(bool)> handler) const {
   remoteConnect("ConnectClicked", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QGroupBox::disconnectClicked() const { remoteCall("DisconnectClicked", {}); }
+void QGroupBox::disconnectClicked() const { remoteSend("DisconnectClicked", {}); }
 void QGroupBox::connectToggled(std::function<void(bool)> handler) const {
   remoteConnect("ConnectToggled", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QGroupBox::disconnectToggled() const { remoteCall("DisconnectToggled", {}); }
+void QGroupBox::disconnectToggled() const { remoteSend("DisconnectToggled", {}); }
 
 void QGuiApplication::setApplicationDisplayName(std::string_view name) {
-  callStatic("gui.QGuiApplication_SetApplicationDisplayName", {Value(name)});
+  sendStatic("gui.QGuiApplication_SetApplicationDisplayName", {Value(name)});
 }
 std::string QGuiApplication::applicationDisplayName() {
   return answerText("gui.QGuiApplication_ApplicationDisplayName", callStatic("gui.QGuiApplication_ApplicationDisplayName", {}));
 }
 void QGuiApplication::setDesktopFileName(std::string_view name) {
-  callStatic("gui.QGuiApplication_SetDesktopFileName", {Value(name)});
+  sendStatic("gui.QGuiApplication_SetDesktopFileName", {Value(name)});
 }
 std::string QGuiApplication::desktopFileName() {
   return answerText("gui.QGuiApplication_DesktopFileName", callStatic("gui.QGuiApplication_DesktopFileName", {}));
@@ -272,7 +272,7 @@ QWindow QGuiApplication::topLevelAt(const QPoint& pos) {
   return QWindow(answerObject("gui.QGuiApplication_TopLevelAt", callStatic("gui.QGuiApplication_TopLevelAt", {valueArgument(pos)}), qt::QWindow::kindIndex));
 }
 void QGuiApplication::setWindowIcon(const QIcon& icon) {
-  callStatic("gui.QGuiApplication_SetWindowIcon", {valueArgument(icon)});
+  sendStatic("gui.QGuiApplication_SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QGuiApplication::windowIcon() {
   return QIcon(answerObject("gui.QGuiApplication_WindowIcon", callStatic("gui.QGuiApplication_WindowIcon", {}), qt::QIcon::kindIndex));
@@ -302,25 +302,25 @@ double QGuiApplication::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
 }
 void QGuiApplication::setOverrideCursor(const QCursor& a0) {
-  callStatic("gui.QGuiApplication_SetOverrideCursor", {valueArgument(a0)});
+  sendStatic("gui.QGuiApplication_SetOverrideCursor", {valueArgument(a0)});
 }
 void QGuiApplication::changeOverrideCursor(const QCursor& a0) {
-  callStatic("gui.QGuiApplication_ChangeOverrideCursor", {valueArgument(a0)});
+  sendStatic("gui.QGuiApplication_ChangeOverrideCursor", {valueArgument(a0)});
 }
 void QGuiApplication::restoreOverrideCursor() {
-  callStatic("gui.QGuiApplication_RestoreOverrideCursor", {});
+  sendStatic("gui.QGuiApplication_RestoreOverrideCursor", {});
 }
 QFont QGuiApplication::font() {
   return QFont(answerObject("gui.QGuiApplication_Font", callStatic("gui.QGuiApplication_Font", {}), qt::QFont::kindIndex));
 }
 void QGuiApplication::setFont(const QFont& a0) {
-  callStatic("gui.QGuiApplication_SetFont", {valueArgument(a0)});
+  sendStatic("gui.QGuiApplication_SetFont", {valueArgument(a0)});
 }
 QPalette QGuiApplication::palette() {
   return QPalette(answerObject("gui.QGuiApplication_Palette", callStatic("gui.QGuiApplication_Palette", {}), qt::QPalette::kindIndex));
 }
 void QGuiApplication::setPalette(const QPalette& pal) {
-  callStatic("gui.QGuiApplication_SetPalette", {valueArgument(pal)});
+  sendStatic("gui.QGuiApplication_SetPalette", {valueArgument(pal)});
 }
 std::int64_t QGuiApplication::keyboardModifiers() {
   return answerInteger("gui.QGuiApplication_KeyboardModifiers", callStatic("gui.QGuiApplication_KeyboardModifiers", {}));
@@ -332,7 +332,7 @@ std::int64_t QGuiApplication::mouseButtons() {
   return answerInteger("gui.QGuiApplication_MouseButtons", callStatic("gui.QGuiApplication_MouseButtons", {}));
 }
 void QGuiApplication::setLayoutDirection(Enum direction) {
-  callStatic("gui.QGuiApplication_SetLayoutDirection", {Value(direction)});
+  sendStatic("gui.QGuiApplication_SetLayoutDirection", {Value(direction)});
 }
 std::int64_t QGuiApplication::layoutDirection() {
   return answerInteger("gui.QGuiApplication_LayoutDirection", callStatic("gui.QGuiApplication_LayoutDirection", {}));
@@ -347,7 +347,7 @@ QStyleHints QGuiApplication::styleHints() {
   return QStyleHints(answerObject("gui.QGuiApplication_StyleHints", callStatic("gui.QGuiApplication_StyleHints", {}), qt::QStyleHints::kindIndex));
 }
 void QGuiApplication::setDesktopSettingsAware(bool on) {
-  callStatic("gui.QGuiApplication_SetDesktopSettingsAware", {Value(on)});
+  sendStatic("gui.QGuiApplication_SetDesktopSettingsAware", {Value(on)});
 }
 bool QGuiApplication::desktopSettingsAware() {
   return answerBool("gui.QGuiApplication_DesktopSettingsAware", callStatic("gui.QGuiApplication_DesktopSettingsAware", {}));
@@ -356,7 +356,7 @@ QInputMethod QGuiApplication::inputMethod() {
   return QInputMethod(answerObject("gui.QGuiApplication_InputMethod", callStatic("gui.QGuiApplication_InputMethod", {}), qt::QInputMethod::kindIndex));
 }
 void QGuiApplication::setQuitOnLastWindowClosed(bool quit) {
-  callStatic("gui.QGuiApplication_SetQuitOnLastWindowClosed", {Value(quit)});
+  sendStatic("gui.QGuiApplication_SetQuitOnLastWindowClosed", {Value(quit)});
 }
 bool QGuiApplication::quitOnLastWindowClosed() {
   return answerBool("gui.QGuiApplication_QuitOnLastWindowClosed", callStatic("gui.QGuiApplication_QuitOnLastWindowClosed", {}));
@@ -365,7 +365,7 @@ std::int64_t QGuiApplication::applicationState() {
   return answerInteger("gui.QGuiApplication_ApplicationState", callStatic("gui.QGuiApplication_ApplicationState", {}));
 }
 void QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Enum policy) {
-  callStatic("gui.QGuiApplication_SetHighDpiScaleFactorRoundingPolicy", {Value(policy)});
+  sendStatic("gui.QGuiApplication_SetHighDpiScaleFactorRoundingPolicy", {Value(policy)});
 }
 std::int64_t QGuiApplication::highDpiScaleFactorRoundingPolicy() {
   return answerInteger("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", callStatic("gui.QGuiApplication_HighDpiScaleFactorRoundingPolicy", {}));
@@ -386,72 +386,72 @@ bool QGuiApplication::isFallbackSessionManagementEnabled() {
   return answerBool("gui.QGuiApplication_IsFallbackSessionManagementEnabled", callStatic("gui.QGuiApplication_IsFallbackSessionManagementEnabled", {}));
 }
 void QGuiApplication::setFallbackSessionManagementEnabled(bool a0) {
-  callStatic("gui.QGuiApplication_SetFallbackSessionManagementEnabled", {Value(a0)});
+  sendStatic("gui.QGuiApplication_SetFallbackSessionManagementEnabled", {Value(a0)});
 }
 void QGuiApplication::sync() {
-  callStatic("gui.QGuiApplication_Sync", {});
+  sendStatic("gui.QGuiApplication_Sync", {});
 }
 void QGuiApplication::connectFontDatabaseChanged(std::function<void()> handler) const {
   remoteConnect("ConnectFontDatabaseChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGuiApplication::disconnectFontDatabaseChanged() const { remoteCall("DisconnectFontDatabaseChanged", {}); }
+void QGuiApplication::disconnectFontDatabaseChanged() const { remoteSend("DisconnectFontDatabaseChanged", {}); }
 void QGuiApplication::connectScreenAdded(std::function<void(Proxy<qt::QScreen>)> handler) const {
   remoteConnect("ConnectScreenAdded", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectScreenAdded() const { remoteCall("DisconnectScreenAdded", {}); }
+void QGuiApplication::disconnectScreenAdded() const { remoteSend("DisconnectScreenAdded", {}); }
 void QGuiApplication::connectScreenRemoved(std::function<void(Proxy<qt::QScreen>)> handler) const {
   remoteConnect("ConnectScreenRemoved", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectScreenRemoved() const { remoteCall("DisconnectScreenRemoved", {}); }
+void QGuiApplication::disconnectScreenRemoved() const { remoteSend("DisconnectScreenRemoved", {}); }
 void QGuiApplication::connectPrimaryScreenChanged(std::function<void(Proxy<qt::QScreen>)> handler) const {
   remoteConnect("ConnectPrimaryScreenChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectPrimaryScreenChanged() const { remoteCall("DisconnectPrimaryScreenChanged", {}); }
+void QGuiApplication::disconnectPrimaryScreenChanged() const { remoteSend("DisconnectPrimaryScreenChanged", {}); }
 void QGuiApplication::connectLastWindowClosed(std::function<void()> handler) const {
   remoteConnect("ConnectLastWindowClosed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGuiApplication::disconnectLastWindowClosed() const { remoteCall("DisconnectLastWindowClosed", {}); }
+void QGuiApplication::disconnectLastWindowClosed() const { remoteSend("DisconnectLastWindowClosed", {}); }
 void QGuiApplication::connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectFocusObjectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectFocusObjectChanged() const { remoteCall("DisconnectFocusObjectChanged", {}); }
+void QGuiApplication::disconnectFocusObjectChanged() const { remoteSend("DisconnectFocusObjectChanged", {}); }
 void QGuiApplication::connectFocusWindowChanged(std::function<void(Proxy<qt::QWindow>)> handler) const {
   remoteConnect("ConnectFocusWindowChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWindow> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectFocusWindowChanged() const { remoteCall("DisconnectFocusWindowChanged", {}); }
+void QGuiApplication::disconnectFocusWindowChanged() const { remoteSend("DisconnectFocusWindowChanged", {}); }
 void QGuiApplication::connectApplicationStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectApplicationStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectApplicationStateChanged() const { remoteCall("DisconnectApplicationStateChanged", {}); }
+void QGuiApplication::disconnectApplicationStateChanged() const { remoteSend("DisconnectApplicationStateChanged", {}); }
 void QGuiApplication::connectLayoutDirectionChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectLayoutDirectionChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectLayoutDirectionChanged() const { remoteCall("DisconnectLayoutDirectionChanged", {}); }
+void QGuiApplication::disconnectLayoutDirectionChanged() const { remoteSend("DisconnectLayoutDirectionChanged", {}); }
 void QGuiApplication::connectPaletteChanged(std::function<void(Proxy<qt::QPalette>)> handler) const {
   remoteConnect("ConnectPaletteChanged", makeCallable([h = std::move(handler)](Proxy<qt::QPalette> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectPaletteChanged() const { remoteCall("DisconnectPaletteChanged", {}); }
+void QGuiApplication::disconnectPaletteChanged() const { remoteSend("DisconnectPaletteChanged", {}); }
 void QGuiApplication::connectApplicationDisplayNameChanged(std::function<void()> handler) const {
   remoteConnect("ConnectApplicationDisplayNameChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QGuiApplication::disconnectApplicationDisplayNameChanged() const { remoteCall("DisconnectApplicationDisplayNameChanged", {}); }
+void QGuiApplication::disconnectApplicationDisplayNameChanged() const { remoteSend("DisconnectApplicationDisplayNameChanged", {}); }
 void QGuiApplication::connectFontChanged(std::function<void(Proxy<qt::QFont>)> handler) const {
   remoteConnect("ConnectFontChanged", makeCallable([h = std::move(handler)](Proxy<qt::QFont> a0) { runHandler([&] { h(a0); }); }));
 }
-void QGuiApplication::disconnectFontChanged() const { remoteCall("DisconnectFontChanged", {}); }
+void QGuiApplication::disconnectFontChanged() const { remoteSend("DisconnectFontChanged", {}); }
 
 QHBoxLayout QHBoxLayout::create() {
-  return QHBoxLayout(answerObject("widgets.NewQHBoxLayout", callStatic("widgets.NewQHBoxLayout", {}), qt::QHBoxLayout::kindIndex));
+  return QHBoxLayout(createObject("widgets.NewQHBoxLayout", {}, qt::QHBoxLayout::kindIndex));
 }
 QHBoxLayout QHBoxLayout::create(const QWidget* parent) {
-  return QHBoxLayout(answerObject("widgets.NewQHBoxLayout2", callStatic("widgets.NewQHBoxLayout2", {objectArgument(parent)}), qt::QHBoxLayout::kindIndex));
+  return QHBoxLayout(createObject("widgets.NewQHBoxLayout2", {objectArgument(parent)}, qt::QHBoxLayout::kindIndex));
 }
 
 QHeaderView QHeaderView::create(Enum orientation, const QWidget* parent) {
-  return QHeaderView(answerObject("widgets.NewQHeaderView", callStatic("widgets.NewQHeaderView", {Value(orientation), objectArgument(parent)}), qt::QHeaderView::kindIndex));
+  return QHeaderView(createObject("widgets.NewQHeaderView", {Value(orientation), objectArgument(parent)}, qt::QHeaderView::kindIndex));
 }
 void QHeaderView::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 std::int64_t QHeaderView::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
@@ -466,7 +466,7 @@ QSize QHeaderView::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QHeaderView::setVisible(bool v) const {
-  remoteCall("SetVisible", {Value(v)});
+  remoteSend("SetVisible", {Value(v)});
 }
 int QHeaderView::sectionSizeHint(int logicalIndex) const {
   return static_cast<int>(answerInteger("SectionSizeHint", remoteCall("SectionSizeHint", {Value(static_cast<std::int64_t>(logicalIndex))})));
@@ -493,31 +493,31 @@ int QHeaderView::sectionViewportPosition(int logicalIndex) const {
   return static_cast<int>(answerInteger("SectionViewportPosition", remoteCall("SectionViewportPosition", {Value(static_cast<std::int64_t>(logicalIndex))})));
 }
 void QHeaderView::moveSection(int from, int to) const {
-  remoteCall("MoveSection", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(to))});
+  remoteSend("MoveSection", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(to))});
 }
 void QHeaderView::swapSections(int first, int second) const {
-  remoteCall("SwapSections", {Value(static_cast<std::int64_t>(first)), Value(static_cast<std::int64_t>(second))});
+  remoteSend("SwapSections", {Value(static_cast<std::int64_t>(first)), Value(static_cast<std::int64_t>(second))});
 }
 void QHeaderView::resizeSection(int logicalIndex, int size) const {
-  remoteCall("ResizeSection", {Value(static_cast<std::int64_t>(logicalIndex)), Value(static_cast<std::int64_t>(size))});
+  remoteSend("ResizeSection", {Value(static_cast<std::int64_t>(logicalIndex)), Value(static_cast<std::int64_t>(size))});
 }
 void QHeaderView::resizeSections(Enum mode) const {
-  remoteCall("ResizeSections", {Value(mode)});
+  remoteSend("ResizeSections", {Value(mode)});
 }
 bool QHeaderView::isSectionHidden(int logicalIndex) const {
   return answerBool("IsSectionHidden", remoteCall("IsSectionHidden", {Value(static_cast<std::int64_t>(logicalIndex))}));
 }
 void QHeaderView::setSectionHidden(int logicalIndex, bool hide) const {
-  remoteCall("SetSectionHidden", {Value(static_cast<std::int64_t>(logicalIndex)), Value(hide)});
+  remoteSend("SetSectionHidden", {Value(static_cast<std::int64_t>(logicalIndex)), Value(hide)});
 }
 int QHeaderView::hiddenSectionCount() const {
   return static_cast<int>(answerInteger("HiddenSectionCount", remoteCall("HiddenSectionCount", {})));
 }
 void QHeaderView::hideSection(int logicalIndex) const {
-  remoteCall("HideSection", {Value(static_cast<std::int64_t>(logicalIndex))});
+  remoteSend("HideSection", {Value(static_cast<std::int64_t>(logicalIndex))});
 }
 void QHeaderView::showSection(int logicalIndex) const {
-  remoteCall("ShowSection", {Value(static_cast<std::int64_t>(logicalIndex))});
+  remoteSend("ShowSection", {Value(static_cast<std::int64_t>(logicalIndex))});
 }
 int QHeaderView::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -529,25 +529,25 @@ int QHeaderView::logicalIndex(int visualIndex) const {
   return static_cast<int>(answerInteger("LogicalIndex", remoteCall("LogicalIndex", {Value(static_cast<std::int64_t>(visualIndex))})));
 }
 void QHeaderView::setSectionsMovable(bool movable) const {
-  remoteCall("SetSectionsMovable", {Value(movable)});
+  remoteSend("SetSectionsMovable", {Value(movable)});
 }
 bool QHeaderView::sectionsMovable() const {
   return answerBool("SectionsMovable", remoteCall("SectionsMovable", {}));
 }
 void QHeaderView::setFirstSectionMovable(bool movable) const {
-  remoteCall("SetFirstSectionMovable", {Value(movable)});
+  remoteSend("SetFirstSectionMovable", {Value(movable)});
 }
 bool QHeaderView::isFirstSectionMovable() const {
   return answerBool("IsFirstSectionMovable", remoteCall("IsFirstSectionMovable", {}));
 }
 void QHeaderView::setSectionsClickable(bool clickable) const {
-  remoteCall("SetSectionsClickable", {Value(clickable)});
+  remoteSend("SetSectionsClickable", {Value(clickable)});
 }
 bool QHeaderView::sectionsClickable() const {
   return answerBool("SectionsClickable", remoteCall("SectionsClickable", {}));
 }
 void QHeaderView::setHighlightSections(bool highlight) const {
-  remoteCall("SetHighlightSections", {Value(highlight)});
+  remoteSend("SetHighlightSections", {Value(highlight)});
 }
 bool QHeaderView::highlightSections() const {
   return answerBool("HighlightSections", remoteCall("HighlightSections", {}));
@@ -556,13 +556,13 @@ std::int64_t QHeaderView::sectionResizeMode(int logicalIndex) const {
   return answerInteger("SectionResizeMode", remoteCall("SectionResizeMode", {Value(static_cast<std::int64_t>(logicalIndex))}));
 }
 void QHeaderView::setSectionResizeMode(Enum mode) const {
-  remoteCall("SetSectionResizeMode", {Value(mode)});
+  remoteSend("SetSectionResizeMode", {Value(mode)});
 }
 void QHeaderView::setSectionResizeMode(int logicalIndex, Enum mode) const {
-  remoteCall("SetSectionResizeMode2", {Value(static_cast<std::int64_t>(logicalIndex)), Value(mode)});
+  remoteSend("SetSectionResizeMode2", {Value(static_cast<std::int64_t>(logicalIndex)), Value(mode)});
 }
 void QHeaderView::setResizeContentsPrecision(int precision) const {
-  remoteCall("SetResizeContentsPrecision", {Value(static_cast<std::int64_t>(precision))});
+  remoteSend("SetResizeContentsPrecision", {Value(static_cast<std::int64_t>(precision))});
 }
 int QHeaderView::resizeContentsPrecision() const {
   return static_cast<int>(answerInteger("ResizeContentsPrecision", remoteCall("ResizeContentsPrecision", {})));
@@ -571,13 +571,13 @@ int QHeaderView::stretchSectionCount() const {
   return static_cast<int>(answerInteger("StretchSectionCount", remoteCall("StretchSectionCount", {})));
 }
 void QHeaderView::setSortIndicatorShown(bool show) const {
-  remoteCall("SetSortIndicatorShown", {Value(show)});
+  remoteSend("SetSortIndicatorShown", {Value(show)});
 }
 bool QHeaderView::isSortIndicatorShown() const {
   return answerBool("IsSortIndicatorShown", remoteCall("IsSortIndicatorShown", {}));
 }
 void QHeaderView::setSortIndicator(int logicalIndex, Enum order) const {
-  remoteCall("SetSortIndicator", {Value(static_cast<std::int64_t>(logicalIndex)), Value(order)});
+  remoteSend("SetSortIndicator", {Value(static_cast<std::int64_t>(logicalIndex)), Value(order)});
 }
 int QHeaderView::sortIndicatorSection() const {
   return static_cast<int>(answerInteger("SortIndicatorSection", remoteCall("SortIndicatorSection", {})));
@@ -589,43 +589,43 @@ bool QHeaderView::stretchLastSection() const {
   return answerBool("StretchLastSection", remoteCall("StretchLastSection", {}));
 }
 void QHeaderView::setStretchLastSection(bool stretch) const {
-  remoteCall("SetStretchLastSection", {Value(stretch)});
+  remoteSend("SetStretchLastSection", {Value(stretch)});
 }
 bool QHeaderView::cascadingSectionResizes() const {
   return answerBool("CascadingSectionResizes", remoteCall("CascadingSectionResizes", {}));
 }
 void QHeaderView::setCascadingSectionResizes(bool enable) const {
-  remoteCall("SetCascadingSectionResizes", {Value(enable)});
+  remoteSend("SetCascadingSectionResizes", {Value(enable)});
 }
 int QHeaderView::defaultSectionSize() const {
   return static_cast<int>(answerInteger("DefaultSectionSize", remoteCall("DefaultSectionSize", {})));
 }
 void QHeaderView::setDefaultSectionSize(int size) const {
-  remoteCall("SetDefaultSectionSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetDefaultSectionSize", {Value(static_cast<std::int64_t>(size))});
 }
 void QHeaderView::resetDefaultSectionSize() const {
-  remoteCall("ResetDefaultSectionSize", {});
+  remoteSend("ResetDefaultSectionSize", {});
 }
 int QHeaderView::minimumSectionSize() const {
   return static_cast<int>(answerInteger("MinimumSectionSize", remoteCall("MinimumSectionSize", {})));
 }
 void QHeaderView::setMinimumSectionSize(int size) const {
-  remoteCall("SetMinimumSectionSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetMinimumSectionSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QHeaderView::maximumSectionSize() const {
   return static_cast<int>(answerInteger("MaximumSectionSize", remoteCall("MaximumSectionSize", {})));
 }
 void QHeaderView::setMaximumSectionSize(int size) const {
-  remoteCall("SetMaximumSectionSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetMaximumSectionSize", {Value(static_cast<std::int64_t>(size))});
 }
 std::int64_t QHeaderView::defaultAlignment() const {
   return answerInteger("DefaultAlignment", remoteCall("DefaultAlignment", {}));
 }
 void QHeaderView::setDefaultAlignment(Enum alignment) const {
-  remoteCall("SetDefaultAlignment", {Value(alignment)});
+  remoteSend("SetDefaultAlignment", {Value(alignment)});
 }
 void QHeaderView::doItemsLayout() const {
-  remoteCall("DoItemsLayout", {});
+  remoteSend("DoItemsLayout", {});
 }
 bool QHeaderView::sectionsMoved() const {
   return answerBool("SectionsMoved", remoteCall("SectionsMoved", {}));
@@ -640,69 +640,69 @@ bool QHeaderView::restoreState(const Bytes& state) const {
   return answerBool("RestoreState", remoteCall("RestoreState", {Value(state)}));
 }
 void QHeaderView::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QHeaderView::setOffset(int offset) const {
-  remoteCall("SetOffset", {Value(static_cast<std::int64_t>(offset))});
+  remoteSend("SetOffset", {Value(static_cast<std::int64_t>(offset))});
 }
 void QHeaderView::setOffsetToSectionPosition(int visualIndex) const {
-  remoteCall("SetOffsetToSectionPosition", {Value(static_cast<std::int64_t>(visualIndex))});
+  remoteSend("SetOffsetToSectionPosition", {Value(static_cast<std::int64_t>(visualIndex))});
 }
 void QHeaderView::setOffsetToLastSection() const {
-  remoteCall("SetOffsetToLastSection", {});
+  remoteSend("SetOffsetToLastSection", {});
 }
 void QHeaderView::headerDataChanged(Enum orientation, int logicalFirst, int logicalLast) const {
-  remoteCall("HeaderDataChanged", {Value(orientation), Value(static_cast<std::int64_t>(logicalFirst)), Value(static_cast<std::int64_t>(logicalLast))});
+  remoteSend("HeaderDataChanged", {Value(orientation), Value(static_cast<std::int64_t>(logicalFirst)), Value(static_cast<std::int64_t>(logicalLast))});
 }
 void QHeaderView::connectSectionMoved(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSectionMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QHeaderView::disconnectSectionMoved() const { remoteCall("DisconnectSectionMoved", {}); }
+void QHeaderView::disconnectSectionMoved() const { remoteSend("DisconnectSectionMoved", {}); }
 void QHeaderView::connectSectionResized(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSectionResized", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QHeaderView::disconnectSectionResized() const { remoteCall("DisconnectSectionResized", {}); }
+void QHeaderView::disconnectSectionResized() const { remoteSend("DisconnectSectionResized", {}); }
 void QHeaderView::connectSectionPressed(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionPressed", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QHeaderView::disconnectSectionPressed() const { remoteCall("DisconnectSectionPressed", {}); }
+void QHeaderView::disconnectSectionPressed() const { remoteSend("DisconnectSectionPressed", {}); }
 void QHeaderView::connectSectionClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QHeaderView::disconnectSectionClicked() const { remoteCall("DisconnectSectionClicked", {}); }
+void QHeaderView::disconnectSectionClicked() const { remoteSend("DisconnectSectionClicked", {}); }
 void QHeaderView::connectSectionEntered(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionEntered", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QHeaderView::disconnectSectionEntered() const { remoteCall("DisconnectSectionEntered", {}); }
+void QHeaderView::disconnectSectionEntered() const { remoteSend("DisconnectSectionEntered", {}); }
 void QHeaderView::connectSectionDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QHeaderView::disconnectSectionDoubleClicked() const { remoteCall("DisconnectSectionDoubleClicked", {}); }
+void QHeaderView::disconnectSectionDoubleClicked() const { remoteSend("DisconnectSectionDoubleClicked", {}); }
 void QHeaderView::connectSectionCountChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSectionCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QHeaderView::disconnectSectionCountChanged() const { remoteCall("DisconnectSectionCountChanged", {}); }
+void QHeaderView::disconnectSectionCountChanged() const { remoteSend("DisconnectSectionCountChanged", {}); }
 void QHeaderView::connectSectionHandleDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectSectionHandleDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QHeaderView::disconnectSectionHandleDoubleClicked() const { remoteCall("DisconnectSectionHandleDoubleClicked", {}); }
+void QHeaderView::disconnectSectionHandleDoubleClicked() const { remoteSend("DisconnectSectionHandleDoubleClicked", {}); }
 void QHeaderView::connectGeometriesChanged(std::function<void()> handler) const {
   remoteConnect("ConnectGeometriesChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QHeaderView::disconnectGeometriesChanged() const { remoteCall("DisconnectGeometriesChanged", {}); }
+void QHeaderView::disconnectGeometriesChanged() const { remoteSend("DisconnectGeometriesChanged", {}); }
 void QHeaderView::connectSortIndicatorChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSortIndicatorChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QHeaderView::disconnectSortIndicatorChanged() const { remoteCall("DisconnectSortIndicatorChanged", {}); }
+void QHeaderView::disconnectSortIndicatorChanged() const { remoteSend("DisconnectSortIndicatorChanged", {}); }
 
 QIcon QIcon::create() {
-  return QIcon(answerObject("gui.NewQIcon", callStatic("gui.NewQIcon", {}), qt::QIcon::kindIndex));
+  return QIcon(createObject("gui.NewQIcon", {}, qt::QIcon::kindIndex));
 }
 QIcon QIcon::create(const QPixmap& pixmap) {
-  return QIcon(answerObject("gui.NewQIcon2", callStatic("gui.NewQIcon2", {valueArgument(pixmap)}), qt::QIcon::kindIndex));
+  return QIcon(createObject("gui.NewQIcon2", {valueArgument(pixmap)}, qt::QIcon::kindIndex));
 }
 QIcon QIcon::create(std::string_view fileName) {
-  return QIcon(answerObject("gui.NewQIcon5", callStatic("gui.NewQIcon5", {Value(fileName)}), qt::QIcon::kindIndex));
+  return QIcon(createObject("gui.NewQIcon5", {Value(fileName)}, qt::QIcon::kindIndex));
 }
 QPixmap QIcon::pixmap(const QSize& size, Enum mode, Enum state) const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {valueArgument(size), Value(mode), Value(state)}), qt::QPixmap::kindIndex));
@@ -732,22 +732,22 @@ bool QIcon::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
 void QIcon::detach() const {
-  remoteCall("Detach", {});
+  remoteSend("Detach", {});
 }
 long long QIcon::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
 }
 void QIcon::addPixmap(const QPixmap& pixmap, Enum mode, Enum state) const {
-  remoteCall("AddPixmap", {valueArgument(pixmap), Value(mode), Value(state)});
+  remoteSend("AddPixmap", {valueArgument(pixmap), Value(mode), Value(state)});
 }
 void QIcon::addFile(std::string_view fileName, const QSize& size, Enum mode, Enum state) const {
-  remoteCall("AddFile", {Value(fileName), valueArgument(size), Value(mode), Value(state)});
+  remoteSend("AddFile", {Value(fileName), valueArgument(size), Value(mode), Value(state)});
 }
 Array QIcon::availableSizes(Enum mode, Enum state) const {
   return answerArray("AvailableSizes", remoteCall("AvailableSizes", {Value(mode), Value(state)}));
 }
 void QIcon::setIsMask(bool isMask) const {
-  remoteCall("SetIsMask", {Value(isMask)});
+  remoteSend("SetIsMask", {Value(isMask)});
 }
 bool QIcon::isMask() const {
   return answerBool("IsMask", remoteCall("IsMask", {}));
@@ -765,39 +765,39 @@ std::vector<std::string> QIcon::themeSearchPaths() {
   return answerTexts("gui.QIcon_ThemeSearchPaths", callStatic("gui.QIcon_ThemeSearchPaths", {}));
 }
 void QIcon::setThemeSearchPaths(const std::vector<std::string>& searchpath) {
-  callStatic("gui.QIcon_SetThemeSearchPaths", {Value(searchpath)});
+  sendStatic("gui.QIcon_SetThemeSearchPaths", {Value(searchpath)});
 }
 std::vector<std::string> QIcon::fallbackSearchPaths() {
   return answerTexts("gui.QIcon_FallbackSearchPaths", callStatic("gui.QIcon_FallbackSearchPaths", {}));
 }
 void QIcon::setFallbackSearchPaths(const std::vector<std::string>& paths) {
-  callStatic("gui.QIcon_SetFallbackSearchPaths", {Value(paths)});
+  sendStatic("gui.QIcon_SetFallbackSearchPaths", {Value(paths)});
 }
 std::string QIcon::themeName() {
   return answerText("gui.QIcon_ThemeName", callStatic("gui.QIcon_ThemeName", {}));
 }
 void QIcon::setThemeName(std::string_view path) {
-  callStatic("gui.QIcon_SetThemeName", {Value(path)});
+  sendStatic("gui.QIcon_SetThemeName", {Value(path)});
 }
 std::string QIcon::fallbackThemeName() {
   return answerText("gui.QIcon_FallbackThemeName", callStatic("gui.QIcon_FallbackThemeName", {}));
 }
 void QIcon::setFallbackThemeName(std::string_view name) {
-  callStatic("gui.QIcon_SetFallbackThemeName", {Value(name)});
+  sendStatic("gui.QIcon_SetFallbackThemeName", {Value(name)});
 }
-void QIcon::destroy() const { remoteCall("DestroyQIcon", {}); }
+void QIcon::destroy() const { remoteSend("DestroyQIcon", {}); }
 
 QImage QImage::create() {
-  return QImage(answerObject("gui.NewQImage", callStatic("gui.NewQImage", {}), qt::QImage::kindIndex));
+  return QImage(createObject("gui.NewQImage", {}, qt::QImage::kindIndex));
 }
 QImage QImage::create(const QSize& size, Enum format) {
-  return QImage(answerObject("gui.NewQImage2", callStatic("gui.NewQImage2", {valueArgument(size), Value(format)}), qt::QImage::kindIndex));
+  return QImage(createObject("gui.NewQImage2", {valueArgument(size), Value(format)}, qt::QImage::kindIndex));
 }
 QImage QImage::create(int width, int height, Enum format) {
-  return QImage(answerObject("gui.NewQImage3", callStatic("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(format)}), qt::QImage::kindIndex));
+  return QImage(createObject("gui.NewQImage3", {Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value(format)}, qt::QImage::kindIndex));
 }
 QImage QImage::create(std::string_view fileName, std::nullptr_t) {
-  return QImage(answerObject("gui.NewQImage9", callStatic("gui.NewQImage9", {Value(fileName), Value()}), qt::QImage::kindIndex));
+  return QImage(createObject("gui.NewQImage9", {Value(fileName), Value()}, qt::QImage::kindIndex));
 }
 bool QImage::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -806,7 +806,7 @@ int QImage::devType() const {
   return static_cast<int>(answerInteger("DevType", remoteCall("DevType", {})));
 }
 void QImage::detach() const {
-  remoteCall("Detach", {});
+  remoteSend("Detach", {});
 }
 bool QImage::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
@@ -830,7 +830,7 @@ bool QImage::reinterpretAsFormat(Enum f) const {
   return answerBool("ReinterpretAsFormat", remoteCall("ReinterpretAsFormat", {Value(f)}));
 }
 void QImage::convertTo(Enum f, Enum flags) const {
-  remoteCall("ConvertTo", {Value(f), Value(flags)});
+  remoteSend("ConvertTo", {Value(f), Value(flags)});
 }
 int QImage::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
@@ -857,10 +857,10 @@ unsigned int QImage::color(int i) const {
   return static_cast<unsigned int>(answerInteger("Color", remoteCall("Color", {Value(static_cast<std::int64_t>(i))})));
 }
 void QImage::setColor(int i, unsigned int c) const {
-  remoteCall("SetColor", {Value(static_cast<std::int64_t>(i)), Value(static_cast<std::uint64_t>(c))});
+  remoteSend("SetColor", {Value(static_cast<std::int64_t>(i)), Value(static_cast<std::uint64_t>(c))});
 }
 void QImage::setColorCount(int a0) const {
-  remoteCall("SetColorCount", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetColorCount", {Value(static_cast<std::int64_t>(a0))});
 }
 bool QImage::allGray() const {
   return answerBool("AllGray", remoteCall("AllGray", {}));
@@ -896,10 +896,10 @@ unsigned int QImage::pixel(const QPoint& pt) const {
   return static_cast<unsigned int>(answerInteger("Pixel2", remoteCall("Pixel2", {valueArgument(pt)})));
 }
 void QImage::setPixel(int x, int y, unsigned int index_or_rgb) const {
-  remoteCall("SetPixel", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::uint64_t>(index_or_rgb))});
+  remoteSend("SetPixel", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::uint64_t>(index_or_rgb))});
 }
 void QImage::setPixel(const QPoint& pt, unsigned int index_or_rgb) const {
-  remoteCall("SetPixel2", {valueArgument(pt), Value(static_cast<std::uint64_t>(index_or_rgb))});
+  remoteSend("SetPixel2", {valueArgument(pt), Value(static_cast<std::uint64_t>(index_or_rgb))});
 }
 QColor QImage::pixelColor(int x, int y) const {
   return QColor(answerObject("PixelColor", remoteCall("PixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))}), qt::QColor::kindIndex));
@@ -908,37 +908,37 @@ QColor QImage::pixelColor(const QPoint& pt) const {
   return QColor(answerObject("PixelColor2", remoteCall("PixelColor2", {valueArgument(pt)}), qt::QColor::kindIndex));
 }
 void QImage::setPixelColor(int x, int y, const QColor& c) const {
-  remoteCall("SetPixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), valueArgument(c)});
+  remoteSend("SetPixelColor", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), valueArgument(c)});
 }
 void QImage::setPixelColor(const QPoint& pt, const QColor& c) const {
-  remoteCall("SetPixelColor2", {valueArgument(pt), valueArgument(c)});
+  remoteSend("SetPixelColor2", {valueArgument(pt), valueArgument(c)});
 }
 Array QImage::colorTable() const {
   return answerArray("ColorTable", remoteCall("ColorTable", {}));
 }
 void QImage::setColorTable(const Array& colors) const {
-  remoteCall("SetColorTable", {Value(colors)});
+  remoteSend("SetColorTable", {Value(colors)});
 }
 double QImage::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
 }
 void QImage::setDevicePixelRatio(double scaleFactor) const {
-  remoteCall("SetDevicePixelRatio", {Value(static_cast<double>(scaleFactor))});
+  remoteSend("SetDevicePixelRatio", {Value(static_cast<double>(scaleFactor))});
 }
 void QImage::fill(unsigned int pixel) const {
-  remoteCall("Fill", {Value(static_cast<std::uint64_t>(pixel))});
+  remoteSend("Fill", {Value(static_cast<std::uint64_t>(pixel))});
 }
 void QImage::fill(const QColor& color) const {
-  remoteCall("Fill2", {valueArgument(color)});
+  remoteSend("Fill2", {valueArgument(color)});
 }
 void QImage::fill(Enum color) const {
-  remoteCall("Fill3", {Value(color)});
+  remoteSend("Fill3", {Value(color)});
 }
 bool QImage::hasAlphaChannel() const {
   return answerBool("HasAlphaChannel", remoteCall("HasAlphaChannel", {}));
 }
 void QImage::setAlphaChannel(const QImage& alphaChannel) const {
-  remoteCall("SetAlphaChannel", {valueArgument(alphaChannel)});
+  remoteSend("SetAlphaChannel", {valueArgument(alphaChannel)});
 }
 QImage QImage::alphaChannel() const {
   return QImage(answerObject("AlphaChannel", remoteCall("AlphaChannel", {}), qt::QImage::kindIndex));
@@ -983,7 +983,7 @@ QImage QImage::rgbSwapped() const {
   return QImage(answerObject("RgbSwapped", remoteCall("RgbSwapped", {}), qt::QImage::kindIndex));
 }
 void QImage::invertPixels(Enum a0) const {
-  remoteCall("InvertPixels", {Value(a0)});
+  remoteSend("InvertPixels", {Value(a0)});
 }
 bool QImage::load(std::string_view fileName, std::nullptr_t) const {
   return answerBool("Load2", remoteCall("Load2", {Value(fileName), Value()}));
@@ -1004,16 +1004,16 @@ int QImage::dotsPerMeterY() const {
   return static_cast<int>(answerInteger("DotsPerMeterY", remoteCall("DotsPerMeterY", {})));
 }
 void QImage::setDotsPerMeterX(int a0) const {
-  remoteCall("SetDotsPerMeterX", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetDotsPerMeterX", {Value(static_cast<std::int64_t>(a0))});
 }
 void QImage::setDotsPerMeterY(int a0) const {
-  remoteCall("SetDotsPerMeterY", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetDotsPerMeterY", {Value(static_cast<std::int64_t>(a0))});
 }
 QPoint QImage::offset() const {
   return QPoint(answerObject("Offset", remoteCall("Offset", {}), qt::QPoint::kindIndex));
 }
 void QImage::setOffset(const QPoint& a0) const {
-  remoteCall("SetOffset", {valueArgument(a0)});
+  remoteSend("SetOffset", {valueArgument(a0)});
 }
 std::vector<std::string> QImage::textKeys() const {
   return answerTexts("TextKeys", remoteCall("TextKeys", {}));
@@ -1022,123 +1022,123 @@ std::string QImage::text(std::string_view key) const {
   return answerText("Text", remoteCall("Text", {Value(key)}));
 }
 void QImage::setText(std::string_view key, std::string_view value) const {
-  remoteCall("SetText", {Value(key), Value(value)});
+  remoteSend("SetText", {Value(key), Value(value)});
 }
-void QImage::destroy() const { remoteCall("DestroyQImage", {}); }
+void QImage::destroy() const { remoteSend("DestroyQImage", {}); }
 
 QInputDialog QInputDialog::create(const QWidget* parent, Enum flags) {
-  return QInputDialog(answerObject("widgets.NewQInputDialog", callStatic("widgets.NewQInputDialog", {objectArgument(parent), Value(flags)}), qt::QInputDialog::kindIndex));
+  return QInputDialog(createObject("widgets.NewQInputDialog", {objectArgument(parent), Value(flags)}, qt::QInputDialog::kindIndex));
 }
 void QInputDialog::setInputMode(Enum mode) const {
-  remoteCall("SetInputMode", {Value(mode)});
+  remoteSend("SetInputMode", {Value(mode)});
 }
 std::int64_t QInputDialog::inputMode() const {
   return answerInteger("InputMode", remoteCall("InputMode", {}));
 }
 void QInputDialog::setLabelText(std::string_view text) const {
-  remoteCall("SetLabelText", {Value(text)});
+  remoteSend("SetLabelText", {Value(text)});
 }
 std::string QInputDialog::labelText() const {
   return answerText("LabelText", remoteCall("LabelText", {}));
 }
 void QInputDialog::setOption(Enum option, bool on) const {
-  remoteCall("SetOption", {Value(option), Value(on)});
+  remoteSend("SetOption", {Value(option), Value(on)});
 }
 bool QInputDialog::testOption(Enum option) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
 void QInputDialog::setOptions(Enum options) const {
-  remoteCall("SetOptions", {Value(options)});
+  remoteSend("SetOptions", {Value(options)});
 }
 std::int64_t QInputDialog::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
 void QInputDialog::setTextValue(std::string_view text) const {
-  remoteCall("SetTextValue", {Value(text)});
+  remoteSend("SetTextValue", {Value(text)});
 }
 std::string QInputDialog::textValue() const {
   return answerText("TextValue", remoteCall("TextValue", {}));
 }
 void QInputDialog::setTextEchoMode(Enum mode) const {
-  remoteCall("SetTextEchoMode", {Value(mode)});
+  remoteSend("SetTextEchoMode", {Value(mode)});
 }
 std::int64_t QInputDialog::textEchoMode() const {
   return answerInteger("TextEchoMode", remoteCall("TextEchoMode", {}));
 }
 void QInputDialog::setComboBoxEditable(bool editable) const {
-  remoteCall("SetComboBoxEditable", {Value(editable)});
+  remoteSend("SetComboBoxEditable", {Value(editable)});
 }
 bool QInputDialog::isComboBoxEditable() const {
   return answerBool("IsComboBoxEditable", remoteCall("IsComboBoxEditable", {}));
 }
 void QInputDialog::setComboBoxItems(const std::vector<std::string>& items) const {
-  remoteCall("SetComboBoxItems", {Value(items)});
+  remoteSend("SetComboBoxItems", {Value(items)});
 }
 std::vector<std::string> QInputDialog::comboBoxItems() const {
   return answerTexts("ComboBoxItems", remoteCall("ComboBoxItems", {}));
 }
 void QInputDialog::setIntValue(int value) const {
-  remoteCall("SetIntValue", {Value(static_cast<std::int64_t>(value))});
+  remoteSend("SetIntValue", {Value(static_cast<std::int64_t>(value))});
 }
 int QInputDialog::intValue() const {
   return static_cast<int>(answerInteger("IntValue", remoteCall("IntValue", {})));
 }
 void QInputDialog::setIntMinimum(int min) const {
-  remoteCall("SetIntMinimum", {Value(static_cast<std::int64_t>(min))});
+  remoteSend("SetIntMinimum", {Value(static_cast<std::int64_t>(min))});
 }
 int QInputDialog::intMinimum() const {
   return static_cast<int>(answerInteger("IntMinimum", remoteCall("IntMinimum", {})));
 }
 void QInputDialog::setIntMaximum(int max) const {
-  remoteCall("SetIntMaximum", {Value(static_cast<std::int64_t>(max))});
+  remoteSend("SetIntMaximum", {Value(static_cast<std::int64_t>(max))});
 }
 int QInputDialog::intMaximum() const {
   return static_cast<int>(answerInteger("IntMaximum", remoteCall("IntMaximum", {})));
 }
 void QInputDialog::setIntRange(int min, int max) const {
-  remoteCall("SetIntRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
+  remoteSend("SetIntRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
 }
 void QInputDialog::setIntStep(int step) const {
-  remoteCall("SetIntStep", {Value(static_cast<std::int64_t>(step))});
+  remoteSend("SetIntStep", {Value(static_cast<std::int64_t>(step))});
 }
 int QInputDialog::intStep() const {
   return static_cast<int>(answerInteger("IntStep", remoteCall("IntStep", {})));
 }
 void QInputDialog::setDoubleValue(double value) const {
-  remoteCall("SetDoubleValue", {Value(static_cast<double>(value))});
+  remoteSend("SetDoubleValue", {Value(static_cast<double>(value))});
 }
 double QInputDialog::doubleValue() const {
   return answerNumber("DoubleValue", remoteCall("DoubleValue", {}));
 }
 void QInputDialog::setDoubleMinimum(double min) const {
-  remoteCall("SetDoubleMinimum", {Value(static_cast<double>(min))});
+  remoteSend("SetDoubleMinimum", {Value(static_cast<double>(min))});
 }
 double QInputDialog::doubleMinimum() const {
   return answerNumber("DoubleMinimum", remoteCall("DoubleMinimum", {}));
 }
 void QInputDialog::setDoubleMaximum(double max) const {
-  remoteCall("SetDoubleMaximum", {Value(static_cast<double>(max))});
+  remoteSend("SetDoubleMaximum", {Value(static_cast<double>(max))});
 }
 double QInputDialog::doubleMaximum() const {
   return answerNumber("DoubleMaximum", remoteCall("DoubleMaximum", {}));
 }
 void QInputDialog::setDoubleRange(double min, double max) const {
-  remoteCall("SetDoubleRange", {Value(static_cast<double>(min)), Value(static_cast<double>(max))});
+  remoteSend("SetDoubleRange", {Value(static_cast<double>(min)), Value(static_cast<double>(max))});
 }
 void QInputDialog::setDoubleDecimals(int decimals) const {
-  remoteCall("SetDoubleDecimals", {Value(static_cast<std::int64_t>(decimals))});
+  remoteSend("SetDoubleDecimals", {Value(static_cast<std::int64_t>(decimals))});
 }
 int QInputDialog::doubleDecimals() const {
   return static_cast<int>(answerInteger("DoubleDecimals", remoteCall("DoubleDecimals", {})));
 }
 void QInputDialog::setOkButtonText(std::string_view text) const {
-  remoteCall("SetOkButtonText", {Value(text)});
+  remoteSend("SetOkButtonText", {Value(text)});
 }
 std::string QInputDialog::okButtonText() const {
   return answerText("OkButtonText", remoteCall("OkButtonText", {}));
 }
 void QInputDialog::setCancelButtonText(std::string_view text) const {
-  remoteCall("SetCancelButtonText", {Value(text)});
+  remoteSend("SetCancelButtonText", {Value(text)});
 }
 std::string QInputDialog::cancelButtonText() const {
   return answerText("CancelButtonText", remoteCall("CancelButtonText", {}));
@@ -1150,7 +1150,7 @@ QSize QInputDialog::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QInputDialog::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 std::string QInputDialog::getText(const QWidget* parent, std::string_view title, std::string_view label, Enum echo, std::string_view text, std::nullptr_t, Enum flags, Enum inputMethodHints) {
   return answerText("widgets.QInputDialog_GetText", callStatic("widgets.QInputDialog_GetText", {objectArgument(parent), Value(title), Value(label), Value(echo), Value(text), Value(), Value(flags), Value(inputMethodHints)}));
@@ -1168,7 +1168,7 @@ double QInputDialog::getDouble(const QWidget* parent, std::string_view title, st
   return answerNumber("widgets.QInputDialog_GetDouble", callStatic("widgets.QInputDialog_GetDouble", {objectArgument(parent), Value(title), Value(label), Value(static_cast<double>(value)), Value(static_cast<double>(minValue)), Value(static_cast<double>(maxValue)), Value(static_cast<std::int64_t>(decimals)), Value(), Value(flags)}));
 }
 void QInputDialog::setDoubleStep(double step) const {
-  remoteCall("SetDoubleStep", {Value(static_cast<double>(step))});
+  remoteSend("SetDoubleStep", {Value(static_cast<double>(step))});
 }
 double QInputDialog::doubleStep() const {
   return answerNumber("DoubleStep", remoteCall("DoubleStep", {}));
@@ -1176,42 +1176,42 @@ double QInputDialog::doubleStep() const {
 void QInputDialog::connectTextValueChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextValueChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QInputDialog::disconnectTextValueChanged() const { remoteCall("DisconnectTextValueChanged", {}); }
+void QInputDialog::disconnectTextValueChanged() const { remoteSend("DisconnectTextValueChanged", {}); }
 void QInputDialog::connectTextValueSelected(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextValueSelected", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QInputDialog::disconnectTextValueSelected() const { remoteCall("DisconnectTextValueSelected", {}); }
+void QInputDialog::disconnectTextValueSelected() const { remoteSend("DisconnectTextValueSelected", {}); }
 void QInputDialog::connectIntValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIntValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QInputDialog::disconnectIntValueChanged() const { remoteCall("DisconnectIntValueChanged", {}); }
+void QInputDialog::disconnectIntValueChanged() const { remoteSend("DisconnectIntValueChanged", {}); }
 void QInputDialog::connectIntValueSelected(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIntValueSelected", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QInputDialog::disconnectIntValueSelected() const { remoteCall("DisconnectIntValueSelected", {}); }
+void QInputDialog::disconnectIntValueSelected() const { remoteSend("DisconnectIntValueSelected", {}); }
 void QInputDialog::connectDoubleValueChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectDoubleValueChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QInputDialog::disconnectDoubleValueChanged() const { remoteCall("DisconnectDoubleValueChanged", {}); }
+void QInputDialog::disconnectDoubleValueChanged() const { remoteSend("DisconnectDoubleValueChanged", {}); }
 void QInputDialog::connectDoubleValueSelected(std::function<void(double)> handler) const {
   remoteConnect("ConnectDoubleValueSelected", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QInputDialog::disconnectDoubleValueSelected() const { remoteCall("DisconnectDoubleValueSelected", {}); }
+void QInputDialog::disconnectDoubleValueSelected() const { remoteSend("DisconnectDoubleValueSelected", {}); }
 void QInputDialog::done(int result) const {
-  remoteCall("Done", {Value(static_cast<std::int64_t>(result))});
+  remoteSend("Done", {Value(static_cast<std::int64_t>(result))});
 }
 
 QTransform QInputMethod::inputItemTransform() const {
   return QTransform(answerObject("InputItemTransform", remoteCall("InputItemTransform", {}), qt::QTransform::kindIndex));
 }
 void QInputMethod::setInputItemTransform(const QTransform& transform) const {
-  remoteCall("SetInputItemTransform", {valueArgument(transform)});
+  remoteSend("SetInputItemTransform", {valueArgument(transform)});
 }
 QRectF QInputMethod::inputItemRectangle() const {
   return QRectF(answerObject("InputItemRectangle", remoteCall("InputItemRectangle", {}), qt::QRectF::kindIndex));
 }
 void QInputMethod::setInputItemRectangle(const QRectF& rect) const {
-  remoteCall("SetInputItemRectangle", {valueArgument(rect)});
+  remoteSend("SetInputItemRectangle", {valueArgument(rect)});
 }
 QRectF QInputMethod::cursorRectangle() const {
   return QRectF(answerObject("CursorRectangle", remoteCall("CursorRectangle", {}), qt::QRectF::kindIndex));
@@ -1229,7 +1229,7 @@ bool QInputMethod::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
 void QInputMethod::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 bool QInputMethod::isAnimating() const {
   return answerBool("IsAnimating", remoteCall("IsAnimating", {}));
@@ -1244,64 +1244,64 @@ Value QInputMethod::queryFocusObject(Enum query, const Value& argument) {
   return callStatic("gui.QInputMethod_QueryFocusObject", {Value(query), Value(argument)});
 }
 void QInputMethod::show() const {
-  remoteCall("Show", {});
+  remoteSend("Show", {});
 }
 void QInputMethod::hide() const {
-  remoteCall("Hide", {});
+  remoteSend("Hide", {});
 }
 void QInputMethod::update(Enum queries) const {
-  remoteCall("Update", {Value(queries)});
+  remoteSend("Update", {Value(queries)});
 }
 void QInputMethod::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QInputMethod::commit() const {
-  remoteCall("Commit", {});
+  remoteSend("Commit", {});
 }
 void QInputMethod::invokeAction(Enum a, int cursorPosition) const {
-  remoteCall("InvokeAction", {Value(a), Value(static_cast<std::int64_t>(cursorPosition))});
+  remoteSend("InvokeAction", {Value(a), Value(static_cast<std::int64_t>(cursorPosition))});
 }
 void QInputMethod::connectCursorRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCursorRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QInputMethod::disconnectCursorRectangleChanged() const { remoteCall("DisconnectCursorRectangleChanged", {}); }
+void QInputMethod::disconnectCursorRectangleChanged() const { remoteSend("DisconnectCursorRectangleChanged", {}); }
 void QInputMethod::connectAnchorRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAnchorRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QInputMethod::disconnectAnchorRectangleChanged() const { remoteCall("DisconnectAnchorRectangleChanged", {}); }
+void QInputMethod::disconnectAnchorRectangleChanged() const { remoteSend("DisconnectAnchorRectangleChanged", {}); }
 void QInputMethod::connectKeyboardRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectKeyboardRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QInputMethod::disconnectKeyboardRectangleChanged() const { remoteCall("DisconnectKeyboardRectangleChanged", {}); }
+void QInputMethod::disconnectKeyboardRectangleChanged() const { remoteSend("DisconnectKeyboardRectangleChanged", {}); }
 void QInputMethod::connectInputItemClipRectangleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectInputItemClipRectangleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QInputMethod::disconnectInputItemClipRectangleChanged() const { remoteCall("DisconnectInputItemClipRectangleChanged", {}); }
+void QInputMethod::disconnectInputItemClipRectangleChanged() const { remoteSend("DisconnectInputItemClipRectangleChanged", {}); }
 void QInputMethod::connectVisibleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectVisibleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QInputMethod::disconnectVisibleChanged() const { remoteCall("DisconnectVisibleChanged", {}); }
+void QInputMethod::disconnectVisibleChanged() const { remoteSend("DisconnectVisibleChanged", {}); }
 void QInputMethod::connectAnimatingChanged(std::function<void()> handler) const {
   remoteConnect("ConnectAnimatingChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QInputMethod::disconnectAnimatingChanged() const { remoteCall("DisconnectAnimatingChanged", {}); }
+void QInputMethod::disconnectAnimatingChanged() const { remoteSend("DisconnectAnimatingChanged", {}); }
 void QInputMethod::connectLocaleChanged(std::function<void()> handler) const {
   remoteConnect("ConnectLocaleChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QInputMethod::disconnectLocaleChanged() const { remoteCall("DisconnectLocaleChanged", {}); }
+void QInputMethod::disconnectLocaleChanged() const { remoteSend("DisconnectLocaleChanged", {}); }
 void QInputMethod::connectInputDirectionChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectInputDirectionChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QInputMethod::disconnectInputDirectionChanged() const { remoteCall("DisconnectInputDirectionChanged", {}); }
+void QInputMethod::disconnectInputDirectionChanged() const { remoteSend("DisconnectInputDirectionChanged", {}); }
 
 QItemDelegate QItemDelegate::create(const QObject* parent) {
-  return QItemDelegate(answerObject("widgets.NewQItemDelegate", callStatic("widgets.NewQItemDelegate", {objectArgument(parent)}), qt::QItemDelegate::kindIndex));
+  return QItemDelegate(createObject("widgets.NewQItemDelegate", {objectArgument(parent)}, qt::QItemDelegate::kindIndex));
 }
 bool QItemDelegate::hasClipping() const {
   return answerBool("HasClipping", remoteCall("HasClipping", {}));
 }
 void QItemDelegate::setClipping(bool clip) const {
-  remoteCall("SetClipping", {Value(clip)});
+  remoteSend("SetClipping", {Value(clip)});
 }
 QSize QItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
@@ -1310,21 +1310,21 @@ QWidget QItemDelegate::createEditor(const QWidget* parent, const QStyleOptionVie
   return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
 }
 void QItemDelegate::setEditorData(const QWidget* editor, const QModelIndex& index) const {
-  remoteCall("SetEditorData", {objectArgument(editor), valueArgument(index)});
+  remoteSend("SetEditorData", {objectArgument(editor), valueArgument(index)});
 }
 void QItemDelegate::setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const {
-  remoteCall("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
+  remoteSend("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
 }
 void QItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  remoteCall("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
+  remoteSend("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
 }
 
 
 QItemSelectionModel QItemSelectionModel::create(const QAbstractItemModel* model) {
-  return QItemSelectionModel(answerObject("core.NewQItemSelectionModel", callStatic("core.NewQItemSelectionModel", {objectArgument(model)}), qt::QItemSelectionModel::kindIndex));
+  return QItemSelectionModel(createObject("core.NewQItemSelectionModel", {objectArgument(model)}, qt::QItemSelectionModel::kindIndex));
 }
 QItemSelectionModel QItemSelectionModel::create(const QAbstractItemModel* model, const QObject* parent) {
-  return QItemSelectionModel(answerObject("core.NewQItemSelectionModel2", callStatic("core.NewQItemSelectionModel2", {objectArgument(model), objectArgument(parent)}), qt::QItemSelectionModel::kindIndex));
+  return QItemSelectionModel(createObject("core.NewQItemSelectionModel2", {objectArgument(model), objectArgument(parent)}, qt::QItemSelectionModel::kindIndex));
 }
 QModelIndex QItemSelectionModel::currentIndex() const {
   return QModelIndex(answerObject("CurrentIndex", remoteCall("CurrentIndex", {}), qt::QModelIndex::kindIndex));
@@ -1360,77 +1360,77 @@ QAbstractItemModel QItemSelectionModel::model() const {
   return QAbstractItemModel(answerObject("Model", remoteCall("Model", {}), qt::QAbstractItemModel::kindIndex));
 }
 void QItemSelectionModel::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 void QItemSelectionModel::setCurrentIndex(const QModelIndex& index, Enum command) const {
-  remoteCall("SetCurrentIndex", {valueArgument(index), Value(command)});
+  remoteSend("SetCurrentIndex", {valueArgument(index), Value(command)});
 }
 void QItemSelectionModel::select(const QModelIndex& index, Enum command) const {
-  remoteCall("Select", {valueArgument(index), Value(command)});
+  remoteSend("Select", {valueArgument(index), Value(command)});
 }
 void QItemSelectionModel::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QItemSelectionModel::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QItemSelectionModel::clearSelection() const {
-  remoteCall("ClearSelection", {});
+  remoteSend("ClearSelection", {});
 }
 void QItemSelectionModel::clearCurrentIndex() const {
-  remoteCall("ClearCurrentIndex", {});
+  remoteSend("ClearCurrentIndex", {});
 }
 void QItemSelectionModel::connectSelectionChanged(std::function<void(Proxy<qt::QItemSelection>, Proxy<qt::QItemSelection>)> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)](Proxy<qt::QItemSelection> a0, Proxy<qt::QItemSelection> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QItemSelectionModel::disconnectSelectionChanged() const { remoteCall("DisconnectSelectionChanged", {}); }
+void QItemSelectionModel::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
 void QItemSelectionModel::connectCurrentChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QItemSelectionModel::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QItemSelectionModel::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
 void QItemSelectionModel::connectCurrentRowChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectCurrentRowChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QItemSelectionModel::disconnectCurrentRowChanged() const { remoteCall("DisconnectCurrentRowChanged", {}); }
+void QItemSelectionModel::disconnectCurrentRowChanged() const { remoteSend("DisconnectCurrentRowChanged", {}); }
 void QItemSelectionModel::connectCurrentColumnChanged(std::function<void(Proxy<qt::QModelIndex>, Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectCurrentColumnChanged", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0, Proxy<qt::QModelIndex> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QItemSelectionModel::disconnectCurrentColumnChanged() const { remoteCall("DisconnectCurrentColumnChanged", {}); }
+void QItemSelectionModel::disconnectCurrentColumnChanged() const { remoteSend("DisconnectCurrentColumnChanged", {}); }
 void QItemSelectionModel::connectModelChanged(std::function<void(Proxy<qt::QAbstractItemModel>)> handler) const {
   remoteConnect("ConnectModelChanged", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractItemModel> a0) { runHandler([&] { h(a0); }); }));
 }
-void QItemSelectionModel::disconnectModelChanged() const { remoteCall("DisconnectModelChanged", {}); }
+void QItemSelectionModel::disconnectModelChanged() const { remoteSend("DisconnectModelChanged", {}); }
 
 QKeyEventTransition QKeyEventTransition::create(const QState* sourceState) {
-  return QKeyEventTransition(answerObject("widgets.NewQKeyEventTransition", callStatic("widgets.NewQKeyEventTransition", {objectArgument(sourceState)}), qt::QKeyEventTransition::kindIndex));
+  return QKeyEventTransition(createObject("widgets.NewQKeyEventTransition", {objectArgument(sourceState)}, qt::QKeyEventTransition::kindIndex));
 }
 QKeyEventTransition QKeyEventTransition::create(const QObject* object, Enum type, int key, const QState* sourceState) {
-  return QKeyEventTransition(answerObject("widgets.NewQKeyEventTransition2", callStatic("widgets.NewQKeyEventTransition2", {objectArgument(object), Value(type), Value(static_cast<std::int64_t>(key)), objectArgument(sourceState)}), qt::QKeyEventTransition::kindIndex));
+  return QKeyEventTransition(createObject("widgets.NewQKeyEventTransition2", {objectArgument(object), Value(type), Value(static_cast<std::int64_t>(key)), objectArgument(sourceState)}, qt::QKeyEventTransition::kindIndex));
 }
 int QKeyEventTransition::key() const {
   return static_cast<int>(answerInteger("Key", remoteCall("Key", {})));
 }
 void QKeyEventTransition::setKey(int key) const {
-  remoteCall("SetKey", {Value(static_cast<std::int64_t>(key))});
+  remoteSend("SetKey", {Value(static_cast<std::int64_t>(key))});
 }
 std::int64_t QKeyEventTransition::modifierMask() const {
   return answerInteger("ModifierMask", remoteCall("ModifierMask", {}));
 }
 void QKeyEventTransition::setModifierMask(Enum modifiers) const {
-  remoteCall("SetModifierMask", {Value(modifiers)});
+  remoteSend("SetModifierMask", {Value(modifiers)});
 }
 
 QKeySequence QKeySequence::create() {
-  return QKeySequence(answerObject("gui.NewQKeySequence", callStatic("gui.NewQKeySequence", {}), qt::QKeySequence::kindIndex));
+  return QKeySequence(createObject("gui.NewQKeySequence", {}, qt::QKeySequence::kindIndex));
 }
 QKeySequence QKeySequence::create(std::string_view key, Enum format) {
-  return QKeySequence(answerObject("gui.NewQKeySequence2", callStatic("gui.NewQKeySequence2", {Value(key), Value(format)}), qt::QKeySequence::kindIndex));
+  return QKeySequence(createObject("gui.NewQKeySequence2", {Value(key), Value(format)}, qt::QKeySequence::kindIndex));
 }
 QKeySequence QKeySequence::create(int k1, int k2, int k3, int k4) {
-  return QKeySequence(answerObject("gui.NewQKeySequence3", callStatic("gui.NewQKeySequence3", {Value(static_cast<std::int64_t>(k1)), Value(static_cast<std::int64_t>(k2)), Value(static_cast<std::int64_t>(k3)), Value(static_cast<std::int64_t>(k4))}), qt::QKeySequence::kindIndex));
+  return QKeySequence(createObject("gui.NewQKeySequence3", {Value(static_cast<std::int64_t>(k1)), Value(static_cast<std::int64_t>(k2)), Value(static_cast<std::int64_t>(k3)), Value(static_cast<std::int64_t>(k4))}, qt::QKeySequence::kindIndex));
 }
 QKeySequence QKeySequence::create(Enum key) {
-  return QKeySequence(answerObject("gui.NewQKeySequence5", callStatic("gui.NewQKeySequence5", {Value(key)}), qt::QKeySequence::kindIndex));
+  return QKeySequence(createObject("gui.NewQKeySequence5", {Value(key)}, qt::QKeySequence::kindIndex));
 }
 int QKeySequence::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
@@ -1462,37 +1462,37 @@ Array QKeySequence::keyBindings(Enum key) {
 bool QKeySequence::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-void QKeySequence::destroy() const { remoteCall("DestroyQKeySequence", {}); }
+void QKeySequence::destroy() const { remoteSend("DestroyQKeySequence", {}); }
 
 QKeySequenceEdit QKeySequenceEdit::create(const QWidget* parent) {
-  return QKeySequenceEdit(answerObject("widgets.NewQKeySequenceEdit", callStatic("widgets.NewQKeySequenceEdit", {objectArgument(parent)}), qt::QKeySequenceEdit::kindIndex));
+  return QKeySequenceEdit(createObject("widgets.NewQKeySequenceEdit", {objectArgument(parent)}, qt::QKeySequenceEdit::kindIndex));
 }
 QKeySequenceEdit QKeySequenceEdit::create(const QKeySequence& keySequence, const QWidget* parent) {
-  return QKeySequenceEdit(answerObject("widgets.NewQKeySequenceEdit2", callStatic("widgets.NewQKeySequenceEdit2", {valueArgument(keySequence), objectArgument(parent)}), qt::QKeySequenceEdit::kindIndex));
+  return QKeySequenceEdit(createObject("widgets.NewQKeySequenceEdit2", {valueArgument(keySequence), objectArgument(parent)}, qt::QKeySequenceEdit::kindIndex));
 }
 QKeySequence QKeySequenceEdit::keySequence() const {
   return QKeySequence(answerObject("KeySequence", remoteCall("KeySequence", {}), qt::QKeySequence::kindIndex));
 }
 void QKeySequenceEdit::setKeySequence(const QKeySequence& keySequence) const {
-  remoteCall("SetKeySequence", {valueArgument(keySequence)});
+  remoteSend("SetKeySequence", {valueArgument(keySequence)});
 }
 void QKeySequenceEdit::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QKeySequenceEdit::connectEditingFinished(std::function<void()> handler) const {
   remoteConnect("ConnectEditingFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QKeySequenceEdit::disconnectEditingFinished() const { remoteCall("DisconnectEditingFinished", {}); }
+void QKeySequenceEdit::disconnectEditingFinished() const { remoteSend("DisconnectEditingFinished", {}); }
 void QKeySequenceEdit::connectKeySequenceChanged(std::function<void(Proxy<qt::QKeySequence>)> handler) const {
   remoteConnect("ConnectKeySequenceChanged", makeCallable([h = std::move(handler)](Proxy<qt::QKeySequence> a0) { runHandler([&] { h(a0); }); }));
 }
-void QKeySequenceEdit::disconnectKeySequenceChanged() const { remoteCall("DisconnectKeySequenceChanged", {}); }
+void QKeySequenceEdit::disconnectKeySequenceChanged() const { remoteSend("DisconnectKeySequenceChanged", {}); }
 
 QLCDNumber QLCDNumber::create(const QWidget* parent) {
-  return QLCDNumber(answerObject("widgets.NewQLCDNumber", callStatic("widgets.NewQLCDNumber", {objectArgument(parent)}), qt::QLCDNumber::kindIndex));
+  return QLCDNumber(createObject("widgets.NewQLCDNumber", {objectArgument(parent)}, qt::QLCDNumber::kindIndex));
 }
 QLCDNumber QLCDNumber::create(unsigned int numDigits, const QWidget* parent) {
-  return QLCDNumber(answerObject("widgets.NewQLCDNumber2", callStatic("widgets.NewQLCDNumber2", {Value(static_cast<std::uint64_t>(numDigits)), objectArgument(parent)}), qt::QLCDNumber::kindIndex));
+  return QLCDNumber(createObject("widgets.NewQLCDNumber2", {Value(static_cast<std::uint64_t>(numDigits)), objectArgument(parent)}, qt::QLCDNumber::kindIndex));
 }
 bool QLCDNumber::smallDecimalPoint() const {
   return answerBool("SmallDecimalPoint", remoteCall("SmallDecimalPoint", {}));
@@ -1501,7 +1501,7 @@ int QLCDNumber::digitCount() const {
   return static_cast<int>(answerInteger("DigitCount", remoteCall("DigitCount", {})));
 }
 void QLCDNumber::setDigitCount(int nDigits) const {
-  remoteCall("SetDigitCount", {Value(static_cast<std::int64_t>(nDigits))});
+  remoteSend("SetDigitCount", {Value(static_cast<std::int64_t>(nDigits))});
 }
 bool QLCDNumber::checkOverflow(double num) const {
   return answerBool("CheckOverflow", remoteCall("CheckOverflow", {Value(static_cast<double>(num))}));
@@ -1513,13 +1513,13 @@ std::int64_t QLCDNumber::mode() const {
   return answerInteger("Mode", remoteCall("Mode", {}));
 }
 void QLCDNumber::setMode(Enum a0) const {
-  remoteCall("SetMode", {Value(a0)});
+  remoteSend("SetMode", {Value(a0)});
 }
 std::int64_t QLCDNumber::segmentStyle() const {
   return answerInteger("SegmentStyle", remoteCall("SegmentStyle", {}));
 }
 void QLCDNumber::setSegmentStyle(Enum a0) const {
-  remoteCall("SetSegmentStyle", {Value(a0)});
+  remoteSend("SetSegmentStyle", {Value(a0)});
 }
 double QLCDNumber::value() const {
   return answerNumber("Value", remoteCall("Value", {}));
@@ -1531,39 +1531,39 @@ QSize QLCDNumber::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QLCDNumber::display(std::string_view str) const {
-  remoteCall("Display", {Value(str)});
+  remoteSend("Display", {Value(str)});
 }
 void QLCDNumber::display(int num) const {
-  remoteCall("Display2", {Value(static_cast<std::int64_t>(num))});
+  remoteSend("Display2", {Value(static_cast<std::int64_t>(num))});
 }
 void QLCDNumber::display(double num) const {
-  remoteCall("Display3", {Value(static_cast<double>(num))});
+  remoteSend("Display3", {Value(static_cast<double>(num))});
 }
 void QLCDNumber::setHexMode() const {
-  remoteCall("SetHexMode", {});
+  remoteSend("SetHexMode", {});
 }
 void QLCDNumber::setDecMode() const {
-  remoteCall("SetDecMode", {});
+  remoteSend("SetDecMode", {});
 }
 void QLCDNumber::setOctMode() const {
-  remoteCall("SetOctMode", {});
+  remoteSend("SetOctMode", {});
 }
 void QLCDNumber::setBinMode() const {
-  remoteCall("SetBinMode", {});
+  remoteSend("SetBinMode", {});
 }
 void QLCDNumber::setSmallDecimalPoint(bool a0) const {
-  remoteCall("SetSmallDecimalPoint", {Value(a0)});
+  remoteSend("SetSmallDecimalPoint", {Value(a0)});
 }
 void QLCDNumber::connectOverflow(std::function<void()> handler) const {
   remoteConnect("ConnectOverflow", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QLCDNumber::disconnectOverflow() const { remoteCall("DisconnectOverflow", {}); }
+void QLCDNumber::disconnectOverflow() const { remoteSend("DisconnectOverflow", {}); }
 
 QLabel QLabel::create(const QWidget* parent, Enum f) {
-  return QLabel(answerObject("widgets.NewQLabel", callStatic("widgets.NewQLabel", {objectArgument(parent), Value(f)}), qt::QLabel::kindIndex));
+  return QLabel(createObject("widgets.NewQLabel", {objectArgument(parent), Value(f)}, qt::QLabel::kindIndex));
 }
 QLabel QLabel::create(std::string_view text, const QWidget* parent, Enum f) {
-  return QLabel(answerObject("widgets.NewQLabel2", callStatic("widgets.NewQLabel2", {Value(text), objectArgument(parent), Value(f)}), qt::QLabel::kindIndex));
+  return QLabel(createObject("widgets.NewQLabel2", {Value(text), objectArgument(parent), Value(f)}, qt::QLabel::kindIndex));
 }
 std::string QLabel::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -1575,16 +1575,16 @@ std::int64_t QLabel::textFormat() const {
   return answerInteger("TextFormat", remoteCall("TextFormat", {}));
 }
 void QLabel::setTextFormat(Enum a0) const {
-  remoteCall("SetTextFormat", {Value(a0)});
+  remoteSend("SetTextFormat", {Value(a0)});
 }
 std::int64_t QLabel::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QLabel::setAlignment(Enum a0) const {
-  remoteCall("SetAlignment", {Value(a0)});
+  remoteSend("SetAlignment", {Value(a0)});
 }
 void QLabel::setWordWrap(bool on) const {
-  remoteCall("SetWordWrap", {Value(on)});
+  remoteSend("SetWordWrap", {Value(on)});
 }
 bool QLabel::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
@@ -1593,19 +1593,19 @@ int QLabel::indent() const {
   return static_cast<int>(answerInteger("Indent", remoteCall("Indent", {})));
 }
 void QLabel::setIndent(int a0) const {
-  remoteCall("SetIndent", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetIndent", {Value(static_cast<std::int64_t>(a0))});
 }
 int QLabel::margin() const {
   return static_cast<int>(answerInteger("Margin", remoteCall("Margin", {})));
 }
 void QLabel::setMargin(int a0) const {
-  remoteCall("SetMargin", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetMargin", {Value(static_cast<std::int64_t>(a0))});
 }
 bool QLabel::hasScaledContents() const {
   return answerBool("HasScaledContents", remoteCall("HasScaledContents", {}));
 }
 void QLabel::setScaledContents(bool a0) const {
-  remoteCall("SetScaledContents", {Value(a0)});
+  remoteSend("SetScaledContents", {Value(a0)});
 }
 QSize QLabel::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1614,7 +1614,7 @@ QSize QLabel::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QLabel::setBuddy(const QWidget* a0) const {
-  remoteCall("SetBuddy", {objectArgument(a0)});
+  remoteSend("SetBuddy", {objectArgument(a0)});
 }
 QWidget QLabel::buddy() const {
   return QWidget(answerObject("Buddy", remoteCall("Buddy", {}), qt::QWidget::kindIndex));
@@ -1626,16 +1626,16 @@ bool QLabel::openExternalLinks() const {
   return answerBool("OpenExternalLinks", remoteCall("OpenExternalLinks", {}));
 }
 void QLabel::setOpenExternalLinks(bool open) const {
-  remoteCall("SetOpenExternalLinks", {Value(open)});
+  remoteSend("SetOpenExternalLinks", {Value(open)});
 }
 void QLabel::setTextInteractionFlags(Enum flags) const {
-  remoteCall("SetTextInteractionFlags", {Value(flags)});
+  remoteSend("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QLabel::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
 }
 void QLabel::setSelection(int a0, int a1) const {
-  remoteCall("SetSelection", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+  remoteSend("SetSelection", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
 }
 bool QLabel::hasSelectedText() const {
   return answerBool("HasSelectedText", remoteCall("HasSelectedText", {}));
@@ -1647,46 +1647,46 @@ int QLabel::selectionStart() const {
   return static_cast<int>(answerInteger("SelectionStart", remoteCall("SelectionStart", {})));
 }
 void QLabel::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+  remoteSend("SetText", {Value(a0)});
 }
 void QLabel::setPixmap(const QPixmap& a0) const {
-  remoteCall("SetPixmap", {valueArgument(a0)});
+  remoteSend("SetPixmap", {valueArgument(a0)});
 }
 void QLabel::setNum(int a0) const {
-  remoteCall("SetNum", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetNum", {Value(static_cast<std::int64_t>(a0))});
 }
 void QLabel::setNum(double a0) const {
-  remoteCall("SetNum2", {Value(static_cast<double>(a0))});
+  remoteSend("SetNum2", {Value(static_cast<double>(a0))});
 }
 void QLabel::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QLabel::connectLinkActivated(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectLinkActivated", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QLabel::disconnectLinkActivated() const { remoteCall("DisconnectLinkActivated", {}); }
+void QLabel::disconnectLinkActivated() const { remoteSend("DisconnectLinkActivated", {}); }
 void QLabel::connectLinkHovered(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectLinkHovered", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QLabel::disconnectLinkHovered() const { remoteCall("DisconnectLinkHovered", {}); }
+void QLabel::disconnectLinkHovered() const { remoteSend("DisconnectLinkHovered", {}); }
 
 int QLayout::margin() const {
   return static_cast<int>(answerInteger("Margin", remoteCall("Margin", {})));
 }
 void QLayout::setMargin(int a0) const {
-  remoteCall("SetMargin", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetMargin", {Value(static_cast<std::int64_t>(a0))});
 }
 int QLayout::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
 void QLayout::setSpacing(int a0) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetSpacing", {Value(static_cast<std::int64_t>(a0))});
 }
 void QLayout::setContentsMargins(int left, int top, int right, int bottom) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
+  remoteSend("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
 void QLayout::setContentsMargins(const QMargins& margins) const {
-  remoteCall("SetContentsMargins2", {valueArgument(margins)});
+  remoteSend("SetContentsMargins2", {valueArgument(margins)});
 }
 QRect QLayout::contentsRect() const {
   return QRect(answerObject("ContentsRect", remoteCall("ContentsRect", {}), qt::QRect::kindIndex));
@@ -1698,13 +1698,13 @@ bool QLayout::setAlignment(const QLayout* l, Enum alignment) const {
   return answerBool("SetAlignment2", remoteCall("SetAlignment2", {objectArgument(l), Value(alignment)}));
 }
 void QLayout::setSizeConstraint(Enum a0) const {
-  remoteCall("SetSizeConstraint", {Value(a0)});
+  remoteSend("SetSizeConstraint", {Value(a0)});
 }
 std::int64_t QLayout::sizeConstraint() const {
   return answerInteger("SizeConstraint", remoteCall("SizeConstraint", {}));
 }
 void QLayout::setMenuBar(const QWidget* w) const {
-  remoteCall("SetMenuBar", {objectArgument(w)});
+  remoteSend("SetMenuBar", {objectArgument(w)});
 }
 QWidget QLayout::menuBar() const {
   return QWidget(answerObject("MenuBar", remoteCall("MenuBar", {}), qt::QWidget::kindIndex));
@@ -1713,7 +1713,7 @@ QWidget QLayout::parentWidget() const {
   return QWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QWidget::kindIndex));
 }
 void QLayout::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 QRect QLayout::geometry() const {
   return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
@@ -1722,19 +1722,19 @@ bool QLayout::activate() const {
   return answerBool("Activate", remoteCall("Activate", {}));
 }
 void QLayout::update() const {
-  remoteCall("Update", {});
+  remoteSend("Update", {});
 }
 void QLayout::addWidget(const QWidget* w) const {
-  remoteCall("AddWidget", {objectArgument(w)});
+  remoteSend("AddWidget", {objectArgument(w)});
 }
 void QLayout::addItem(const QLayoutItem* a0) const {
-  remoteCall("AddItem", {objectArgument(a0)});
+  remoteSend("AddItem", {objectArgument(a0)});
 }
 void QLayout::removeWidget(const QWidget* w) const {
-  remoteCall("RemoveWidget", {objectArgument(w)});
+  remoteSend("RemoveWidget", {objectArgument(w)});
 }
 void QLayout::removeItem(const QLayoutItem* a0) const {
-  remoteCall("RemoveItem", {objectArgument(a0)});
+  remoteSend("RemoveItem", {objectArgument(a0)});
 }
 std::int64_t QLayout::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
@@ -1746,7 +1746,7 @@ QSize QLayout::maximumSize() const {
   return QSize(answerObject("MaximumSize", remoteCall("MaximumSize", {}), qt::QSize::kindIndex));
 }
 void QLayout::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+  remoteSend("SetGeometry", {valueArgument(a0)});
 }
 QLayoutItem QLayout::itemAt(int index) const {
   return QLayoutItem(answerObject("ItemAt", remoteCall("ItemAt", {Value(static_cast<std::int64_t>(index))}), qt::QLayoutItem::kindIndex));
@@ -1788,7 +1788,7 @@ QLayout QLayout::layout() const {
   return QLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QLayout::kindIndex));
 }
 void QLayout::setEnabled(bool a0) const {
-  remoteCall("SetEnabled", {Value(a0)});
+  remoteSend("SetEnabled", {Value(a0)});
 }
 bool QLayout::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
@@ -1810,7 +1810,7 @@ std::int64_t QLayoutItem::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
 }
 void QLayoutItem::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+  remoteSend("SetGeometry", {valueArgument(a0)});
 }
 QRect QLayoutItem::geometry() const {
   return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
@@ -1828,7 +1828,7 @@ int QLayoutItem::minimumHeightForWidth(int a0) const {
   return static_cast<int>(answerInteger("MinimumHeightForWidth", remoteCall("MinimumHeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
 }
 void QLayoutItem::invalidate() const {
-  remoteCall("Invalidate", {});
+  remoteSend("Invalidate", {});
 }
 QWidget QLayoutItem::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -1843,17 +1843,17 @@ std::int64_t QLayoutItem::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QLayoutItem::setAlignment(Enum a) const {
-  remoteCall("SetAlignment", {Value(a)});
+  remoteSend("SetAlignment", {Value(a)});
 }
 std::int64_t QLayoutItem::controlTypes() const {
   return answerInteger("ControlTypes", remoteCall("ControlTypes", {}));
 }
 
 QLineEdit QLineEdit::create(const QWidget* parent) {
-  return QLineEdit(answerObject("widgets.NewQLineEdit", callStatic("widgets.NewQLineEdit", {objectArgument(parent)}), qt::QLineEdit::kindIndex));
+  return QLineEdit(createObject("widgets.NewQLineEdit", {objectArgument(parent)}, qt::QLineEdit::kindIndex));
 }
 QLineEdit QLineEdit::create(std::string_view a0, const QWidget* parent) {
-  return QLineEdit(answerObject("widgets.NewQLineEdit2", callStatic("widgets.NewQLineEdit2", {Value(a0), objectArgument(parent)}), qt::QLineEdit::kindIndex));
+  return QLineEdit(createObject("widgets.NewQLineEdit2", {Value(a0), objectArgument(parent)}, qt::QLineEdit::kindIndex));
 }
 std::string QLineEdit::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -1865,22 +1865,22 @@ std::string QLineEdit::placeholderText() const {
   return answerText("PlaceholderText", remoteCall("PlaceholderText", {}));
 }
 void QLineEdit::setPlaceholderText(std::string_view a0) const {
-  remoteCall("SetPlaceholderText", {Value(a0)});
+  remoteSend("SetPlaceholderText", {Value(a0)});
 }
 int QLineEdit::maxLength() const {
   return static_cast<int>(answerInteger("MaxLength", remoteCall("MaxLength", {})));
 }
 void QLineEdit::setMaxLength(int a0) const {
-  remoteCall("SetMaxLength", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetMaxLength", {Value(static_cast<std::int64_t>(a0))});
 }
 void QLineEdit::setFrame(bool a0) const {
-  remoteCall("SetFrame", {Value(a0)});
+  remoteSend("SetFrame", {Value(a0)});
 }
 bool QLineEdit::hasFrame() const {
   return answerBool("HasFrame", remoteCall("HasFrame", {}));
 }
 void QLineEdit::setClearButtonEnabled(bool enable) const {
-  remoteCall("SetClearButtonEnabled", {Value(enable)});
+  remoteSend("SetClearButtonEnabled", {Value(enable)});
 }
 bool QLineEdit::isClearButtonEnabled() const {
   return answerBool("IsClearButtonEnabled", remoteCall("IsClearButtonEnabled", {}));
@@ -1889,22 +1889,22 @@ std::int64_t QLineEdit::echoMode() const {
   return answerInteger("EchoMode", remoteCall("EchoMode", {}));
 }
 void QLineEdit::setEchoMode(Enum a0) const {
-  remoteCall("SetEchoMode", {Value(a0)});
+  remoteSend("SetEchoMode", {Value(a0)});
 }
 bool QLineEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
 void QLineEdit::setReadOnly(bool a0) const {
-  remoteCall("SetReadOnly", {Value(a0)});
+  remoteSend("SetReadOnly", {Value(a0)});
 }
 void QLineEdit::setValidator(const QValidator* a0) const {
-  remoteCall("SetValidator", {objectArgument(a0)});
+  remoteSend("SetValidator", {objectArgument(a0)});
 }
 QValidator QLineEdit::validator() const {
   return QValidator(answerObject("Validator", remoteCall("Validator", {}), qt::QValidator::kindIndex));
 }
 void QLineEdit::setCompleter(const QCompleter* completer) const {
-  remoteCall("SetCompleter", {objectArgument(completer)});
+  remoteSend("SetCompleter", {objectArgument(completer)});
 }
 QCompleter QLineEdit::completer() const {
   return QCompleter(answerObject("Completer", remoteCall("Completer", {}), qt::QCompleter::kindIndex));
@@ -1919,49 +1919,49 @@ int QLineEdit::cursorPosition() const {
   return static_cast<int>(answerInteger("CursorPosition", remoteCall("CursorPosition", {})));
 }
 void QLineEdit::setCursorPosition(int a0) const {
-  remoteCall("SetCursorPosition", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetCursorPosition", {Value(static_cast<std::int64_t>(a0))});
 }
 int QLineEdit::cursorPositionAt(const QPoint& pos) const {
   return static_cast<int>(answerInteger("CursorPositionAt", remoteCall("CursorPositionAt", {valueArgument(pos)})));
 }
 void QLineEdit::setAlignment(Enum flag) const {
-  remoteCall("SetAlignment", {Value(flag)});
+  remoteSend("SetAlignment", {Value(flag)});
 }
 std::int64_t QLineEdit::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QLineEdit::cursorForward(bool mark, int steps) const {
-  remoteCall("CursorForward", {Value(mark), Value(static_cast<std::int64_t>(steps))});
+  remoteSend("CursorForward", {Value(mark), Value(static_cast<std::int64_t>(steps))});
 }
 void QLineEdit::cursorBackward(bool mark, int steps) const {
-  remoteCall("CursorBackward", {Value(mark), Value(static_cast<std::int64_t>(steps))});
+  remoteSend("CursorBackward", {Value(mark), Value(static_cast<std::int64_t>(steps))});
 }
 void QLineEdit::cursorWordForward(bool mark) const {
-  remoteCall("CursorWordForward", {Value(mark)});
+  remoteSend("CursorWordForward", {Value(mark)});
 }
 void QLineEdit::cursorWordBackward(bool mark) const {
-  remoteCall("CursorWordBackward", {Value(mark)});
+  remoteSend("CursorWordBackward", {Value(mark)});
 }
 void QLineEdit::backspace() const {
-  remoteCall("Backspace", {});
+  remoteSend("Backspace", {});
 }
 void QLineEdit::del() const {
-  remoteCall("Del", {});
+  remoteSend("Del", {});
 }
 void QLineEdit::home(bool mark) const {
-  remoteCall("Home", {Value(mark)});
+  remoteSend("Home", {Value(mark)});
 }
 void QLineEdit::end(bool mark) const {
-  remoteCall("End", {Value(mark)});
+  remoteSend("End", {Value(mark)});
 }
 bool QLineEdit::isModified() const {
   return answerBool("IsModified", remoteCall("IsModified", {}));
 }
 void QLineEdit::setModified(bool a0) const {
-  remoteCall("SetModified", {Value(a0)});
+  remoteSend("SetModified", {Value(a0)});
 }
 void QLineEdit::setSelection(int a0, int a1) const {
-  remoteCall("SetSelection", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
+  remoteSend("SetSelection", {Value(static_cast<std::int64_t>(a0)), Value(static_cast<std::int64_t>(a1))});
 }
 bool QLineEdit::hasSelectedText() const {
   return answerBool("HasSelectedText", remoteCall("HasSelectedText", {}));
@@ -1985,13 +1985,13 @@ bool QLineEdit::isRedoAvailable() const {
   return answerBool("IsRedoAvailable", remoteCall("IsRedoAvailable", {}));
 }
 void QLineEdit::setDragEnabled(bool b) const {
-  remoteCall("SetDragEnabled", {Value(b)});
+  remoteSend("SetDragEnabled", {Value(b)});
 }
 bool QLineEdit::dragEnabled() const {
   return answerBool("DragEnabled", remoteCall("DragEnabled", {}));
 }
 void QLineEdit::setCursorMoveStyle(Enum style) const {
-  remoteCall("SetCursorMoveStyle", {Value(style)});
+  remoteSend("SetCursorMoveStyle", {Value(style)});
 }
 std::int64_t QLineEdit::cursorMoveStyle() const {
   return answerInteger("CursorMoveStyle", remoteCall("CursorMoveStyle", {}));
@@ -2000,55 +2000,55 @@ std::string QLineEdit::inputMask() const {
   return answerText("InputMask", remoteCall("InputMask", {}));
 }
 void QLineEdit::setInputMask(std::string_view inputMask) const {
-  remoteCall("SetInputMask", {Value(inputMask)});
+  remoteSend("SetInputMask", {Value(inputMask)});
 }
 bool QLineEdit::hasAcceptableInput() const {
   return answerBool("HasAcceptableInput", remoteCall("HasAcceptableInput", {}));
 }
 void QLineEdit::setTextMargins(int left, int top, int right, int bottom) const {
-  remoteCall("SetTextMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
+  remoteSend("SetTextMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
 void QLineEdit::setTextMargins(const QMargins& margins) const {
-  remoteCall("SetTextMargins2", {valueArgument(margins)});
+  remoteSend("SetTextMargins2", {valueArgument(margins)});
 }
 QMargins QLineEdit::textMargins() const {
   return QMargins(answerObject("TextMargins", remoteCall("TextMargins", {}), qt::QMargins::kindIndex));
 }
 void QLineEdit::addAction(const QAction* action, Enum position) const {
-  remoteCall("AddAction", {objectArgument(action), Value(position)});
+  remoteSend("AddAction", {objectArgument(action), Value(position)});
 }
 QAction QLineEdit::addAction(const QIcon& icon, Enum position) const {
   return QAction(answerObject("AddAction2", remoteCall("AddAction2", {valueArgument(icon), Value(position)}), qt::QAction::kindIndex));
 }
 void QLineEdit::setText(std::string_view a0) const {
-  remoteCall("SetText", {Value(a0)});
+  remoteSend("SetText", {Value(a0)});
 }
 void QLineEdit::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QLineEdit::selectAll() const {
-  remoteCall("SelectAll", {});
+  remoteSend("SelectAll", {});
 }
 void QLineEdit::undo() const {
-  remoteCall("Undo", {});
+  remoteSend("Undo", {});
 }
 void QLineEdit::redo() const {
-  remoteCall("Redo", {});
+  remoteSend("Redo", {});
 }
 void QLineEdit::cut() const {
-  remoteCall("Cut", {});
+  remoteSend("Cut", {});
 }
 void QLineEdit::copy() const {
-  remoteCall("Copy", {});
+  remoteSend("Copy", {});
 }
 void QLineEdit::paste() const {
-  remoteCall("Paste", {});
+  remoteSend("Paste", {});
 }
 void QLineEdit::deselect() const {
-  remoteCall("Deselect", {});
+  remoteSend("Deselect", {});
 }
 void QLineEdit::insert(std::string_view a0) const {
-  remoteCall("Insert", {Value(a0)});
+  remoteSend("Insert", {Value(a0)});
 }
 QMenu QLineEdit::createStandardContextMenu() const {
   return QMenu(answerObject("CreateStandardContextMenu", remoteCall("CreateStandardContextMenu", {}), qt::QMenu::kindIndex));
@@ -2056,31 +2056,31 @@ QMenu QLineEdit::createStandardContextMenu() const {
 void QLineEdit::connectTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QLineEdit::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
+void QLineEdit::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
 void QLineEdit::connectTextEdited(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextEdited", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QLineEdit::disconnectTextEdited() const { remoteCall("DisconnectTextEdited", {}); }
+void QLineEdit::disconnectTextEdited() const { remoteSend("DisconnectTextEdited", {}); }
 void QLineEdit::connectCursorPositionChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QLineEdit::disconnectCursorPositionChanged() const { remoteCall("DisconnectCursorPositionChanged", {}); }
+void QLineEdit::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
 void QLineEdit::connectReturnPressed(std::function<void()> handler) const {
   remoteConnect("ConnectReturnPressed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QLineEdit::disconnectReturnPressed() const { remoteCall("DisconnectReturnPressed", {}); }
+void QLineEdit::disconnectReturnPressed() const { remoteSend("DisconnectReturnPressed", {}); }
 void QLineEdit::connectEditingFinished(std::function<void()> handler) const {
   remoteConnect("ConnectEditingFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QLineEdit::disconnectEditingFinished() const { remoteCall("DisconnectEditingFinished", {}); }
+void QLineEdit::disconnectEditingFinished() const { remoteSend("DisconnectEditingFinished", {}); }
 void QLineEdit::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QLineEdit::disconnectSelectionChanged() const { remoteCall("DisconnectSelectionChanged", {}); }
+void QLineEdit::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
 void QLineEdit::connectInputRejected(std::function<void()> handler) const {
   remoteConnect("ConnectInputRejected", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QLineEdit::disconnectInputRejected() const { remoteCall("DisconnectInputRejected", {}); }
+void QLineEdit::disconnectInputRejected() const { remoteSend("DisconnectInputRejected", {}); }
 Value QLineEdit::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
@@ -2089,13 +2089,13 @@ Value QLineEdit::inputMethodQuery(Enum property, const Value& argument) const {
 }
 
 QLineF QLineF::create() {
-  return QLineF(answerObject("core.NewQLineF", callStatic("core.NewQLineF", {}), qt::QLineF::kindIndex));
+  return QLineF(createObject("core.NewQLineF", {}, qt::QLineF::kindIndex));
 }
 QLineF QLineF::create(const QPointF& pt1, const QPointF& pt2) {
-  return QLineF(answerObject("core.NewQLineF2", callStatic("core.NewQLineF2", {valueArgument(pt1), valueArgument(pt2)}), qt::QLineF::kindIndex));
+  return QLineF(createObject("core.NewQLineF2", {valueArgument(pt1), valueArgument(pt2)}, qt::QLineF::kindIndex));
 }
 QLineF QLineF::create(double x1, double y1, double x2, double y2) {
-  return QLineF(answerObject("core.NewQLineF3", callStatic("core.NewQLineF3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))}), qt::QLineF::kindIndex));
+  return QLineF(createObject("core.NewQLineF3", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))}, qt::QLineF::kindIndex));
 }
 QLineF QLineF::fromPolar(double length, double angle) {
   return QLineF(answerObject("core.QLineF_FromPolar", callStatic("core.QLineF_FromPolar", {Value(static_cast<double>(length)), Value(static_cast<double>(angle))}), qt::QLineF::kindIndex));
@@ -2131,13 +2131,13 @@ double QLineF::length() const {
   return answerNumber("Length", remoteCall("Length", {}));
 }
 void QLineF::setLength(double len) const {
-  remoteCall("SetLength", {Value(static_cast<double>(len))});
+  remoteSend("SetLength", {Value(static_cast<double>(len))});
 }
 double QLineF::angle() const {
   return answerNumber("Angle", remoteCall("Angle", {}));
 }
 void QLineF::setAngle(double angle) const {
-  remoteCall("SetAngle", {Value(static_cast<double>(angle))});
+  remoteSend("SetAngle", {Value(static_cast<double>(angle))});
 }
 double QLineF::angleTo(const QLineF& l) const {
   return answerNumber("AngleTo", remoteCall("AngleTo", {valueArgument(l)}));
@@ -2155,10 +2155,10 @@ QPointF QLineF::pointAt(double t) const {
   return QPointF(answerObject("PointAt", remoteCall("PointAt", {Value(static_cast<double>(t))}), qt::QPointF::kindIndex));
 }
 void QLineF::translate(const QPointF& p) const {
-  remoteCall("Translate", {valueArgument(p)});
+  remoteSend("Translate", {valueArgument(p)});
 }
 void QLineF::translate(double dx, double dy) const {
-  remoteCall("Translate2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("Translate2", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 QLineF QLineF::translated(const QPointF& p) const {
   return QLineF(answerObject("Translated", remoteCall("Translated", {valueArgument(p)}), qt::QLineF::kindIndex));
@@ -2170,111 +2170,111 @@ QPointF QLineF::center() const {
   return QPointF(answerObject("Center", remoteCall("Center", {}), qt::QPointF::kindIndex));
 }
 void QLineF::setP1(const QPointF& p1) const {
-  remoteCall("SetP1", {valueArgument(p1)});
+  remoteSend("SetP1", {valueArgument(p1)});
 }
 void QLineF::setP2(const QPointF& p2) const {
-  remoteCall("SetP2", {valueArgument(p2)});
+  remoteSend("SetP2", {valueArgument(p2)});
 }
 void QLineF::setPoints(const QPointF& p1, const QPointF& p2) const {
-  remoteCall("SetPoints", {valueArgument(p1), valueArgument(p2)});
+  remoteSend("SetPoints", {valueArgument(p1), valueArgument(p2)});
 }
 void QLineF::setLine(double x1, double y1, double x2, double y2) const {
-  remoteCall("SetLine", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
+  remoteSend("SetLine", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
 }
-void QLineF::destroy() const { remoteCall("DestroyQLineF", {}); }
+void QLineF::destroy() const { remoteSend("DestroyQLineF", {}); }
 
 QListView QListView::create(const QWidget* parent) {
-  return QListView(answerObject("widgets.NewQListView", callStatic("widgets.NewQListView", {objectArgument(parent)}), qt::QListView::kindIndex));
+  return QListView(createObject("widgets.NewQListView", {objectArgument(parent)}, qt::QListView::kindIndex));
 }
 void QListView::setMovement(Enum movement) const {
-  remoteCall("SetMovement", {Value(movement)});
+  remoteSend("SetMovement", {Value(movement)});
 }
 std::int64_t QListView::movement() const {
   return answerInteger("Movement", remoteCall("Movement", {}));
 }
 void QListView::setFlow(Enum flow) const {
-  remoteCall("SetFlow", {Value(flow)});
+  remoteSend("SetFlow", {Value(flow)});
 }
 std::int64_t QListView::flow() const {
   return answerInteger("Flow", remoteCall("Flow", {}));
 }
 void QListView::setWrapping(bool enable) const {
-  remoteCall("SetWrapping", {Value(enable)});
+  remoteSend("SetWrapping", {Value(enable)});
 }
 bool QListView::isWrapping() const {
   return answerBool("IsWrapping", remoteCall("IsWrapping", {}));
 }
 void QListView::setResizeMode(Enum mode) const {
-  remoteCall("SetResizeMode", {Value(mode)});
+  remoteSend("SetResizeMode", {Value(mode)});
 }
 std::int64_t QListView::resizeMode() const {
   return answerInteger("ResizeMode", remoteCall("ResizeMode", {}));
 }
 void QListView::setLayoutMode(Enum mode) const {
-  remoteCall("SetLayoutMode", {Value(mode)});
+  remoteSend("SetLayoutMode", {Value(mode)});
 }
 std::int64_t QListView::layoutMode() const {
   return answerInteger("LayoutMode", remoteCall("LayoutMode", {}));
 }
 void QListView::setSpacing(int space) const {
-  remoteCall("SetSpacing", {Value(static_cast<std::int64_t>(space))});
+  remoteSend("SetSpacing", {Value(static_cast<std::int64_t>(space))});
 }
 int QListView::spacing() const {
   return static_cast<int>(answerInteger("Spacing", remoteCall("Spacing", {})));
 }
 void QListView::setBatchSize(int batchSize) const {
-  remoteCall("SetBatchSize", {Value(static_cast<std::int64_t>(batchSize))});
+  remoteSend("SetBatchSize", {Value(static_cast<std::int64_t>(batchSize))});
 }
 int QListView::batchSize() const {
   return static_cast<int>(answerInteger("BatchSize", remoteCall("BatchSize", {})));
 }
 void QListView::setGridSize(const QSize& size) const {
-  remoteCall("SetGridSize", {valueArgument(size)});
+  remoteSend("SetGridSize", {valueArgument(size)});
 }
 QSize QListView::gridSize() const {
   return QSize(answerObject("GridSize", remoteCall("GridSize", {}), qt::QSize::kindIndex));
 }
 void QListView::setViewMode(Enum mode) const {
-  remoteCall("SetViewMode", {Value(mode)});
+  remoteSend("SetViewMode", {Value(mode)});
 }
 std::int64_t QListView::viewMode() const {
   return answerInteger("ViewMode", remoteCall("ViewMode", {}));
 }
 void QListView::clearPropertyFlags() const {
-  remoteCall("ClearPropertyFlags", {});
+  remoteSend("ClearPropertyFlags", {});
 }
 bool QListView::isRowHidden(int row) const {
   return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(row))}));
 }
 void QListView::setRowHidden(int row, bool hide) const {
-  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(row)), Value(hide)});
+  remoteSend("SetRowHidden", {Value(static_cast<std::int64_t>(row)), Value(hide)});
 }
 void QListView::setModelColumn(int column) const {
-  remoteCall("SetModelColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("SetModelColumn", {Value(static_cast<std::int64_t>(column))});
 }
 int QListView::modelColumn() const {
   return static_cast<int>(answerInteger("ModelColumn", remoteCall("ModelColumn", {})));
 }
 void QListView::setUniformItemSizes(bool enable) const {
-  remoteCall("SetUniformItemSizes", {Value(enable)});
+  remoteSend("SetUniformItemSizes", {Value(enable)});
 }
 bool QListView::uniformItemSizes() const {
   return answerBool("UniformItemSizes", remoteCall("UniformItemSizes", {}));
 }
 void QListView::setWordWrap(bool on) const {
-  remoteCall("SetWordWrap", {Value(on)});
+  remoteSend("SetWordWrap", {Value(on)});
 }
 bool QListView::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
 }
 void QListView::setSelectionRectVisible(bool show) const {
-  remoteCall("SetSelectionRectVisible", {Value(show)});
+  remoteSend("SetSelectionRectVisible", {Value(show)});
 }
 bool QListView::isSelectionRectVisible() const {
   return answerBool("IsSelectionRectVisible", remoteCall("IsSelectionRectVisible", {}));
 }
 void QListView::setItemAlignment(Enum alignment) const {
-  remoteCall("SetItemAlignment", {Value(alignment)});
+  remoteSend("SetItemAlignment", {Value(alignment)});
 }
 std::int64_t QListView::itemAlignment() const {
   return answerInteger("ItemAlignment", remoteCall("ItemAlignment", {}));
@@ -2283,30 +2283,30 @@ QRect QListView::visualRect(const QModelIndex& index) const {
   return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
 void QListView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
+  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
 QModelIndex QListView::indexAt(const QPoint& p) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
 }
 void QListView::doItemsLayout() const {
-  remoteCall("DoItemsLayout", {});
+  remoteSend("DoItemsLayout", {});
 }
 void QListView::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QListView::setRootIndex(const QModelIndex& index) const {
-  remoteCall("SetRootIndex", {valueArgument(index)});
+  remoteSend("SetRootIndex", {valueArgument(index)});
 }
 void QListView::connectIndexesMoved(std::function<void(Value)> handler) const {
   remoteConnect("ConnectIndexesMoved", makeCallable([h = std::move(handler)](Value a0) { runHandler([&] { h(a0); }); }));
 }
-void QListView::disconnectIndexesMoved() const { remoteCall("DisconnectIndexesMoved", {}); }
+void QListView::disconnectIndexesMoved() const { remoteSend("DisconnectIndexesMoved", {}); }
 
 QListWidget QListWidget::create(const QWidget* parent) {
-  return QListWidget(answerObject("widgets.NewQListWidget", callStatic("widgets.NewQListWidget", {objectArgument(parent)}), qt::QListWidget::kindIndex));
+  return QListWidget(createObject("widgets.NewQListWidget", {objectArgument(parent)}, qt::QListWidget::kindIndex));
 }
 void QListWidget::setSelectionModel(const QItemSelectionModel* selectionModel) const {
-  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
+  remoteSend("SetSelectionModel", {objectArgument(selectionModel)});
 }
 QListWidgetItem QListWidget::item(int row) const {
   return QListWidgetItem(answerObject("Item", remoteCall("Item", {Value(static_cast<std::int64_t>(row))}), qt::QListWidgetItem::kindIndex));
@@ -2315,22 +2315,22 @@ int QListWidget::row(const QListWidgetItem* item) const {
   return static_cast<int>(answerInteger("Row", remoteCall("Row", {objectArgument(item)})));
 }
 void QListWidget::insertItem(int row, const QListWidgetItem* item) const {
-  remoteCall("InsertItem", {Value(static_cast<std::int64_t>(row)), objectArgument(item)});
+  remoteSend("InsertItem", {Value(static_cast<std::int64_t>(row)), objectArgument(item)});
 }
 void QListWidget::insertItem(int row, std::string_view label) const {
-  remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(row)), Value(label)});
+  remoteSend("InsertItem2", {Value(static_cast<std::int64_t>(row)), Value(label)});
 }
 void QListWidget::insertItems(int row, const std::vector<std::string>& labels) const {
-  remoteCall("InsertItems", {Value(static_cast<std::int64_t>(row)), Value(labels)});
+  remoteSend("InsertItems", {Value(static_cast<std::int64_t>(row)), Value(labels)});
 }
 void QListWidget::addItem(std::string_view label) const {
-  remoteCall("AddItem", {Value(label)});
+  remoteSend("AddItem", {Value(label)});
 }
 void QListWidget::addItem(const QListWidgetItem* item) const {
-  remoteCall("AddItem2", {objectArgument(item)});
+  remoteSend("AddItem2", {objectArgument(item)});
 }
 void QListWidget::addItems(const std::vector<std::string>& labels) const {
-  remoteCall("AddItems", {Value(labels)});
+  remoteSend("AddItems", {Value(labels)});
 }
 QListWidgetItem QListWidget::takeItem(int row) const {
   return QListWidgetItem(answerObject("TakeItem", remoteCall("TakeItem", {Value(static_cast<std::int64_t>(row))}), qt::QListWidgetItem::kindIndex));
@@ -2342,19 +2342,19 @@ QListWidgetItem QListWidget::currentItem() const {
   return QListWidgetItem(answerObject("CurrentItem", remoteCall("CurrentItem", {}), qt::QListWidgetItem::kindIndex));
 }
 void QListWidget::setCurrentItem(const QListWidgetItem* item) const {
-  remoteCall("SetCurrentItem", {objectArgument(item)});
+  remoteSend("SetCurrentItem", {objectArgument(item)});
 }
 void QListWidget::setCurrentItem(const QListWidgetItem* item, Enum command) const {
-  remoteCall("SetCurrentItem2", {objectArgument(item), Value(command)});
+  remoteSend("SetCurrentItem2", {objectArgument(item), Value(command)});
 }
 int QListWidget::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
 }
 void QListWidget::setCurrentRow(int row) const {
-  remoteCall("SetCurrentRow", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("SetCurrentRow", {Value(static_cast<std::int64_t>(row))});
 }
 void QListWidget::setCurrentRow(int row, Enum command) const {
-  remoteCall("SetCurrentRow2", {Value(static_cast<std::int64_t>(row)), Value(command)});
+  remoteSend("SetCurrentRow2", {Value(static_cast<std::int64_t>(row)), Value(command)});
 }
 QListWidgetItem QListWidget::itemAt(const QPoint& p) const {
   return QListWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QListWidgetItem::kindIndex));
@@ -2366,22 +2366,22 @@ QRect QListWidget::visualItemRect(const QListWidgetItem* item) const {
   return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
 }
 void QListWidget::sortItems(Enum order) const {
-  remoteCall("SortItems", {Value(order)});
+  remoteSend("SortItems", {Value(order)});
 }
 void QListWidget::setSortingEnabled(bool enable) const {
-  remoteCall("SetSortingEnabled", {Value(enable)});
+  remoteSend("SetSortingEnabled", {Value(enable)});
 }
 bool QListWidget::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
 }
 void QListWidget::editItem(const QListWidgetItem* item) const {
-  remoteCall("EditItem", {objectArgument(item)});
+  remoteSend("EditItem", {objectArgument(item)});
 }
 void QListWidget::openPersistentEditor(const QListWidgetItem* item) const {
-  remoteCall("OpenPersistentEditor", {objectArgument(item)});
+  remoteSend("OpenPersistentEditor", {objectArgument(item)});
 }
 void QListWidget::closePersistentEditor(const QListWidgetItem* item) const {
-  remoteCall("ClosePersistentEditor", {objectArgument(item)});
+  remoteSend("ClosePersistentEditor", {objectArgument(item)});
 }
 bool QListWidget::isPersistentEditorOpen(const QListWidgetItem* item) const {
   return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {objectArgument(item)}));
@@ -2390,16 +2390,16 @@ QWidget QListWidget::itemWidget(const QListWidgetItem* item) const {
   return QWidget(answerObject("ItemWidget", remoteCall("ItemWidget", {objectArgument(item)}), qt::QWidget::kindIndex));
 }
 void QListWidget::setItemWidget(const QListWidgetItem* item, const QWidget* widget) const {
-  remoteCall("SetItemWidget", {objectArgument(item), objectArgument(widget)});
+  remoteSend("SetItemWidget", {objectArgument(item), objectArgument(widget)});
 }
 void QListWidget::removeItemWidget(const QListWidgetItem* item) const {
-  remoteCall("RemoveItemWidget", {objectArgument(item)});
+  remoteSend("RemoveItemWidget", {objectArgument(item)});
 }
 bool QListWidget::isItemSelected(const QListWidgetItem* item) const {
   return answerBool("IsItemSelected", remoteCall("IsItemSelected", {objectArgument(item)}));
 }
 void QListWidget::setItemSelected(const QListWidgetItem* item, bool select) const {
-  remoteCall("SetItemSelected", {objectArgument(item), Value(select)});
+  remoteSend("SetItemSelected", {objectArgument(item), Value(select)});
 }
 Array QListWidget::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
@@ -2411,63 +2411,63 @@ bool QListWidget::isItemHidden(const QListWidgetItem* item) const {
   return answerBool("IsItemHidden", remoteCall("IsItemHidden", {objectArgument(item)}));
 }
 void QListWidget::setItemHidden(const QListWidgetItem* item, bool hide) const {
-  remoteCall("SetItemHidden", {objectArgument(item), Value(hide)});
+  remoteSend("SetItemHidden", {objectArgument(item), Value(hide)});
 }
 void QListWidget::scrollToItem(const QListWidgetItem* item, Enum hint) const {
-  remoteCall("ScrollToItem", {objectArgument(item), Value(hint)});
+  remoteSend("ScrollToItem", {objectArgument(item), Value(hint)});
 }
 void QListWidget::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QListWidget::connectItemPressed(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectItemPressed() const { remoteCall("DisconnectItemPressed", {}); }
+void QListWidget::disconnectItemPressed() const { remoteSend("DisconnectItemPressed", {}); }
 void QListWidget::connectItemClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectItemClicked() const { remoteCall("DisconnectItemClicked", {}); }
+void QListWidget::disconnectItemClicked() const { remoteSend("DisconnectItemClicked", {}); }
 void QListWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectItemDoubleClicked() const { remoteCall("DisconnectItemDoubleClicked", {}); }
+void QListWidget::disconnectItemDoubleClicked() const { remoteSend("DisconnectItemDoubleClicked", {}); }
 void QListWidget::connectItemActivated(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectItemActivated() const { remoteCall("DisconnectItemActivated", {}); }
+void QListWidget::disconnectItemActivated() const { remoteSend("DisconnectItemActivated", {}); }
 void QListWidget::connectItemEntered(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectItemEntered() const { remoteCall("DisconnectItemEntered", {}); }
+void QListWidget::disconnectItemEntered() const { remoteSend("DisconnectItemEntered", {}); }
 void QListWidget::connectItemChanged(std::function<void(Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectItemChanged() const { remoteCall("DisconnectItemChanged", {}); }
+void QListWidget::disconnectItemChanged() const { remoteSend("DisconnectItemChanged", {}); }
 void QListWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QListWidgetItem>, Proxy<qt::QListWidgetItem>)> handler) const {
   remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QListWidgetItem> a0, Proxy<qt::QListWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QListWidget::disconnectCurrentItemChanged() const { remoteCall("DisconnectCurrentItemChanged", {}); }
+void QListWidget::disconnectCurrentItemChanged() const { remoteSend("DisconnectCurrentItemChanged", {}); }
 void QListWidget::connectCurrentTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectCurrentTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectCurrentTextChanged() const { remoteCall("DisconnectCurrentTextChanged", {}); }
+void QListWidget::disconnectCurrentTextChanged() const { remoteSend("DisconnectCurrentTextChanged", {}); }
 void QListWidget::connectCurrentRowChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentRowChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QListWidget::disconnectCurrentRowChanged() const { remoteCall("DisconnectCurrentRowChanged", {}); }
+void QListWidget::disconnectCurrentRowChanged() const { remoteSend("DisconnectCurrentRowChanged", {}); }
 void QListWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QListWidget::disconnectItemSelectionChanged() const { remoteCall("DisconnectItemSelectionChanged", {}); }
+void QListWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
 
 QListWidgetItem QListWidgetItem::create(const QListWidget* listview, int type) {
-  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem", callStatic("widgets.NewQListWidgetItem", {objectArgument(listview), Value(static_cast<std::int64_t>(type))}), qt::QListWidgetItem::kindIndex));
+  return QListWidgetItem(createObject("widgets.NewQListWidgetItem", {objectArgument(listview), Value(static_cast<std::int64_t>(type))}, qt::QListWidgetItem::kindIndex));
 }
 QListWidgetItem QListWidgetItem::create(std::string_view text, const QListWidget* listview, int type) {
-  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem2", callStatic("widgets.NewQListWidgetItem2", {Value(text), objectArgument(listview), Value(static_cast<std::int64_t>(type))}), qt::QListWidgetItem::kindIndex));
+  return QListWidgetItem(createObject("widgets.NewQListWidgetItem2", {Value(text), objectArgument(listview), Value(static_cast<std::int64_t>(type))}, qt::QListWidgetItem::kindIndex));
 }
 QListWidgetItem QListWidgetItem::create(const QIcon& icon, std::string_view text, const QListWidget* listview, int type) {
-  return QListWidgetItem(answerObject("widgets.NewQListWidgetItem3", callStatic("widgets.NewQListWidgetItem3", {valueArgument(icon), Value(text), objectArgument(listview), Value(static_cast<std::int64_t>(type))}), qt::QListWidgetItem::kindIndex));
+  return QListWidgetItem(createObject("widgets.NewQListWidgetItem3", {valueArgument(icon), Value(text), objectArgument(listview), Value(static_cast<std::int64_t>(type))}, qt::QListWidgetItem::kindIndex));
 }
 QListWidgetItem QListWidgetItem::clone() const {
   return QListWidgetItem(answerObject("Clone", remoteCall("Clone", {}), qt::QListWidgetItem::kindIndex));
@@ -2476,13 +2476,13 @@ QListWidget QListWidgetItem::listWidget() const {
   return QListWidget(answerObject("ListWidget", remoteCall("ListWidget", {}), qt::QListWidget::kindIndex));
 }
 void QListWidgetItem::setSelected(bool select) const {
-  remoteCall("SetSelected", {Value(select)});
+  remoteSend("SetSelected", {Value(select)});
 }
 bool QListWidgetItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
 }
 void QListWidgetItem::setHidden(bool hide) const {
-  remoteCall("SetHidden", {Value(hide)});
+  remoteSend("SetHidden", {Value(hide)});
 }
 bool QListWidgetItem::isHidden() const {
   return answerBool("IsHidden", remoteCall("IsHidden", {}));
@@ -2491,108 +2491,108 @@ std::int64_t QListWidgetItem::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
 void QListWidgetItem::setFlags(Enum flags) const {
-  remoteCall("SetFlags", {Value(flags)});
+  remoteSend("SetFlags", {Value(flags)});
 }
 std::string QListWidgetItem::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QListWidgetItem::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 QIcon QListWidgetItem::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
 void QListWidgetItem::setIcon(const QIcon& icon) const {
-  remoteCall("SetIcon", {valueArgument(icon)});
+  remoteSend("SetIcon", {valueArgument(icon)});
 }
 std::string QListWidgetItem::statusTip() const {
   return answerText("StatusTip", remoteCall("StatusTip", {}));
 }
 void QListWidgetItem::setStatusTip(std::string_view statusTip) const {
-  remoteCall("SetStatusTip", {Value(statusTip)});
+  remoteSend("SetStatusTip", {Value(statusTip)});
 }
 std::string QListWidgetItem::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
 void QListWidgetItem::setToolTip(std::string_view toolTip) const {
-  remoteCall("SetToolTip", {Value(toolTip)});
+  remoteSend("SetToolTip", {Value(toolTip)});
 }
 std::string QListWidgetItem::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
 void QListWidgetItem::setWhatsThis(std::string_view whatsThis) const {
-  remoteCall("SetWhatsThis", {Value(whatsThis)});
+  remoteSend("SetWhatsThis", {Value(whatsThis)});
 }
 QFont QListWidgetItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QListWidgetItem::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
+  remoteSend("SetFont", {valueArgument(font)});
 }
 int QListWidgetItem::textAlignment() const {
   return static_cast<int>(answerInteger("TextAlignment", remoteCall("TextAlignment", {})));
 }
 void QListWidgetItem::setTextAlignment(int alignment) const {
-  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
+  remoteSend("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QColor QListWidgetItem::backgroundColor() const {
   return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex));
 }
 void QListWidgetItem::setBackgroundColor(const QColor& color) const {
-  remoteCall("SetBackgroundColor", {valueArgument(color)});
+  remoteSend("SetBackgroundColor", {valueArgument(color)});
 }
 QBrush QListWidgetItem::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
 void QListWidgetItem::setBackground(const QBrush& brush) const {
-  remoteCall("SetBackground", {valueArgument(brush)});
+  remoteSend("SetBackground", {valueArgument(brush)});
 }
 QColor QListWidgetItem::textColor() const {
   return QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex));
 }
 void QListWidgetItem::setTextColor(const QColor& color) const {
-  remoteCall("SetTextColor", {valueArgument(color)});
+  remoteSend("SetTextColor", {valueArgument(color)});
 }
 QBrush QListWidgetItem::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
 }
 void QListWidgetItem::setForeground(const QBrush& brush) const {
-  remoteCall("SetForeground", {valueArgument(brush)});
+  remoteSend("SetForeground", {valueArgument(brush)});
 }
 std::int64_t QListWidgetItem::checkState() const {
   return answerInteger("CheckState", remoteCall("CheckState", {}));
 }
 void QListWidgetItem::setCheckState(Enum state) const {
-  remoteCall("SetCheckState", {Value(state)});
+  remoteSend("SetCheckState", {Value(state)});
 }
 QSize QListWidgetItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QListWidgetItem::setSizeHint(const QSize& size) const {
-  remoteCall("SetSizeHint", {valueArgument(size)});
+  remoteSend("SetSizeHint", {valueArgument(size)});
 }
 Value QListWidgetItem::data(int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
 }
 void QListWidgetItem::setData(int role, const Value& value) const {
-  remoteCall("SetData", {Value(static_cast<std::int64_t>(role)), Value(value)});
+  remoteSend("SetData", {Value(static_cast<std::int64_t>(role)), Value(value)});
 }
 int QListWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QListWidgetItem::destroy() const { remoteCall("DestroyQListWidgetItem", {}); }
+void QListWidgetItem::destroy() const { remoteSend("DestroyQListWidgetItem", {}); }
 
 QLocale QLocale::create() {
-  return QLocale(answerObject("core.NewQLocale", callStatic("core.NewQLocale", {}), qt::QLocale::kindIndex));
+  return QLocale(createObject("core.NewQLocale", {}, qt::QLocale::kindIndex));
 }
 QLocale QLocale::create(std::string_view name) {
-  return QLocale(answerObject("core.NewQLocale2", callStatic("core.NewQLocale2", {Value(name)}), qt::QLocale::kindIndex));
+  return QLocale(createObject("core.NewQLocale2", {Value(name)}, qt::QLocale::kindIndex));
 }
 QLocale QLocale::create(Enum language, Enum country) {
-  return QLocale(answerObject("core.NewQLocale3", callStatic("core.NewQLocale3", {Value(language), Value(country)}), qt::QLocale::kindIndex));
+  return QLocale(createObject("core.NewQLocale3", {Value(language), Value(country)}, qt::QLocale::kindIndex));
 }
 QLocale QLocale::create(Enum language, Enum script, Enum country) {
-  return QLocale(answerObject("core.NewQLocale4", callStatic("core.NewQLocale4", {Value(language), Value(script), Value(country)}), qt::QLocale::kindIndex));
+  return QLocale(createObject("core.NewQLocale4", {Value(language), Value(script), Value(country)}, qt::QLocale::kindIndex));
 }
 std::int64_t QLocale::language() const {
   return answerInteger("Language", remoteCall("Language", {}));
@@ -2826,7 +2826,7 @@ std::string QLocale::scriptToString(Enum script) {
   return answerText("core.QLocale_ScriptToString", callStatic("core.QLocale_ScriptToString", {Value(script)}));
 }
 void QLocale::setDefault(const QLocale& locale) {
-  callStatic("core.QLocale_SetDefault", {valueArgument(locale)});
+  sendStatic("core.QLocale_SetDefault", {valueArgument(locale)});
 }
 QLocale QLocale::c() {
   return QLocale(answerObject("core.QLocale_C", callStatic("core.QLocale_C", {}), qt::QLocale::kindIndex));
@@ -2841,7 +2841,7 @@ Array QLocale::countriesForLanguage(Enum lang) {
   return answerArray("core.QLocale_CountriesForLanguage", callStatic("core.QLocale_CountriesForLanguage", {Value(lang)}));
 }
 void QLocale::setNumberOptions(Enum options) const {
-  remoteCall("SetNumberOptions", {Value(options)});
+  remoteSend("SetNumberOptions", {Value(options)});
 }
 std::int64_t QLocale::numberOptions() const {
   return answerInteger("NumberOptions", remoteCall("NumberOptions", {}));
@@ -2852,22 +2852,22 @@ std::string QLocale::quoteString(std::string_view str, Enum style) const {
 std::string QLocale::createSeparatedList(const std::vector<std::string>& strl) const {
   return answerText("CreateSeparatedList", remoteCall("CreateSeparatedList", {Value(strl)}));
 }
-void QLocale::destroy() const { remoteCall("DestroyQLocale", {}); }
+void QLocale::destroy() const { remoteSend("DestroyQLocale", {}); }
 
 QMainWindow QMainWindow::create(const QWidget* parent, Enum flags) {
-  return QMainWindow(answerObject("widgets.NewQMainWindow", callStatic("widgets.NewQMainWindow", {objectArgument(parent), Value(flags)}), qt::QMainWindow::kindIndex));
+  return QMainWindow(createObject("widgets.NewQMainWindow", {objectArgument(parent), Value(flags)}, qt::QMainWindow::kindIndex));
 }
 QSize QMainWindow::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
 void QMainWindow::setIconSize(const QSize& iconSize) const {
-  remoteCall("SetIconSize", {valueArgument(iconSize)});
+  remoteSend("SetIconSize", {valueArgument(iconSize)});
 }
 std::int64_t QMainWindow::toolButtonStyle() const {
   return answerInteger("ToolButtonStyle", remoteCall("ToolButtonStyle", {}));
 }
 void QMainWindow::setToolButtonStyle(Enum toolButtonStyle) const {
-  remoteCall("SetToolButtonStyle", {Value(toolButtonStyle)});
+  remoteSend("SetToolButtonStyle", {Value(toolButtonStyle)});
 }
 bool QMainWindow::isAnimated() const {
   return answerBool("IsAnimated", remoteCall("IsAnimated", {}));
@@ -2879,22 +2879,22 @@ bool QMainWindow::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
 void QMainWindow::setDocumentMode(bool enabled) const {
-  remoteCall("SetDocumentMode", {Value(enabled)});
+  remoteSend("SetDocumentMode", {Value(enabled)});
 }
 std::int64_t QMainWindow::tabShape() const {
   return answerInteger("TabShape", remoteCall("TabShape", {}));
 }
 void QMainWindow::setTabShape(Enum tabShape) const {
-  remoteCall("SetTabShape", {Value(tabShape)});
+  remoteSend("SetTabShape", {Value(tabShape)});
 }
 std::int64_t QMainWindow::tabPosition(Enum area) const {
   return answerInteger("TabPosition", remoteCall("TabPosition", {Value(area)}));
 }
 void QMainWindow::setTabPosition(Enum areas, Enum tabPosition) const {
-  remoteCall("SetTabPosition", {Value(areas), Value(tabPosition)});
+  remoteSend("SetTabPosition", {Value(areas), Value(tabPosition)});
 }
 void QMainWindow::setDockOptions(Enum options) const {
-  remoteCall("SetDockOptions", {Value(options)});
+  remoteSend("SetDockOptions", {Value(options)});
 }
 std::int64_t QMainWindow::dockOptions() const {
   return answerInteger("DockOptions", remoteCall("DockOptions", {}));
@@ -2906,19 +2906,19 @@ QMenuBar QMainWindow::menuBar() const {
   return QMenuBar(answerObject("MenuBar", remoteCall("MenuBar", {}), qt::QMenuBar::kindIndex));
 }
 void QMainWindow::setMenuBar(const QMenuBar* menubar) const {
-  remoteCall("SetMenuBar", {objectArgument(menubar)});
+  remoteSend("SetMenuBar", {objectArgument(menubar)});
 }
 QWidget QMainWindow::menuWidget() const {
   return QWidget(answerObject("MenuWidget", remoteCall("MenuWidget", {}), qt::QWidget::kindIndex));
 }
 void QMainWindow::setMenuWidget(const QWidget* menubar) const {
-  remoteCall("SetMenuWidget", {objectArgument(menubar)});
+  remoteSend("SetMenuWidget", {objectArgument(menubar)});
 }
 QStatusBar QMainWindow::statusBar() const {
   return QStatusBar(answerObject("StatusBar", remoteCall("StatusBar", {}), qt::QStatusBar::kindIndex));
 }
 void QMainWindow::setStatusBar(const QStatusBar* statusbar) const {
-  remoteCall("SetStatusBar", {objectArgument(statusbar)});
+  remoteSend("SetStatusBar", {objectArgument(statusbar)});
 }
 QWidget QMainWindow::centralWidget() const {
   return QWidget(answerObject("CentralWidget", remoteCall("CentralWidget", {}), qt::QWidget::kindIndex));
@@ -2927,34 +2927,34 @@ QWidget QMainWindow::takeCentralWidget() const {
   return QWidget(answerObject("TakeCentralWidget", remoteCall("TakeCentralWidget", {}), qt::QWidget::kindIndex));
 }
 void QMainWindow::setCorner(Enum corner, Enum area) const {
-  remoteCall("SetCorner", {Value(corner), Value(area)});
+  remoteSend("SetCorner", {Value(corner), Value(area)});
 }
 std::int64_t QMainWindow::corner(Enum corner) const {
   return answerInteger("Corner", remoteCall("Corner", {Value(corner)}));
 }
 void QMainWindow::addToolBarBreak(Enum area) const {
-  remoteCall("AddToolBarBreak", {Value(area)});
+  remoteSend("AddToolBarBreak", {Value(area)});
 }
 void QMainWindow::insertToolBarBreak(const QToolBar* before) const {
-  remoteCall("InsertToolBarBreak", {objectArgument(before)});
+  remoteSend("InsertToolBarBreak", {objectArgument(before)});
 }
 void QMainWindow::addToolBar(Enum area, const QToolBar* toolbar) const {
-  remoteCall("AddToolBar", {Value(area), objectArgument(toolbar)});
+  remoteSend("AddToolBar", {Value(area), objectArgument(toolbar)});
 }
 void QMainWindow::addToolBar(const QToolBar* toolbar) const {
-  remoteCall("AddToolBar2", {objectArgument(toolbar)});
+  remoteSend("AddToolBar2", {objectArgument(toolbar)});
 }
 QToolBar QMainWindow::addToolBar(std::string_view title) const {
   return QToolBar(answerObject("AddToolBar3", remoteCall("AddToolBar3", {Value(title)}), qt::QToolBar::kindIndex));
 }
 void QMainWindow::insertToolBar(const QToolBar* before, const QToolBar* toolbar) const {
-  remoteCall("InsertToolBar", {objectArgument(before), objectArgument(toolbar)});
+  remoteSend("InsertToolBar", {objectArgument(before), objectArgument(toolbar)});
 }
 void QMainWindow::removeToolBar(const QToolBar* toolbar) const {
-  remoteCall("RemoveToolBar", {objectArgument(toolbar)});
+  remoteSend("RemoveToolBar", {objectArgument(toolbar)});
 }
 void QMainWindow::removeToolBarBreak(const QToolBar* before) const {
-  remoteCall("RemoveToolBarBreak", {objectArgument(before)});
+  remoteSend("RemoveToolBarBreak", {objectArgument(before)});
 }
 bool QMainWindow::unifiedTitleAndToolBarOnMac() const {
   return answerBool("UnifiedTitleAndToolBarOnMac", remoteCall("UnifiedTitleAndToolBarOnMac", {}));
@@ -2966,22 +2966,22 @@ bool QMainWindow::toolBarBreak(const QToolBar* toolbar) const {
   return answerBool("ToolBarBreak", remoteCall("ToolBarBreak", {objectArgument(toolbar)}));
 }
 void QMainWindow::addDockWidget(Enum area, const QDockWidget* dockwidget) const {
-  remoteCall("AddDockWidget", {Value(area), objectArgument(dockwidget)});
+  remoteSend("AddDockWidget", {Value(area), objectArgument(dockwidget)});
 }
 void QMainWindow::addDockWidget(Enum area, const QDockWidget* dockwidget, Enum orientation) const {
-  remoteCall("AddDockWidget2", {Value(area), objectArgument(dockwidget), Value(orientation)});
+  remoteSend("AddDockWidget2", {Value(area), objectArgument(dockwidget), Value(orientation)});
 }
 void QMainWindow::splitDockWidget(const QDockWidget* after, const QDockWidget* dockwidget, Enum orientation) const {
-  remoteCall("SplitDockWidget", {objectArgument(after), objectArgument(dockwidget), Value(orientation)});
+  remoteSend("SplitDockWidget", {objectArgument(after), objectArgument(dockwidget), Value(orientation)});
 }
 void QMainWindow::tabifyDockWidget(const QDockWidget* first, const QDockWidget* second) const {
-  remoteCall("TabifyDockWidget", {objectArgument(first), objectArgument(second)});
+  remoteSend("TabifyDockWidget", {objectArgument(first), objectArgument(second)});
 }
 Array QMainWindow::tabifiedDockWidgets(const QDockWidget* dockwidget) const {
   return answerArray("TabifiedDockWidgets", remoteCall("TabifiedDockWidgets", {objectArgument(dockwidget)}));
 }
 void QMainWindow::removeDockWidget(const QDockWidget* dockwidget) const {
-  remoteCall("RemoveDockWidget", {objectArgument(dockwidget)});
+  remoteSend("RemoveDockWidget", {objectArgument(dockwidget)});
 }
 bool QMainWindow::restoreDockWidget(const QDockWidget* dockwidget) const {
   return answerBool("RestoreDockWidget", remoteCall("RestoreDockWidget", {objectArgument(dockwidget)}));
@@ -2990,7 +2990,7 @@ std::int64_t QMainWindow::dockWidgetArea(const QDockWidget* dockwidget) const {
   return answerInteger("DockWidgetArea", remoteCall("DockWidgetArea", {objectArgument(dockwidget)}));
 }
 void QMainWindow::resizeDocks(const Array& docks, const Array& sizes, Enum orientation) const {
-  remoteCall("ResizeDocks", {Value(docks), Value(sizes), Value(orientation)});
+  remoteSend("ResizeDocks", {Value(docks), Value(sizes), Value(orientation)});
 }
 Bytes QMainWindow::saveState(int version) const {
   return answerBytes("SaveState", remoteCall("SaveState", {Value(static_cast<std::int64_t>(version))}));
@@ -3002,32 +3002,32 @@ QMenu QMainWindow::createPopupMenu() const {
   return QMenu(answerObject("CreatePopupMenu", remoteCall("CreatePopupMenu", {}), qt::QMenu::kindIndex));
 }
 void QMainWindow::setAnimated(bool enabled) const {
-  remoteCall("SetAnimated", {Value(enabled)});
+  remoteSend("SetAnimated", {Value(enabled)});
 }
 void QMainWindow::setDockNestingEnabled(bool enabled) const {
-  remoteCall("SetDockNestingEnabled", {Value(enabled)});
+  remoteSend("SetDockNestingEnabled", {Value(enabled)});
 }
 void QMainWindow::setUnifiedTitleAndToolBarOnMac(bool set) const {
-  remoteCall("SetUnifiedTitleAndToolBarOnMac", {Value(set)});
+  remoteSend("SetUnifiedTitleAndToolBarOnMac", {Value(set)});
 }
 void QMainWindow::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMainWindow::disconnectIconSizeChanged() const { remoteCall("DisconnectIconSizeChanged", {}); }
+void QMainWindow::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
 void QMainWindow::connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QMainWindow::disconnectToolButtonStyleChanged() const { remoteCall("DisconnectToolButtonStyleChanged", {}); }
+void QMainWindow::disconnectToolButtonStyleChanged() const { remoteSend("DisconnectToolButtonStyleChanged", {}); }
 void QMainWindow::connectTabifiedDockWidgetActivated(std::function<void(Proxy<qt::QDockWidget>)> handler) const {
   remoteConnect("ConnectTabifiedDockWidgetActivated", makeCallable([h = std::move(handler)](Proxy<qt::QDockWidget> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteCall("DisconnectTabifiedDockWidgetActivated", {}); }
+void QMainWindow::disconnectTabifiedDockWidgetActivated() const { remoteSend("DisconnectTabifiedDockWidgetActivated", {}); }
 
 QMargins QMargins::create() {
-  return QMargins(answerObject("core.NewQMargins", callStatic("core.NewQMargins", {}), qt::QMargins::kindIndex));
+  return QMargins(createObject("core.NewQMargins", {}, qt::QMargins::kindIndex));
 }
 QMargins QMargins::create(int left, int top, int right, int bottom) {
-  return QMargins(answerObject("core.NewQMargins2", callStatic("core.NewQMargins2", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))}), qt::QMargins::kindIndex));
+  return QMargins(createObject("core.NewQMargins2", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))}, qt::QMargins::kindIndex));
 }
 bool QMargins::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -3045,27 +3045,27 @@ int QMargins::bottom() const {
   return static_cast<int>(answerInteger("Bottom", remoteCall("Bottom", {})));
 }
 void QMargins::setLeft(int left) const {
-  remoteCall("SetLeft", {Value(static_cast<std::int64_t>(left))});
+  remoteSend("SetLeft", {Value(static_cast<std::int64_t>(left))});
 }
 void QMargins::setTop(int top) const {
-  remoteCall("SetTop", {Value(static_cast<std::int64_t>(top))});
+  remoteSend("SetTop", {Value(static_cast<std::int64_t>(top))});
 }
 void QMargins::setRight(int right) const {
-  remoteCall("SetRight", {Value(static_cast<std::int64_t>(right))});
+  remoteSend("SetRight", {Value(static_cast<std::int64_t>(right))});
 }
 void QMargins::setBottom(int bottom) const {
-  remoteCall("SetBottom", {Value(static_cast<std::int64_t>(bottom))});
+  remoteSend("SetBottom", {Value(static_cast<std::int64_t>(bottom))});
 }
-void QMargins::destroy() const { remoteCall("DestroyQMargins", {}); }
+void QMargins::destroy() const { remoteSend("DestroyQMargins", {}); }
 
 QMarginsF QMarginsF::create() {
-  return QMarginsF(answerObject("core.NewQMarginsF", callStatic("core.NewQMarginsF", {}), qt::QMarginsF::kindIndex));
+  return QMarginsF(createObject("core.NewQMarginsF", {}, qt::QMarginsF::kindIndex));
 }
 QMarginsF QMarginsF::create(double left, double top, double right, double bottom) {
-  return QMarginsF(answerObject("core.NewQMarginsF2", callStatic("core.NewQMarginsF2", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))}), qt::QMarginsF::kindIndex));
+  return QMarginsF(createObject("core.NewQMarginsF2", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(right)), Value(static_cast<double>(bottom))}, qt::QMarginsF::kindIndex));
 }
 QMarginsF QMarginsF::create(const QMargins& margins) {
-  return QMarginsF(answerObject("core.NewQMarginsF3", callStatic("core.NewQMarginsF3", {valueArgument(margins)}), qt::QMarginsF::kindIndex));
+  return QMarginsF(createObject("core.NewQMarginsF3", {valueArgument(margins)}, qt::QMarginsF::kindIndex));
 }
 bool QMarginsF::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -3083,33 +3083,33 @@ double QMarginsF::bottom() const {
   return answerNumber("Bottom", remoteCall("Bottom", {}));
 }
 void QMarginsF::setLeft(double left) const {
-  remoteCall("SetLeft", {Value(static_cast<double>(left))});
+  remoteSend("SetLeft", {Value(static_cast<double>(left))});
 }
 void QMarginsF::setTop(double top) const {
-  remoteCall("SetTop", {Value(static_cast<double>(top))});
+  remoteSend("SetTop", {Value(static_cast<double>(top))});
 }
 void QMarginsF::setRight(double right) const {
-  remoteCall("SetRight", {Value(static_cast<double>(right))});
+  remoteSend("SetRight", {Value(static_cast<double>(right))});
 }
 void QMarginsF::setBottom(double bottom) const {
-  remoteCall("SetBottom", {Value(static_cast<double>(bottom))});
+  remoteSend("SetBottom", {Value(static_cast<double>(bottom))});
 }
 QMargins QMarginsF::toMargins() const {
   return QMargins(answerObject("ToMargins", remoteCall("ToMargins", {}), qt::QMargins::kindIndex));
 }
-void QMarginsF::destroy() const { remoteCall("DestroyQMarginsF", {}); }
+void QMarginsF::destroy() const { remoteSend("DestroyQMarginsF", {}); }
 
 QMatrix QMatrix::create(Enum a0) {
-  return QMatrix(answerObject("gui.NewQMatrix", callStatic("gui.NewQMatrix", {Value(a0)}), qt::QMatrix::kindIndex));
+  return QMatrix(createObject("gui.NewQMatrix", {Value(a0)}, qt::QMatrix::kindIndex));
 }
 QMatrix QMatrix::create() {
-  return QMatrix(answerObject("gui.NewQMatrix2", callStatic("gui.NewQMatrix2", {}), qt::QMatrix::kindIndex));
+  return QMatrix(createObject("gui.NewQMatrix2", {}, qt::QMatrix::kindIndex));
 }
 QMatrix QMatrix::create(double m11, double m12, double m21, double m22, double dx, double dy) {
-  return QMatrix(answerObject("gui.NewQMatrix3", callStatic("gui.NewQMatrix3", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QMatrix::kindIndex));
+  return QMatrix(createObject("gui.NewQMatrix3", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}, qt::QMatrix::kindIndex));
 }
 void QMatrix::setMatrix(double m11, double m12, double m21, double m22, double dx, double dy) const {
-  remoteCall("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 double QMatrix::m11() const {
   return answerNumber("M11", remoteCall("M11", {}));
@@ -3160,7 +3160,7 @@ QPolygon QMatrix::mapToPolygon(const QRect& r) const {
   return QPolygon(answerObject("MapToPolygon", remoteCall("MapToPolygon", {valueArgument(r)}), qt::QPolygon::kindIndex));
 }
 void QMatrix::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 bool QMatrix::isIdentity() const {
   return answerBool("IsIdentity", remoteCall("IsIdentity", {}));
@@ -3186,10 +3186,10 @@ double QMatrix::determinant() const {
 QMatrix QMatrix::inverted(std::nullptr_t) const {
   return QMatrix(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QMatrix::kindIndex));
 }
-void QMatrix::destroy() const { remoteCall("DestroyQMatrix", {}); }
+void QMatrix::destroy() const { remoteSend("DestroyQMatrix", {}); }
 
 QMdiArea QMdiArea::create(const QWidget* parent) {
-  return QMdiArea(answerObject("widgets.NewQMdiArea", callStatic("widgets.NewQMdiArea", {objectArgument(parent)}), qt::QMdiArea::kindIndex));
+  return QMdiArea(createObject("widgets.NewQMdiArea", {objectArgument(parent)}, qt::QMdiArea::kindIndex));
 }
 QSize QMdiArea::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -3210,28 +3210,28 @@ QMdiSubWindow QMdiArea::addSubWindow(const QWidget* widget, Enum flags) const {
   return QMdiSubWindow(answerObject("AddSubWindow", remoteCall("AddSubWindow", {objectArgument(widget), Value(flags)}), qt::QMdiSubWindow::kindIndex));
 }
 void QMdiArea::removeSubWindow(const QWidget* widget) const {
-  remoteCall("RemoveSubWindow", {objectArgument(widget)});
+  remoteSend("RemoveSubWindow", {objectArgument(widget)});
 }
 QBrush QMdiArea::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
 void QMdiArea::setBackground(const QBrush& background) const {
-  remoteCall("SetBackground", {valueArgument(background)});
+  remoteSend("SetBackground", {valueArgument(background)});
 }
 std::int64_t QMdiArea::activationOrder() const {
   return answerInteger("ActivationOrder", remoteCall("ActivationOrder", {}));
 }
 void QMdiArea::setActivationOrder(Enum order) const {
-  remoteCall("SetActivationOrder", {Value(order)});
+  remoteSend("SetActivationOrder", {Value(order)});
 }
 void QMdiArea::setOption(Enum option, bool on) const {
-  remoteCall("SetOption", {Value(option), Value(on)});
+  remoteSend("SetOption", {Value(option), Value(on)});
 }
 bool QMdiArea::testOption(Enum opton) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(opton)}));
 }
 void QMdiArea::setViewMode(Enum mode) const {
-  remoteCall("SetViewMode", {Value(mode)});
+  remoteSend("SetViewMode", {Value(mode)});
 }
 std::int64_t QMdiArea::viewMode() const {
   return answerInteger("ViewMode", remoteCall("ViewMode", {}));
@@ -3240,28 +3240,28 @@ bool QMdiArea::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
 void QMdiArea::setDocumentMode(bool enabled) const {
-  remoteCall("SetDocumentMode", {Value(enabled)});
+  remoteSend("SetDocumentMode", {Value(enabled)});
 }
 void QMdiArea::setTabsClosable(bool closable) const {
-  remoteCall("SetTabsClosable", {Value(closable)});
+  remoteSend("SetTabsClosable", {Value(closable)});
 }
 bool QMdiArea::tabsClosable() const {
   return answerBool("TabsClosable", remoteCall("TabsClosable", {}));
 }
 void QMdiArea::setTabsMovable(bool movable) const {
-  remoteCall("SetTabsMovable", {Value(movable)});
+  remoteSend("SetTabsMovable", {Value(movable)});
 }
 bool QMdiArea::tabsMovable() const {
   return answerBool("TabsMovable", remoteCall("TabsMovable", {}));
 }
 void QMdiArea::setTabShape(Enum shape) const {
-  remoteCall("SetTabShape", {Value(shape)});
+  remoteSend("SetTabShape", {Value(shape)});
 }
 std::int64_t QMdiArea::tabShape() const {
   return answerInteger("TabShape", remoteCall("TabShape", {}));
 }
 void QMdiArea::setTabPosition(Enum position) const {
-  remoteCall("SetTabPosition", {Value(position)});
+  remoteSend("SetTabPosition", {Value(position)});
 }
 std::int64_t QMdiArea::tabPosition() const {
   return answerInteger("TabPosition", remoteCall("TabPosition", {}));
@@ -3269,31 +3269,31 @@ std::int64_t QMdiArea::tabPosition() const {
 void QMdiArea::connectSubWindowActivated(std::function<void(Proxy<qt::QMdiSubWindow>)> handler) const {
   remoteConnect("ConnectSubWindowActivated", makeCallable([h = std::move(handler)](Proxy<qt::QMdiSubWindow> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMdiArea::disconnectSubWindowActivated() const { remoteCall("DisconnectSubWindowActivated", {}); }
+void QMdiArea::disconnectSubWindowActivated() const { remoteSend("DisconnectSubWindowActivated", {}); }
 void QMdiArea::setActiveSubWindow(const QMdiSubWindow* window) const {
-  remoteCall("SetActiveSubWindow", {objectArgument(window)});
+  remoteSend("SetActiveSubWindow", {objectArgument(window)});
 }
 void QMdiArea::tileSubWindows() const {
-  remoteCall("TileSubWindows", {});
+  remoteSend("TileSubWindows", {});
 }
 void QMdiArea::cascadeSubWindows() const {
-  remoteCall("CascadeSubWindows", {});
+  remoteSend("CascadeSubWindows", {});
 }
 void QMdiArea::closeActiveSubWindow() const {
-  remoteCall("CloseActiveSubWindow", {});
+  remoteSend("CloseActiveSubWindow", {});
 }
 void QMdiArea::closeAllSubWindows() const {
-  remoteCall("CloseAllSubWindows", {});
+  remoteSend("CloseAllSubWindows", {});
 }
 void QMdiArea::activateNextSubWindow() const {
-  remoteCall("ActivateNextSubWindow", {});
+  remoteSend("ActivateNextSubWindow", {});
 }
 void QMdiArea::activatePreviousSubWindow() const {
-  remoteCall("ActivatePreviousSubWindow", {});
+  remoteSend("ActivatePreviousSubWindow", {});
 }
 
 QMdiSubWindow QMdiSubWindow::create(const QWidget* parent, Enum flags) {
-  return QMdiSubWindow(answerObject("widgets.NewQMdiSubWindow", callStatic("widgets.NewQMdiSubWindow", {objectArgument(parent), Value(flags)}), qt::QMdiSubWindow::kindIndex));
+  return QMdiSubWindow(createObject("widgets.NewQMdiSubWindow", {objectArgument(parent), Value(flags)}, qt::QMdiSubWindow::kindIndex));
 }
 QSize QMdiSubWindow::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -3302,7 +3302,7 @@ QSize QMdiSubWindow::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QMdiSubWindow::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
 QWidget QMdiSubWindow::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
@@ -3317,25 +3317,25 @@ bool QMdiSubWindow::isShaded() const {
   return answerBool("IsShaded", remoteCall("IsShaded", {}));
 }
 void QMdiSubWindow::setOption(Enum option, bool on) const {
-  remoteCall("SetOption", {Value(option), Value(on)});
+  remoteSend("SetOption", {Value(option), Value(on)});
 }
 bool QMdiSubWindow::testOption(Enum a0) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(a0)}));
 }
 void QMdiSubWindow::setKeyboardSingleStep(int step) const {
-  remoteCall("SetKeyboardSingleStep", {Value(static_cast<std::int64_t>(step))});
+  remoteSend("SetKeyboardSingleStep", {Value(static_cast<std::int64_t>(step))});
 }
 int QMdiSubWindow::keyboardSingleStep() const {
   return static_cast<int>(answerInteger("KeyboardSingleStep", remoteCall("KeyboardSingleStep", {})));
 }
 void QMdiSubWindow::setKeyboardPageStep(int step) const {
-  remoteCall("SetKeyboardPageStep", {Value(static_cast<std::int64_t>(step))});
+  remoteSend("SetKeyboardPageStep", {Value(static_cast<std::int64_t>(step))});
 }
 int QMdiSubWindow::keyboardPageStep() const {
   return static_cast<int>(answerInteger("KeyboardPageStep", remoteCall("KeyboardPageStep", {})));
 }
 void QMdiSubWindow::setSystemMenu(const QMenu* systemMenu) const {
-  remoteCall("SetSystemMenu", {objectArgument(systemMenu)});
+  remoteSend("SetSystemMenu", {objectArgument(systemMenu)});
 }
 QMenu QMdiSubWindow::systemMenu() const {
   return QMenu(answerObject("SystemMenu", remoteCall("SystemMenu", {}), qt::QMenu::kindIndex));
@@ -3346,23 +3346,23 @@ QMdiArea QMdiSubWindow::mdiArea() const {
 void QMdiSubWindow::connectWindowStateChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectWindowStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QMdiSubWindow::disconnectWindowStateChanged() const { remoteCall("DisconnectWindowStateChanged", {}); }
+void QMdiSubWindow::disconnectWindowStateChanged() const { remoteSend("DisconnectWindowStateChanged", {}); }
 void QMdiSubWindow::connectAboutToActivate(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToActivate", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QMdiSubWindow::disconnectAboutToActivate() const { remoteCall("DisconnectAboutToActivate", {}); }
+void QMdiSubWindow::disconnectAboutToActivate() const { remoteSend("DisconnectAboutToActivate", {}); }
 void QMdiSubWindow::showSystemMenu() const {
-  remoteCall("ShowSystemMenu", {});
+  remoteSend("ShowSystemMenu", {});
 }
 void QMdiSubWindow::showShaded() const {
-  remoteCall("ShowShaded", {});
+  remoteSend("ShowShaded", {});
 }
 
 QMenu QMenu::create(const QWidget* parent) {
-  return QMenu(answerObject("widgets.NewQMenu", callStatic("widgets.NewQMenu", {objectArgument(parent)}), qt::QMenu::kindIndex));
+  return QMenu(createObject("widgets.NewQMenu", {objectArgument(parent)}, qt::QMenu::kindIndex));
 }
 QMenu QMenu::create(std::string_view title, const QWidget* parent) {
-  return QMenu(answerObject("widgets.NewQMenu2", callStatic("widgets.NewQMenu2", {Value(title), objectArgument(parent)}), qt::QMenu::kindIndex));
+  return QMenu(createObject("widgets.NewQMenu2", {Value(title), objectArgument(parent)}, qt::QMenu::kindIndex));
 }
 QAction QMenu::addAction(std::string_view text) const {
   return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
@@ -3404,10 +3404,10 @@ bool QMenu::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
 void QMenu::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QMenu::setTearOffEnabled(bool a0) const {
-  remoteCall("SetTearOffEnabled", {Value(a0)});
+  remoteSend("SetTearOffEnabled", {Value(a0)});
 }
 bool QMenu::isTearOffEnabled() const {
   return answerBool("IsTearOffEnabled", remoteCall("IsTearOffEnabled", {}));
@@ -3416,28 +3416,28 @@ bool QMenu::isTearOffMenuVisible() const {
   return answerBool("IsTearOffMenuVisible", remoteCall("IsTearOffMenuVisible", {}));
 }
 void QMenu::showTearOffMenu() const {
-  remoteCall("ShowTearOffMenu", {});
+  remoteSend("ShowTearOffMenu", {});
 }
 void QMenu::showTearOffMenu(const QPoint& pos) const {
-  remoteCall("ShowTearOffMenu2", {valueArgument(pos)});
+  remoteSend("ShowTearOffMenu2", {valueArgument(pos)});
 }
 void QMenu::hideTearOffMenu() const {
-  remoteCall("HideTearOffMenu", {});
+  remoteSend("HideTearOffMenu", {});
 }
 void QMenu::setDefaultAction(const QAction* a0) const {
-  remoteCall("SetDefaultAction", {objectArgument(a0)});
+  remoteSend("SetDefaultAction", {objectArgument(a0)});
 }
 QAction QMenu::defaultAction() const {
   return QAction(answerObject("DefaultAction", remoteCall("DefaultAction", {}), qt::QAction::kindIndex));
 }
 void QMenu::setActiveAction(const QAction* act) const {
-  remoteCall("SetActiveAction", {objectArgument(act)});
+  remoteSend("SetActiveAction", {objectArgument(act)});
 }
 QAction QMenu::activeAction() const {
   return QAction(answerObject("ActiveAction", remoteCall("ActiveAction", {}), qt::QAction::kindIndex));
 }
 void QMenu::popup(const QPoint& pos, const QAction* at) const {
-  remoteCall("Popup", {valueArgument(pos), objectArgument(at)});
+  remoteSend("Popup", {valueArgument(pos), objectArgument(at)});
 }
 QSize QMenu::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -3455,48 +3455,48 @@ std::string QMenu::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
 void QMenu::setTitle(std::string_view title) const {
-  remoteCall("SetTitle", {Value(title)});
+  remoteSend("SetTitle", {Value(title)});
 }
 QIcon QMenu::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
 void QMenu::setIcon(const QIcon& icon) const {
-  remoteCall("SetIcon", {valueArgument(icon)});
+  remoteSend("SetIcon", {valueArgument(icon)});
 }
 void QMenu::setNoReplayFor(const QWidget* widget) const {
-  remoteCall("SetNoReplayFor", {objectArgument(widget)});
+  remoteSend("SetNoReplayFor", {objectArgument(widget)});
 }
 bool QMenu::separatorsCollapsible() const {
   return answerBool("SeparatorsCollapsible", remoteCall("SeparatorsCollapsible", {}));
 }
 void QMenu::setSeparatorsCollapsible(bool collapse) const {
-  remoteCall("SetSeparatorsCollapsible", {Value(collapse)});
+  remoteSend("SetSeparatorsCollapsible", {Value(collapse)});
 }
 bool QMenu::toolTipsVisible() const {
   return answerBool("ToolTipsVisible", remoteCall("ToolTipsVisible", {}));
 }
 void QMenu::setToolTipsVisible(bool visible) const {
-  remoteCall("SetToolTipsVisible", {Value(visible)});
+  remoteSend("SetToolTipsVisible", {Value(visible)});
 }
 void QMenu::connectAboutToShow(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToShow", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QMenu::disconnectAboutToShow() const { remoteCall("DisconnectAboutToShow", {}); }
+void QMenu::disconnectAboutToShow() const { remoteSend("DisconnectAboutToShow", {}); }
 void QMenu::connectAboutToHide(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToHide", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QMenu::disconnectAboutToHide() const { remoteCall("DisconnectAboutToHide", {}); }
+void QMenu::disconnectAboutToHide() const { remoteSend("DisconnectAboutToHide", {}); }
 void QMenu::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMenu::disconnectTriggered() const { remoteCall("DisconnectTriggered", {}); }
+void QMenu::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
 void QMenu::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMenu::disconnectHovered() const { remoteCall("DisconnectHovered", {}); }
+void QMenu::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
 
 QMenuBar QMenuBar::create(const QWidget* parent) {
-  return QMenuBar(answerObject("widgets.NewQMenuBar", callStatic("widgets.NewQMenuBar", {objectArgument(parent)}), qt::QMenuBar::kindIndex));
+  return QMenuBar(createObject("widgets.NewQMenuBar", {objectArgument(parent)}, qt::QMenuBar::kindIndex));
 }
 QAction QMenuBar::addAction(std::string_view text) const {
   return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
@@ -3520,16 +3520,16 @@ QAction QMenuBar::insertMenu(const QAction* before, const QMenu* menu) const {
   return QAction(answerObject("InsertMenu", remoteCall("InsertMenu", {objectArgument(before), objectArgument(menu)}), qt::QAction::kindIndex));
 }
 void QMenuBar::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 QAction QMenuBar::activeAction() const {
   return QAction(answerObject("ActiveAction", remoteCall("ActiveAction", {}), qt::QAction::kindIndex));
 }
 void QMenuBar::setActiveAction(const QAction* action) const {
-  remoteCall("SetActiveAction", {objectArgument(action)});
+  remoteSend("SetActiveAction", {objectArgument(action)});
 }
 void QMenuBar::setDefaultUp(bool a0) const {
-  remoteCall("SetDefaultUp", {Value(a0)});
+  remoteSend("SetDefaultUp", {Value(a0)});
 }
 bool QMenuBar::isDefaultUp() const {
   return answerBool("IsDefaultUp", remoteCall("IsDefaultUp", {}));
@@ -3550,7 +3550,7 @@ QAction QMenuBar::actionAt(const QPoint& a0) const {
   return QAction(answerObject("ActionAt", remoteCall("ActionAt", {valueArgument(a0)}), qt::QAction::kindIndex));
 }
 void QMenuBar::setCornerWidget(const QWidget* w, Enum corner) const {
-  remoteCall("SetCornerWidget", {objectArgument(w), Value(corner)});
+  remoteSend("SetCornerWidget", {objectArgument(w), Value(corner)});
 }
 QWidget QMenuBar::cornerWidget(Enum corner) const {
   return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(corner)}), qt::QWidget::kindIndex));
@@ -3559,28 +3559,28 @@ bool QMenuBar::isNativeMenuBar() const {
   return answerBool("IsNativeMenuBar", remoteCall("IsNativeMenuBar", {}));
 }
 void QMenuBar::setNativeMenuBar(bool nativeMenuBar) const {
-  remoteCall("SetNativeMenuBar", {Value(nativeMenuBar)});
+  remoteSend("SetNativeMenuBar", {Value(nativeMenuBar)});
 }
 void QMenuBar::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QMenuBar::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMenuBar::disconnectTriggered() const { remoteCall("DisconnectTriggered", {}); }
+void QMenuBar::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
 void QMenuBar::connectHovered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectHovered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMenuBar::disconnectHovered() const { remoteCall("DisconnectHovered", {}); }
+void QMenuBar::disconnectHovered() const { remoteSend("DisconnectHovered", {}); }
 
 QMessageBox QMessageBox::create(const QWidget* parent) {
-  return QMessageBox(answerObject("widgets.NewQMessageBox", callStatic("widgets.NewQMessageBox", {objectArgument(parent)}), qt::QMessageBox::kindIndex));
+  return QMessageBox(createObject("widgets.NewQMessageBox", {objectArgument(parent)}, qt::QMessageBox::kindIndex));
 }
 QMessageBox QMessageBox::create(Enum icon, std::string_view title, std::string_view text, Enum buttons, const QWidget* parent, Enum flags) {
-  return QMessageBox(answerObject("widgets.NewQMessageBox2", callStatic("widgets.NewQMessageBox2", {Value(icon), Value(title), Value(text), Value(buttons), objectArgument(parent), Value(flags)}), qt::QMessageBox::kindIndex));
+  return QMessageBox(createObject("widgets.NewQMessageBox2", {Value(icon), Value(title), Value(text), Value(buttons), objectArgument(parent), Value(flags)}, qt::QMessageBox::kindIndex));
 }
 void QMessageBox::addButton(const QAbstractButton* button, Enum role) const {
-  remoteCall("AddButton", {objectArgument(button), Value(role)});
+  remoteSend("AddButton", {objectArgument(button), Value(role)});
 }
 QPushButton QMessageBox::addButton(std::string_view text, Enum role) const {
   return QPushButton(answerObject("AddButton2", remoteCall("AddButton2", {Value(text), Value(role)}), qt::QPushButton::kindIndex));
@@ -3589,7 +3589,7 @@ QPushButton QMessageBox::addButton(Enum button) const {
   return QPushButton(answerObject("AddButton3", remoteCall("AddButton3", {Value(button)}), qt::QPushButton::kindIndex));
 }
 void QMessageBox::removeButton(const QAbstractButton* button) const {
-  remoteCall("RemoveButton", {objectArgument(button)});
+  remoteSend("RemoveButton", {objectArgument(button)});
 }
 Array QMessageBox::buttons() const {
   return answerArray("Buttons", remoteCall("Buttons", {}));
@@ -3598,7 +3598,7 @@ std::int64_t QMessageBox::buttonRole(const QAbstractButton* button) const {
   return answerInteger("ButtonRole", remoteCall("ButtonRole", {objectArgument(button)}));
 }
 void QMessageBox::setStandardButtons(Enum buttons) const {
-  remoteCall("SetStandardButtons", {Value(buttons)});
+  remoteSend("SetStandardButtons", {Value(buttons)});
 }
 std::int64_t QMessageBox::standardButtons() const {
   return answerInteger("StandardButtons", remoteCall("StandardButtons", {}));
@@ -3613,19 +3613,19 @@ QPushButton QMessageBox::defaultButton() const {
   return QPushButton(answerObject("DefaultButton", remoteCall("DefaultButton", {}), qt::QPushButton::kindIndex));
 }
 void QMessageBox::setDefaultButton(const QPushButton* button) const {
-  remoteCall("SetDefaultButton", {objectArgument(button)});
+  remoteSend("SetDefaultButton", {objectArgument(button)});
 }
 void QMessageBox::setDefaultButton(Enum button) const {
-  remoteCall("SetDefaultButton2", {Value(button)});
+  remoteSend("SetDefaultButton2", {Value(button)});
 }
 QAbstractButton QMessageBox::escapeButton() const {
   return QAbstractButton(answerObject("EscapeButton", remoteCall("EscapeButton", {}), qt::QAbstractButton::kindIndex));
 }
 void QMessageBox::setEscapeButton(const QAbstractButton* button) const {
-  remoteCall("SetEscapeButton", {objectArgument(button)});
+  remoteSend("SetEscapeButton", {objectArgument(button)});
 }
 void QMessageBox::setEscapeButton(Enum button) const {
-  remoteCall("SetEscapeButton2", {Value(button)});
+  remoteSend("SetEscapeButton2", {Value(button)});
 }
 QAbstractButton QMessageBox::clickedButton() const {
   return QAbstractButton(answerObject("ClickedButton", remoteCall("ClickedButton", {}), qt::QAbstractButton::kindIndex));
@@ -3634,34 +3634,34 @@ std::string QMessageBox::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QMessageBox::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 std::int64_t QMessageBox::icon() const {
   return answerInteger("Icon", remoteCall("Icon", {}));
 }
 void QMessageBox::setIcon(Enum a0) const {
-  remoteCall("SetIcon", {Value(a0)});
+  remoteSend("SetIcon", {Value(a0)});
 }
 QPixmap QMessageBox::iconPixmap() const {
   return QPixmap(answerObject("IconPixmap", remoteCall("IconPixmap", {}), qt::QPixmap::kindIndex));
 }
 void QMessageBox::setIconPixmap(const QPixmap& pixmap) const {
-  remoteCall("SetIconPixmap", {valueArgument(pixmap)});
+  remoteSend("SetIconPixmap", {valueArgument(pixmap)});
 }
 std::int64_t QMessageBox::textFormat() const {
   return answerInteger("TextFormat", remoteCall("TextFormat", {}));
 }
 void QMessageBox::setTextFormat(Enum format) const {
-  remoteCall("SetTextFormat", {Value(format)});
+  remoteSend("SetTextFormat", {Value(format)});
 }
 void QMessageBox::setTextInteractionFlags(Enum flags) const {
-  remoteCall("SetTextInteractionFlags", {Value(flags)});
+  remoteSend("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QMessageBox::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
 }
 void QMessageBox::setCheckBox(const QCheckBox* cb) const {
-  remoteCall("SetCheckBox", {objectArgument(cb)});
+  remoteSend("SetCheckBox", {objectArgument(cb)});
 }
 QCheckBox QMessageBox::checkBox() const {
   return QCheckBox(answerObject("CheckBox", remoteCall("CheckBox", {}), qt::QCheckBox::kindIndex));
@@ -3679,13 +3679,13 @@ std::int64_t QMessageBox::critical(const QWidget* parent, std::string_view title
   return answerInteger("widgets.QMessageBox_Critical", callStatic("widgets.QMessageBox_Critical", {objectArgument(parent), Value(title), Value(text), Value(buttons), Value(defaultButton)}));
 }
 void QMessageBox::about(const QWidget* parent, std::string_view title, std::string_view text) {
-  callStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
+  sendStatic("widgets.QMessageBox_About", {objectArgument(parent), Value(title), Value(text)});
 }
 void QMessageBox::aboutQt(const QWidget* parent, std::string_view title) {
-  callStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
+  sendStatic("widgets.QMessageBox_AboutQt", {objectArgument(parent), Value(title)});
 }
 QMessageBox QMessageBox::create(std::string_view title, std::string_view text, Enum icon, int button0, int button1, int button2, const QWidget* parent, Enum f) {
-  return QMessageBox(answerObject("widgets.NewQMessageBox3", callStatic("widgets.NewQMessageBox3", {Value(title), Value(text), Value(icon), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(f)}), qt::QMessageBox::kindIndex));
+  return QMessageBox(createObject("widgets.NewQMessageBox3", {Value(title), Value(text), Value(icon), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2)), objectArgument(parent), Value(f)}, qt::QMessageBox::kindIndex));
 }
 int QMessageBox::information(const QWidget* parent, std::string_view title, std::string_view text, int button0, int button1, int button2) {
   return static_cast<int>(answerInteger("widgets.QMessageBox_Information2", callStatic("widgets.QMessageBox_Information2", {objectArgument(parent), Value(title), Value(text), Value(static_cast<std::int64_t>(button0)), Value(static_cast<std::int64_t>(button1)), Value(static_cast<std::int64_t>(button2))})));
@@ -3715,25 +3715,25 @@ std::string QMessageBox::buttonText(int button) const {
   return answerText("ButtonText", remoteCall("ButtonText", {Value(static_cast<std::int64_t>(button))}));
 }
 void QMessageBox::setButtonText(int button, std::string_view text) const {
-  remoteCall("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
+  remoteSend("SetButtonText", {Value(static_cast<std::int64_t>(button)), Value(text)});
 }
 std::string QMessageBox::informativeText() const {
   return answerText("InformativeText", remoteCall("InformativeText", {}));
 }
 void QMessageBox::setInformativeText(std::string_view text) const {
-  remoteCall("SetInformativeText", {Value(text)});
+  remoteSend("SetInformativeText", {Value(text)});
 }
 std::string QMessageBox::detailedText() const {
   return answerText("DetailedText", remoteCall("DetailedText", {}));
 }
 void QMessageBox::setDetailedText(std::string_view text) const {
-  remoteCall("SetDetailedText", {Value(text)});
+  remoteSend("SetDetailedText", {Value(text)});
 }
 void QMessageBox::setWindowTitle(std::string_view title) const {
-  remoteCall("SetWindowTitle", {Value(title)});
+  remoteSend("SetWindowTitle", {Value(title)});
 }
 void QMessageBox::setWindowModality(Enum windowModality) const {
-  remoteCall("SetWindowModality", {Value(windowModality)});
+  remoteSend("SetWindowModality", {Value(windowModality)});
 }
 QPixmap QMessageBox::standardIcon(Enum icon) {
   return QPixmap(answerObject("widgets.QMessageBox_StandardIcon", callStatic("widgets.QMessageBox_StandardIcon", {Value(icon)}), qt::QPixmap::kindIndex));
@@ -3741,6 +3741,6 @@ QPixmap QMessageBox::standardIcon(Enum icon) {
 void QMessageBox::connectButtonClicked(std::function<void(Proxy<qt::QAbstractButton>)> handler) const {
   remoteConnect("ConnectButtonClicked", makeCallable([h = std::move(handler)](Proxy<qt::QAbstractButton> a0) { runHandler([&] { h(a0); }); }));
 }
-void QMessageBox::disconnectButtonClicked() const { remoteCall("DisconnectButtonClicked", {}); }
+void QMessageBox::disconnectButtonClicked() const { remoteSend("DisconnectButtonClicked", {}); }
 
 }  // namespace vorn

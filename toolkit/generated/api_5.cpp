@@ -67,13 +67,13 @@
 namespace vorn {
 
 QMimeData QMimeData::create() {
-  return QMimeData(answerObject("core.NewQMimeData", callStatic("core.NewQMimeData", {}), qt::QMimeData::kindIndex));
+  return QMimeData(createObject("core.NewQMimeData", {}, qt::QMimeData::kindIndex));
 }
 Array QMimeData::urls() const {
   return answerArray("Urls", remoteCall("Urls", {}));
 }
 void QMimeData::setUrls(const Array& urls) const {
-  remoteCall("SetUrls", {Value(urls)});
+  remoteSend("SetUrls", {Value(urls)});
 }
 bool QMimeData::hasUrls() const {
   return answerBool("HasUrls", remoteCall("HasUrls", {}));
@@ -82,7 +82,7 @@ std::string QMimeData::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QMimeData::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 bool QMimeData::hasText() const {
   return answerBool("HasText", remoteCall("HasText", {}));
@@ -91,7 +91,7 @@ std::string QMimeData::html() const {
   return answerText("Html", remoteCall("Html", {}));
 }
 void QMimeData::setHtml(std::string_view html) const {
-  remoteCall("SetHtml", {Value(html)});
+  remoteSend("SetHtml", {Value(html)});
 }
 bool QMimeData::hasHtml() const {
   return answerBool("HasHtml", remoteCall("HasHtml", {}));
@@ -100,7 +100,7 @@ Value QMimeData::imageData() const {
   return remoteCall("ImageData", {});
 }
 void QMimeData::setImageData(const Value& image) const {
-  remoteCall("SetImageData", {Value(image)});
+  remoteSend("SetImageData", {Value(image)});
 }
 bool QMimeData::hasImage() const {
   return answerBool("HasImage", remoteCall("HasImage", {}));
@@ -109,7 +109,7 @@ Value QMimeData::colorData() const {
   return remoteCall("ColorData", {});
 }
 void QMimeData::setColorData(const Value& color) const {
-  remoteCall("SetColorData", {Value(color)});
+  remoteSend("SetColorData", {Value(color)});
 }
 bool QMimeData::hasColor() const {
   return answerBool("HasColor", remoteCall("HasColor", {}));
@@ -118,10 +118,10 @@ Bytes QMimeData::data(std::string_view mimetype) const {
   return answerBytes("Data", remoteCall("Data", {Value(mimetype)}));
 }
 void QMimeData::setData(std::string_view mimetype, const Bytes& data) const {
-  remoteCall("SetData", {Value(mimetype), Value(data)});
+  remoteSend("SetData", {Value(mimetype), Value(data)});
 }
 void QMimeData::removeFormat(std::string_view mimetype) const {
-  remoteCall("RemoveFormat", {Value(mimetype)});
+  remoteSend("RemoveFormat", {Value(mimetype)});
 }
 bool QMimeData::hasFormat(std::string_view mimetype) const {
   return answerBool("HasFormat", remoteCall("HasFormat", {Value(mimetype)}));
@@ -130,11 +130,11 @@ std::vector<std::string> QMimeData::formats() const {
   return answerTexts("Formats", remoteCall("Formats", {}));
 }
 void QMimeData::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 
 QModelIndex QModelIndex::create() {
-  return QModelIndex(answerObject("core.NewQModelIndex", callStatic("core.NewQModelIndex", {}), qt::QModelIndex::kindIndex));
+  return QModelIndex(createObject("core.NewQModelIndex", {}, qt::QModelIndex::kindIndex));
 }
 int QModelIndex::row() const {
   return static_cast<int>(answerInteger("Row", remoteCall("Row", {})));
@@ -172,41 +172,41 @@ QAbstractItemModel QModelIndex::model() const {
 bool QModelIndex::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
-void QModelIndex::destroy() const { remoteCall("DestroyQModelIndex", {}); }
+void QModelIndex::destroy() const { remoteSend("DestroyQModelIndex", {}); }
 
 QMouseEventTransition QMouseEventTransition::create(const QState* sourceState) {
-  return QMouseEventTransition(answerObject("widgets.NewQMouseEventTransition", callStatic("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}), qt::QMouseEventTransition::kindIndex));
+  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition", {objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
 }
 QMouseEventTransition QMouseEventTransition::create(const QObject* object, Enum type, Enum button, const QState* sourceState) {
-  return QMouseEventTransition(answerObject("widgets.NewQMouseEventTransition2", callStatic("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(type), Value(button), objectArgument(sourceState)}), qt::QMouseEventTransition::kindIndex));
+  return QMouseEventTransition(createObject("widgets.NewQMouseEventTransition2", {objectArgument(object), Value(type), Value(button), objectArgument(sourceState)}, qt::QMouseEventTransition::kindIndex));
 }
 std::int64_t QMouseEventTransition::button() const {
   return answerInteger("Button", remoteCall("Button", {}));
 }
 void QMouseEventTransition::setButton(Enum button) const {
-  remoteCall("SetButton", {Value(button)});
+  remoteSend("SetButton", {Value(button)});
 }
 std::int64_t QMouseEventTransition::modifierMask() const {
   return answerInteger("ModifierMask", remoteCall("ModifierMask", {}));
 }
 void QMouseEventTransition::setModifierMask(Enum modifiers) const {
-  remoteCall("SetModifierMask", {Value(modifiers)});
+  remoteSend("SetModifierMask", {Value(modifiers)});
 }
 QPainterPath QMouseEventTransition::hitTestPath() const {
   return QPainterPath(answerObject("HitTestPath", remoteCall("HitTestPath", {}), qt::QPainterPath::kindIndex));
 }
 void QMouseEventTransition::setHitTestPath(const QPainterPath& path) const {
-  remoteCall("SetHitTestPath", {valueArgument(path)});
+  remoteSend("SetHitTestPath", {valueArgument(path)});
 }
 
 QObject QObject::create(const QObject* parent) {
-  return QObject(answerObject("core.NewQObject", callStatic("core.NewQObject", {objectArgument(parent)}), qt::QObject::kindIndex));
+  return QObject(createObject("core.NewQObject", {objectArgument(parent)}, qt::QObject::kindIndex));
 }
 std::string QObject::objectName() const {
   return answerText("ObjectName", remoteCall("ObjectName", {}));
 }
 void QObject::setObjectName(std::string_view name) const {
-  remoteCall("SetObjectName", {Value(name)});
+  remoteSend("SetObjectName", {Value(name)});
 }
 bool QObject::isWidgetType() const {
   return answerBool("IsWidgetType", remoteCall("IsWidgetType", {}));
@@ -224,16 +224,16 @@ int QObject::startTimer(int interval, Enum timerType) const {
   return static_cast<int>(answerInteger("StartTimer", remoteCall("StartTimer", {Value(static_cast<std::int64_t>(interval)), Value(timerType)})));
 }
 void QObject::killTimer(int id) const {
-  remoteCall("KillTimer", {Value(static_cast<std::int64_t>(id))});
+  remoteSend("KillTimer", {Value(static_cast<std::int64_t>(id))});
 }
 Array QObject::children() const {
   return answerArray("Children", remoteCall("Children", {}));
 }
 void QObject::installEventFilter(const QObject* filterObj) const {
-  remoteCall("InstallEventFilter", {objectArgument(filterObj)});
+  remoteSend("InstallEventFilter", {objectArgument(filterObj)});
 }
 void QObject::removeEventFilter(const QObject* obj) const {
-  remoteCall("RemoveEventFilter", {objectArgument(obj)});
+  remoteSend("RemoveEventFilter", {objectArgument(obj)});
 }
 unsigned int QObject::registerUserData() {
   return static_cast<unsigned int>(answerInteger("core.QObject_RegisterUserData", callStatic("core.QObject_RegisterUserData", {})));
@@ -241,32 +241,32 @@ unsigned int QObject::registerUserData() {
 void QObject::connectDestroyed(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectDestroyed", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
 }
-void QObject::disconnectDestroyed() const { remoteCall("DisconnectDestroyed", {}); }
+void QObject::disconnectDestroyed() const { remoteSend("DisconnectDestroyed", {}); }
 void QObject::connectObjectNameChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectObjectNameChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QObject::disconnectObjectNameChanged() const { remoteCall("DisconnectObjectNameChanged", {}); }
+void QObject::disconnectObjectNameChanged() const { remoteSend("DisconnectObjectNameChanged", {}); }
 QObject QObject::parent() const {
   return QObject(answerObject("Parent", remoteCall("Parent", {}), qt::QObject::kindIndex));
 }
 void QObject::deleteLater() const {
-  remoteCall("DeleteLater", {});
+  remoteSend("DeleteLater", {});
 }
 
 QOpenGLContext QOpenGLContext::create(const QObject* parent) {
-  return QOpenGLContext(answerObject("gui.NewQOpenGLContext", callStatic("gui.NewQOpenGLContext", {objectArgument(parent)}), qt::QOpenGLContext::kindIndex));
+  return QOpenGLContext(createObject("gui.NewQOpenGLContext", {objectArgument(parent)}, qt::QOpenGLContext::kindIndex));
 }
 void QOpenGLContext::setFormat(const QSurfaceFormat& format) const {
-  remoteCall("SetFormat", {valueArgument(format)});
+  remoteSend("SetFormat", {valueArgument(format)});
 }
 void QOpenGLContext::setShareContext(const QOpenGLContext* shareContext) const {
-  remoteCall("SetShareContext", {objectArgument(shareContext)});
+  remoteSend("SetShareContext", {objectArgument(shareContext)});
 }
 void QOpenGLContext::setScreen(const QScreen* screen) const {
-  remoteCall("SetScreen", {objectArgument(screen)});
+  remoteSend("SetScreen", {objectArgument(screen)});
 }
 void QOpenGLContext::setNativeHandle(const Value& handle) const {
-  remoteCall("SetNativeHandle", {Value(handle)});
+  remoteSend("SetNativeHandle", {Value(handle)});
 }
 bool QOpenGLContext::create() const {
   return answerBool("Create", remoteCall("Create", {}));
@@ -290,7 +290,7 @@ unsigned int QOpenGLContext::defaultFramebufferObject() const {
   return static_cast<unsigned int>(answerInteger("DefaultFramebufferObject", remoteCall("DefaultFramebufferObject", {})));
 }
 void QOpenGLContext::doneCurrent() const {
-  remoteCall("DoneCurrent", {});
+  remoteSend("DoneCurrent", {});
 }
 QOpenGLContext QOpenGLContext::currentContext() {
   return QOpenGLContext(answerObject("gui.QOpenGLContext_CurrentContext", callStatic("gui.QOpenGLContext_CurrentContext", {}), qt::QOpenGLContext::kindIndex));
@@ -316,19 +316,19 @@ QOpenGLContext QOpenGLContext::globalShareContext() {
 void QOpenGLContext::connectAboutToBeDestroyed(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToBeDestroyed", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QOpenGLContext::disconnectAboutToBeDestroyed() const { remoteCall("DisconnectAboutToBeDestroyed", {}); }
+void QOpenGLContext::disconnectAboutToBeDestroyed() const { remoteSend("DisconnectAboutToBeDestroyed", {}); }
 
 QOpenGLWidget QOpenGLWidget::create(const QWidget* parent, Enum f) {
-  return QOpenGLWidget(answerObject("widgets.NewQOpenGLWidget", callStatic("widgets.NewQOpenGLWidget", {objectArgument(parent), Value(f)}), qt::QOpenGLWidget::kindIndex));
+  return QOpenGLWidget(createObject("widgets.NewQOpenGLWidget", {objectArgument(parent), Value(f)}, qt::QOpenGLWidget::kindIndex));
 }
 void QOpenGLWidget::setUpdateBehavior(Enum updateBehavior) const {
-  remoteCall("SetUpdateBehavior", {Value(updateBehavior)});
+  remoteSend("SetUpdateBehavior", {Value(updateBehavior)});
 }
 std::int64_t QOpenGLWidget::updateBehavior() const {
   return answerInteger("UpdateBehavior", remoteCall("UpdateBehavior", {}));
 }
 void QOpenGLWidget::setFormat(const QSurfaceFormat& format) const {
-  remoteCall("SetFormat", {valueArgument(format)});
+  remoteSend("SetFormat", {valueArgument(format)});
 }
 QSurfaceFormat QOpenGLWidget::format() const {
   return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
@@ -337,16 +337,16 @@ unsigned int QOpenGLWidget::textureFormat() const {
   return static_cast<unsigned int>(answerInteger("TextureFormat", remoteCall("TextureFormat", {})));
 }
 void QOpenGLWidget::setTextureFormat(unsigned int texFormat) const {
-  remoteCall("SetTextureFormat", {Value(static_cast<std::uint64_t>(texFormat))});
+  remoteSend("SetTextureFormat", {Value(static_cast<std::uint64_t>(texFormat))});
 }
 bool QOpenGLWidget::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
 void QOpenGLWidget::makeCurrent() const {
-  remoteCall("MakeCurrent", {});
+  remoteSend("MakeCurrent", {});
 }
 void QOpenGLWidget::doneCurrent() const {
-  remoteCall("DoneCurrent", {});
+  remoteSend("DoneCurrent", {});
 }
 QOpenGLContext QOpenGLWidget::context() const {
   return QOpenGLContext(answerObject("Context", remoteCall("Context", {}), qt::QOpenGLContext::kindIndex));
@@ -360,19 +360,19 @@ QImage QOpenGLWidget::grabFramebuffer() const {
 void QOpenGLWidget::connectAboutToCompose(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToCompose", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QOpenGLWidget::disconnectAboutToCompose() const { remoteCall("DisconnectAboutToCompose", {}); }
+void QOpenGLWidget::disconnectAboutToCompose() const { remoteSend("DisconnectAboutToCompose", {}); }
 void QOpenGLWidget::connectFrameSwapped(std::function<void()> handler) const {
   remoteConnect("ConnectFrameSwapped", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QOpenGLWidget::disconnectFrameSwapped() const { remoteCall("DisconnectFrameSwapped", {}); }
+void QOpenGLWidget::disconnectFrameSwapped() const { remoteSend("DisconnectFrameSwapped", {}); }
 void QOpenGLWidget::connectAboutToResize(std::function<void()> handler) const {
   remoteConnect("ConnectAboutToResize", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QOpenGLWidget::disconnectAboutToResize() const { remoteCall("DisconnectAboutToResize", {}); }
+void QOpenGLWidget::disconnectAboutToResize() const { remoteSend("DisconnectAboutToResize", {}); }
 void QOpenGLWidget::connectResized(std::function<void()> handler) const {
   remoteConnect("ConnectResized", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QOpenGLWidget::disconnectResized() const { remoteCall("DisconnectResized", {}); }
+void QOpenGLWidget::disconnectResized() const { remoteSend("DisconnectResized", {}); }
 
 int QPaintDevice::devType() const {
   return static_cast<int>(answerInteger("DevType", remoteCall("DevType", {})));
@@ -422,112 +422,112 @@ double QPaintDevice::devicePixelRatioFScale() {
 
 
 QPainterPath QPainterPath::create() {
-  return QPainterPath(answerObject("gui.NewQPainterPath", callStatic("gui.NewQPainterPath", {}), qt::QPainterPath::kindIndex));
+  return QPainterPath(createObject("gui.NewQPainterPath", {}, qt::QPainterPath::kindIndex));
 }
 QPainterPath QPainterPath::create(const QPointF& startPoint) {
-  return QPainterPath(answerObject("gui.NewQPainterPath2", callStatic("gui.NewQPainterPath2", {valueArgument(startPoint)}), qt::QPainterPath::kindIndex));
+  return QPainterPath(createObject("gui.NewQPainterPath2", {valueArgument(startPoint)}, qt::QPainterPath::kindIndex));
 }
 void QPainterPath::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QPainterPath::reserve(int size) const {
-  remoteCall("Reserve", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("Reserve", {Value(static_cast<std::int64_t>(size))});
 }
 int QPainterPath::capacity() const {
   return static_cast<int>(answerInteger("Capacity", remoteCall("Capacity", {})));
 }
 void QPainterPath::closeSubpath() const {
-  remoteCall("CloseSubpath", {});
+  remoteSend("CloseSubpath", {});
 }
 void QPainterPath::moveTo(const QPointF& p) const {
-  remoteCall("MoveTo", {valueArgument(p)});
+  remoteSend("MoveTo", {valueArgument(p)});
 }
 void QPainterPath::moveTo(double x, double y) const {
-  remoteCall("MoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+  remoteSend("MoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 void QPainterPath::lineTo(const QPointF& p) const {
-  remoteCall("LineTo", {valueArgument(p)});
+  remoteSend("LineTo", {valueArgument(p)});
 }
 void QPainterPath::lineTo(double x, double y) const {
-  remoteCall("LineTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+  remoteSend("LineTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 void QPainterPath::arcMoveTo(const QRectF& rect, double angle) const {
-  remoteCall("ArcMoveTo", {valueArgument(rect), Value(static_cast<double>(angle))});
+  remoteSend("ArcMoveTo", {valueArgument(rect), Value(static_cast<double>(angle))});
 }
 void QPainterPath::arcMoveTo(double x, double y, double w, double h, double angle) const {
-  remoteCall("ArcMoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(angle))});
+  remoteSend("ArcMoveTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(angle))});
 }
 void QPainterPath::arcTo(const QRectF& rect, double startAngle, double arcLength) const {
-  remoteCall("ArcTo", {valueArgument(rect), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
+  remoteSend("ArcTo", {valueArgument(rect), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
 }
 void QPainterPath::arcTo(double x, double y, double w, double h, double startAngle, double arcLength) const {
-  remoteCall("ArcTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
+  remoteSend("ArcTo2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(startAngle)), Value(static_cast<double>(arcLength))});
 }
 void QPainterPath::cubicTo(const QPointF& ctrlPt1, const QPointF& ctrlPt2, const QPointF& endPt) const {
-  remoteCall("CubicTo", {valueArgument(ctrlPt1), valueArgument(ctrlPt2), valueArgument(endPt)});
+  remoteSend("CubicTo", {valueArgument(ctrlPt1), valueArgument(ctrlPt2), valueArgument(endPt)});
 }
 void QPainterPath::cubicTo(double ctrlPt1x, double ctrlPt1y, double ctrlPt2x, double ctrlPt2y, double endPtx, double endPty) const {
-  remoteCall("CubicTo2", {Value(static_cast<double>(ctrlPt1x)), Value(static_cast<double>(ctrlPt1y)), Value(static_cast<double>(ctrlPt2x)), Value(static_cast<double>(ctrlPt2y)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
+  remoteSend("CubicTo2", {Value(static_cast<double>(ctrlPt1x)), Value(static_cast<double>(ctrlPt1y)), Value(static_cast<double>(ctrlPt2x)), Value(static_cast<double>(ctrlPt2y)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
 }
 void QPainterPath::quadTo(const QPointF& ctrlPt, const QPointF& endPt) const {
-  remoteCall("QuadTo", {valueArgument(ctrlPt), valueArgument(endPt)});
+  remoteSend("QuadTo", {valueArgument(ctrlPt), valueArgument(endPt)});
 }
 void QPainterPath::quadTo(double ctrlPtx, double ctrlPty, double endPtx, double endPty) const {
-  remoteCall("QuadTo2", {Value(static_cast<double>(ctrlPtx)), Value(static_cast<double>(ctrlPty)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
+  remoteSend("QuadTo2", {Value(static_cast<double>(ctrlPtx)), Value(static_cast<double>(ctrlPty)), Value(static_cast<double>(endPtx)), Value(static_cast<double>(endPty))});
 }
 QPointF QPainterPath::currentPosition() const {
   return QPointF(answerObject("CurrentPosition", remoteCall("CurrentPosition", {}), qt::QPointF::kindIndex));
 }
 void QPainterPath::addRect(const QRectF& rect) const {
-  remoteCall("AddRect", {valueArgument(rect)});
+  remoteSend("AddRect", {valueArgument(rect)});
 }
 void QPainterPath::addRect(double x, double y, double w, double h) const {
-  remoteCall("AddRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("AddRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 void QPainterPath::addEllipse(const QRectF& rect) const {
-  remoteCall("AddEllipse", {valueArgument(rect)});
+  remoteSend("AddEllipse", {valueArgument(rect)});
 }
 void QPainterPath::addEllipse(double x, double y, double w, double h) const {
-  remoteCall("AddEllipse2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("AddEllipse2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 void QPainterPath::addEllipse(const QPointF& center, double rx, double ry) const {
-  remoteCall("AddEllipse3", {valueArgument(center), Value(static_cast<double>(rx)), Value(static_cast<double>(ry))});
+  remoteSend("AddEllipse3", {valueArgument(center), Value(static_cast<double>(rx)), Value(static_cast<double>(ry))});
 }
 void QPainterPath::addPolygon(const QPolygonF& polygon) const {
-  remoteCall("AddPolygon", {valueArgument(polygon)});
+  remoteSend("AddPolygon", {valueArgument(polygon)});
 }
 void QPainterPath::addText(const QPointF& point, const QFont& f, std::string_view text) const {
-  remoteCall("AddText", {valueArgument(point), valueArgument(f), Value(text)});
+  remoteSend("AddText", {valueArgument(point), valueArgument(f), Value(text)});
 }
 void QPainterPath::addText(double x, double y, const QFont& f, std::string_view text) const {
-  remoteCall("AddText2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), valueArgument(f), Value(text)});
+  remoteSend("AddText2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), valueArgument(f), Value(text)});
 }
 void QPainterPath::addPath(const QPainterPath& path) const {
-  remoteCall("AddPath", {valueArgument(path)});
+  remoteSend("AddPath", {valueArgument(path)});
 }
 void QPainterPath::addRegion(const QRegion& region) const {
-  remoteCall("AddRegion", {valueArgument(region)});
+  remoteSend("AddRegion", {valueArgument(region)});
 }
 void QPainterPath::addRoundedRect(const QRectF& rect, double xRadius, double yRadius, Enum mode) const {
-  remoteCall("AddRoundedRect", {valueArgument(rect), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
+  remoteSend("AddRoundedRect", {valueArgument(rect), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
 }
 void QPainterPath::addRoundedRect(double x, double y, double w, double h, double xRadius, double yRadius, Enum mode) const {
-  remoteCall("AddRoundedRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
+  remoteSend("AddRoundedRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<double>(xRadius)), Value(static_cast<double>(yRadius)), Value(mode)});
 }
 void QPainterPath::addRoundRect(const QRectF& rect, int xRnd, int yRnd) const {
-  remoteCall("AddRoundRect", {valueArgument(rect), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
+  remoteSend("AddRoundRect", {valueArgument(rect), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
 }
 void QPainterPath::addRoundRect(double x, double y, double w, double h, int xRnd, int yRnd) const {
-  remoteCall("AddRoundRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
+  remoteSend("AddRoundRect2", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(xRnd)), Value(static_cast<std::int64_t>(yRnd))});
 }
 void QPainterPath::addRoundRect(const QRectF& rect, int roundness) const {
-  remoteCall("AddRoundRect3", {valueArgument(rect), Value(static_cast<std::int64_t>(roundness))});
+  remoteSend("AddRoundRect3", {valueArgument(rect), Value(static_cast<std::int64_t>(roundness))});
 }
 void QPainterPath::addRoundRect(double x, double y, double w, double h, int roundness) const {
-  remoteCall("AddRoundRect4", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(roundness))});
+  remoteSend("AddRoundRect4", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(static_cast<std::int64_t>(roundness))});
 }
 void QPainterPath::connectPath(const QPainterPath& path) const {
-  remoteCall("ConnectPath", {valueArgument(path)});
+  remoteSend("ConnectPath", {valueArgument(path)});
 }
 bool QPainterPath::contains(const QPointF& pt) const {
   return answerBool("Contains", remoteCall("Contains", {valueArgument(pt)}));
@@ -539,10 +539,10 @@ bool QPainterPath::intersects(const QRectF& rect) const {
   return answerBool("Intersects", remoteCall("Intersects", {valueArgument(rect)}));
 }
 void QPainterPath::translate(double dx, double dy) const {
-  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 void QPainterPath::translate(const QPointF& offset) const {
-  remoteCall("Translate2", {valueArgument(offset)});
+  remoteSend("Translate2", {valueArgument(offset)});
 }
 QPainterPath QPainterPath::translated(double dx, double dy) const {
   return QPainterPath(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPainterPath::kindIndex));
@@ -560,7 +560,7 @@ std::int64_t QPainterPath::fillRule() const {
   return answerInteger("FillRule", remoteCall("FillRule", {}));
 }
 void QPainterPath::setFillRule(Enum fillRule) const {
-  remoteCall("SetFillRule", {Value(fillRule)});
+  remoteSend("SetFillRule", {Value(fillRule)});
 }
 bool QPainterPath::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -590,7 +590,7 @@ int QPainterPath::elementCount() const {
   return static_cast<int>(answerInteger("ElementCount", remoteCall("ElementCount", {})));
 }
 void QPainterPath::setElementPositionAt(int i, double x, double y) const {
-  remoteCall("SetElementPositionAt", {Value(static_cast<std::int64_t>(i)), Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+  remoteSend("SetElementPositionAt", {Value(static_cast<std::int64_t>(i)), Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 double QPainterPath::length() const {
   return answerNumber("Length", remoteCall("Length", {}));
@@ -628,31 +628,31 @@ QPainterPath QPainterPath::subtractedInverted(const QPainterPath& r) const {
 QPainterPath QPainterPath::simplified() const {
   return QPainterPath(answerObject("Simplified", remoteCall("Simplified", {}), qt::QPainterPath::kindIndex));
 }
-void QPainterPath::destroy() const { remoteCall("DestroyQPainterPath", {}); }
+void QPainterPath::destroy() const { remoteSend("DestroyQPainterPath", {}); }
 
 QPalette QPalette::create() {
-  return QPalette(answerObject("gui.NewQPalette", callStatic("gui.NewQPalette", {}), qt::QPalette::kindIndex));
+  return QPalette(createObject("gui.NewQPalette", {}, qt::QPalette::kindIndex));
 }
 QPalette QPalette::create(const QColor& button) {
-  return QPalette(answerObject("gui.NewQPalette2", callStatic("gui.NewQPalette2", {valueArgument(button)}), qt::QPalette::kindIndex));
+  return QPalette(createObject("gui.NewQPalette2", {valueArgument(button)}, qt::QPalette::kindIndex));
 }
 QPalette QPalette::create(Enum button) {
-  return QPalette(answerObject("gui.NewQPalette3", callStatic("gui.NewQPalette3", {Value(button)}), qt::QPalette::kindIndex));
+  return QPalette(createObject("gui.NewQPalette3", {Value(button)}, qt::QPalette::kindIndex));
 }
 QPalette QPalette::create(const QColor& button, const QColor& window) {
-  return QPalette(answerObject("gui.NewQPalette4", callStatic("gui.NewQPalette4", {valueArgument(button), valueArgument(window)}), qt::QPalette::kindIndex));
+  return QPalette(createObject("gui.NewQPalette4", {valueArgument(button), valueArgument(window)}, qt::QPalette::kindIndex));
 }
 QPalette QPalette::create(const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) {
-  return QPalette(answerObject("gui.NewQPalette5", callStatic("gui.NewQPalette5", {valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)}), qt::QPalette::kindIndex));
+  return QPalette(createObject("gui.NewQPalette5", {valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)}, qt::QPalette::kindIndex));
 }
 QPalette QPalette::create(const QColor& windowText, const QColor& window, const QColor& light, const QColor& dark, const QColor& mid, const QColor& text, const QColor& base) {
-  return QPalette(answerObject("gui.NewQPalette6", callStatic("gui.NewQPalette6", {valueArgument(windowText), valueArgument(window), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(base)}), qt::QPalette::kindIndex));
+  return QPalette(createObject("gui.NewQPalette6", {valueArgument(windowText), valueArgument(window), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(base)}, qt::QPalette::kindIndex));
 }
 std::int64_t QPalette::currentColorGroup() const {
   return answerInteger("CurrentColorGroup", remoteCall("CurrentColorGroup", {}));
 }
 void QPalette::setCurrentColorGroup(Enum cg) const {
-  remoteCall("SetCurrentColorGroup", {Value(cg)});
+  remoteSend("SetCurrentColorGroup", {Value(cg)});
 }
 QColor QPalette::color(Enum cg, Enum cr) const {
   return QColor(answerObject("Color", remoteCall("Color", {Value(cg), Value(cr)}), qt::QColor::kindIndex));
@@ -661,22 +661,22 @@ QBrush QPalette::brush(Enum cg, Enum cr) const {
   return QBrush(answerObject("Brush", remoteCall("Brush", {Value(cg), Value(cr)}), qt::QBrush::kindIndex));
 }
 void QPalette::setColor(Enum cg, Enum cr, const QColor& color) const {
-  remoteCall("SetColor", {Value(cg), Value(cr), valueArgument(color)});
+  remoteSend("SetColor", {Value(cg), Value(cr), valueArgument(color)});
 }
 void QPalette::setColor(Enum cr, const QColor& color) const {
-  remoteCall("SetColor2", {Value(cr), valueArgument(color)});
+  remoteSend("SetColor2", {Value(cr), valueArgument(color)});
 }
 void QPalette::setBrush(Enum cr, const QBrush& brush) const {
-  remoteCall("SetBrush", {Value(cr), valueArgument(brush)});
+  remoteSend("SetBrush", {Value(cr), valueArgument(brush)});
 }
 bool QPalette::isBrushSet(Enum cg, Enum cr) const {
   return answerBool("IsBrushSet", remoteCall("IsBrushSet", {Value(cg), Value(cr)}));
 }
 void QPalette::setBrush(Enum cg, Enum cr, const QBrush& brush) const {
-  remoteCall("SetBrush2", {Value(cg), Value(cr), valueArgument(brush)});
+  remoteSend("SetBrush2", {Value(cg), Value(cr), valueArgument(brush)});
 }
 void QPalette::setColorGroup(Enum cr, const QBrush& windowText, const QBrush& button, const QBrush& light, const QBrush& dark, const QBrush& mid, const QBrush& text, const QBrush& bright_text, const QBrush& base, const QBrush& window) const {
-  remoteCall("SetColorGroup", {Value(cr), valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)});
+  remoteSend("SetColorGroup", {Value(cr), valueArgument(windowText), valueArgument(button), valueArgument(light), valueArgument(dark), valueArgument(mid), valueArgument(text), valueArgument(bright_text), valueArgument(base), valueArgument(window)});
 }
 bool QPalette::isEqual(Enum cr1, Enum cr2) const {
   return answerBool("IsEqual", remoteCall("IsEqual", {Value(cr1), Value(cr2)}));
@@ -766,12 +766,12 @@ unsigned int QPalette::resolve() const {
   return static_cast<unsigned int>(answerInteger("Resolve2", remoteCall("Resolve2", {})));
 }
 void QPalette::resolve(unsigned int mask) const {
-  remoteCall("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
+  remoteSend("Resolve3", {Value(static_cast<std::uint64_t>(mask))});
 }
-void QPalette::destroy() const { remoteCall("DestroyQPalette", {}); }
+void QPalette::destroy() const { remoteSend("DestroyQPalette", {}); }
 
 QPanGesture QPanGesture::create(const QObject* parent) {
-  return QPanGesture(answerObject("widgets.NewQPanGesture", callStatic("widgets.NewQPanGesture", {objectArgument(parent)}), qt::QPanGesture::kindIndex));
+  return QPanGesture(createObject("widgets.NewQPanGesture", {objectArgument(parent)}, qt::QPanGesture::kindIndex));
 }
 QPointF QPanGesture::lastOffset() const {
   return QPointF(answerObject("LastOffset", remoteCall("LastOffset", {}), qt::QPointF::kindIndex));
@@ -786,74 +786,74 @@ double QPanGesture::acceleration() const {
   return answerNumber("Acceleration", remoteCall("Acceleration", {}));
 }
 void QPanGesture::setLastOffset(const QPointF& value) const {
-  remoteCall("SetLastOffset", {valueArgument(value)});
+  remoteSend("SetLastOffset", {valueArgument(value)});
 }
 void QPanGesture::setOffset(const QPointF& value) const {
-  remoteCall("SetOffset", {valueArgument(value)});
+  remoteSend("SetOffset", {valueArgument(value)});
 }
 void QPanGesture::setAcceleration(double value) const {
-  remoteCall("SetAcceleration", {Value(static_cast<double>(value))});
+  remoteSend("SetAcceleration", {Value(static_cast<double>(value))});
 }
 
 QPen QPen::create() {
-  return QPen(answerObject("gui.NewQPen", callStatic("gui.NewQPen", {}), qt::QPen::kindIndex));
+  return QPen(createObject("gui.NewQPen", {}, qt::QPen::kindIndex));
 }
 QPen QPen::create(Enum a0) {
-  return QPen(answerObject("gui.NewQPen2", callStatic("gui.NewQPen2", {Value(a0)}), qt::QPen::kindIndex));
+  return QPen(createObject("gui.NewQPen2", {Value(a0)}, qt::QPen::kindIndex));
 }
 QPen QPen::create(const QColor& color) {
-  return QPen(answerObject("gui.NewQPen3", callStatic("gui.NewQPen3", {valueArgument(color)}), qt::QPen::kindIndex));
+  return QPen(createObject("gui.NewQPen3", {valueArgument(color)}, qt::QPen::kindIndex));
 }
 QPen QPen::create(const QBrush& brush, double width, Enum s, Enum c, Enum j) {
-  return QPen(answerObject("gui.NewQPen4", callStatic("gui.NewQPen4", {valueArgument(brush), Value(static_cast<double>(width)), Value(s), Value(c), Value(j)}), qt::QPen::kindIndex));
+  return QPen(createObject("gui.NewQPen4", {valueArgument(brush), Value(static_cast<double>(width)), Value(s), Value(c), Value(j)}, qt::QPen::kindIndex));
 }
 std::int64_t QPen::style() const {
   return answerInteger("Style", remoteCall("Style", {}));
 }
 void QPen::setStyle(Enum a0) const {
-  remoteCall("SetStyle", {Value(a0)});
+  remoteSend("SetStyle", {Value(a0)});
 }
 Array QPen::dashPattern() const {
   return answerArray("DashPattern", remoteCall("DashPattern", {}));
 }
 void QPen::setDashPattern(const Array& pattern) const {
-  remoteCall("SetDashPattern", {Value(pattern)});
+  remoteSend("SetDashPattern", {Value(pattern)});
 }
 double QPen::dashOffset() const {
   return answerNumber("DashOffset", remoteCall("DashOffset", {}));
 }
 void QPen::setDashOffset(double doffset) const {
-  remoteCall("SetDashOffset", {Value(static_cast<double>(doffset))});
+  remoteSend("SetDashOffset", {Value(static_cast<double>(doffset))});
 }
 double QPen::miterLimit() const {
   return answerNumber("MiterLimit", remoteCall("MiterLimit", {}));
 }
 void QPen::setMiterLimit(double limit) const {
-  remoteCall("SetMiterLimit", {Value(static_cast<double>(limit))});
+  remoteSend("SetMiterLimit", {Value(static_cast<double>(limit))});
 }
 double QPen::widthF() const {
   return answerNumber("WidthF", remoteCall("WidthF", {}));
 }
 void QPen::setWidthF(double width) const {
-  remoteCall("SetWidthF", {Value(static_cast<double>(width))});
+  remoteSend("SetWidthF", {Value(static_cast<double>(width))});
 }
 int QPen::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
 }
 void QPen::setWidth(int width) const {
-  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetWidth", {Value(static_cast<std::int64_t>(width))});
 }
 QColor QPen::color() const {
   return QColor(answerObject("Color", remoteCall("Color", {}), qt::QColor::kindIndex));
 }
 void QPen::setColor(const QColor& color) const {
-  remoteCall("SetColor", {valueArgument(color)});
+  remoteSend("SetColor", {valueArgument(color)});
 }
 QBrush QPen::brush() const {
   return QBrush(answerObject("Brush", remoteCall("Brush", {}), qt::QBrush::kindIndex));
 }
 void QPen::setBrush(const QBrush& brush) const {
-  remoteCall("SetBrush", {valueArgument(brush)});
+  remoteSend("SetBrush", {valueArgument(brush)});
 }
 bool QPen::isSolid() const {
   return answerBool("IsSolid", remoteCall("IsSolid", {}));
@@ -862,39 +862,39 @@ std::int64_t QPen::capStyle() const {
   return answerInteger("CapStyle", remoteCall("CapStyle", {}));
 }
 void QPen::setCapStyle(Enum pcs) const {
-  remoteCall("SetCapStyle", {Value(pcs)});
+  remoteSend("SetCapStyle", {Value(pcs)});
 }
 std::int64_t QPen::joinStyle() const {
   return answerInteger("JoinStyle", remoteCall("JoinStyle", {}));
 }
 void QPen::setJoinStyle(Enum pcs) const {
-  remoteCall("SetJoinStyle", {Value(pcs)});
+  remoteSend("SetJoinStyle", {Value(pcs)});
 }
 bool QPen::isCosmetic() const {
   return answerBool("IsCosmetic", remoteCall("IsCosmetic", {}));
 }
 void QPen::setCosmetic(bool cosmetic) const {
-  remoteCall("SetCosmetic", {Value(cosmetic)});
+  remoteSend("SetCosmetic", {Value(cosmetic)});
 }
 bool QPen::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
-void QPen::destroy() const { remoteCall("DestroyQPen", {}); }
+void QPen::destroy() const { remoteSend("DestroyQPen", {}); }
 
 QPinchGesture QPinchGesture::create(const QObject* parent) {
-  return QPinchGesture(answerObject("widgets.NewQPinchGesture", callStatic("widgets.NewQPinchGesture", {objectArgument(parent)}), qt::QPinchGesture::kindIndex));
+  return QPinchGesture(createObject("widgets.NewQPinchGesture", {objectArgument(parent)}, qt::QPinchGesture::kindIndex));
 }
 std::int64_t QPinchGesture::totalChangeFlags() const {
   return answerInteger("TotalChangeFlags", remoteCall("TotalChangeFlags", {}));
 }
 void QPinchGesture::setTotalChangeFlags(Enum value) const {
-  remoteCall("SetTotalChangeFlags", {Value(value)});
+  remoteSend("SetTotalChangeFlags", {Value(value)});
 }
 std::int64_t QPinchGesture::changeFlags() const {
   return answerInteger("ChangeFlags", remoteCall("ChangeFlags", {}));
 }
 void QPinchGesture::setChangeFlags(Enum value) const {
-  remoteCall("SetChangeFlags", {Value(value)});
+  remoteSend("SetChangeFlags", {Value(value)});
 }
 QPointF QPinchGesture::startCenterPoint() const {
   return QPointF(answerObject("StartCenterPoint", remoteCall("StartCenterPoint", {}), qt::QPointF::kindIndex));
@@ -906,13 +906,13 @@ QPointF QPinchGesture::centerPoint() const {
   return QPointF(answerObject("CenterPoint", remoteCall("CenterPoint", {}), qt::QPointF::kindIndex));
 }
 void QPinchGesture::setStartCenterPoint(const QPointF& value) const {
-  remoteCall("SetStartCenterPoint", {valueArgument(value)});
+  remoteSend("SetStartCenterPoint", {valueArgument(value)});
 }
 void QPinchGesture::setLastCenterPoint(const QPointF& value) const {
-  remoteCall("SetLastCenterPoint", {valueArgument(value)});
+  remoteSend("SetLastCenterPoint", {valueArgument(value)});
 }
 void QPinchGesture::setCenterPoint(const QPointF& value) const {
-  remoteCall("SetCenterPoint", {valueArgument(value)});
+  remoteSend("SetCenterPoint", {valueArgument(value)});
 }
 double QPinchGesture::totalScaleFactor() const {
   return answerNumber("TotalScaleFactor", remoteCall("TotalScaleFactor", {}));
@@ -924,13 +924,13 @@ double QPinchGesture::scaleFactor() const {
   return answerNumber("ScaleFactor", remoteCall("ScaleFactor", {}));
 }
 void QPinchGesture::setTotalScaleFactor(double value) const {
-  remoteCall("SetTotalScaleFactor", {Value(static_cast<double>(value))});
+  remoteSend("SetTotalScaleFactor", {Value(static_cast<double>(value))});
 }
 void QPinchGesture::setLastScaleFactor(double value) const {
-  remoteCall("SetLastScaleFactor", {Value(static_cast<double>(value))});
+  remoteSend("SetLastScaleFactor", {Value(static_cast<double>(value))});
 }
 void QPinchGesture::setScaleFactor(double value) const {
-  remoteCall("SetScaleFactor", {Value(static_cast<double>(value))});
+  remoteSend("SetScaleFactor", {Value(static_cast<double>(value))});
 }
 double QPinchGesture::totalRotationAngle() const {
   return answerNumber("TotalRotationAngle", remoteCall("TotalRotationAngle", {}));
@@ -942,26 +942,26 @@ double QPinchGesture::rotationAngle() const {
   return answerNumber("RotationAngle", remoteCall("RotationAngle", {}));
 }
 void QPinchGesture::setTotalRotationAngle(double value) const {
-  remoteCall("SetTotalRotationAngle", {Value(static_cast<double>(value))});
+  remoteSend("SetTotalRotationAngle", {Value(static_cast<double>(value))});
 }
 void QPinchGesture::setLastRotationAngle(double value) const {
-  remoteCall("SetLastRotationAngle", {Value(static_cast<double>(value))});
+  remoteSend("SetLastRotationAngle", {Value(static_cast<double>(value))});
 }
 void QPinchGesture::setRotationAngle(double value) const {
-  remoteCall("SetRotationAngle", {Value(static_cast<double>(value))});
+  remoteSend("SetRotationAngle", {Value(static_cast<double>(value))});
 }
 
 QPixmap QPixmap::create() {
-  return QPixmap(answerObject("gui.NewQPixmap", callStatic("gui.NewQPixmap", {}), qt::QPixmap::kindIndex));
+  return QPixmap(createObject("gui.NewQPixmap", {}, qt::QPixmap::kindIndex));
 }
 QPixmap QPixmap::create(int w, int h) {
-  return QPixmap(answerObject("gui.NewQPixmap3", callStatic("gui.NewQPixmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QPixmap::kindIndex));
+  return QPixmap(createObject("gui.NewQPixmap3", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QPixmap::kindIndex));
 }
 QPixmap QPixmap::create(const QSize& a0) {
-  return QPixmap(answerObject("gui.NewQPixmap4", callStatic("gui.NewQPixmap4", {valueArgument(a0)}), qt::QPixmap::kindIndex));
+  return QPixmap(createObject("gui.NewQPixmap4", {valueArgument(a0)}, qt::QPixmap::kindIndex));
 }
 QPixmap QPixmap::create(std::string_view fileName, std::nullptr_t, Enum flags) {
-  return QPixmap(answerObject("gui.NewQPixmap5", callStatic("gui.NewQPixmap5", {Value(fileName), Value(), Value(flags)}), qt::QPixmap::kindIndex));
+  return QPixmap(createObject("gui.NewQPixmap5", {Value(fileName), Value(), Value(flags)}, qt::QPixmap::kindIndex));
 }
 bool QPixmap::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -988,19 +988,19 @@ int QPixmap::defaultDepth() {
   return static_cast<int>(answerInteger("gui.QPixmap_DefaultDepth", callStatic("gui.QPixmap_DefaultDepth", {})));
 }
 void QPixmap::fill(const QColor& fillColor) const {
-  remoteCall("Fill", {valueArgument(fillColor)});
+  remoteSend("Fill", {valueArgument(fillColor)});
 }
 QBitmap QPixmap::mask() const {
   return QBitmap(answerObject("Mask", remoteCall("Mask", {}), qt::QBitmap::kindIndex));
 }
 void QPixmap::setMask(const QBitmap& a0) const {
-  remoteCall("SetMask", {valueArgument(a0)});
+  remoteSend("SetMask", {valueArgument(a0)});
 }
 double QPixmap::devicePixelRatio() const {
   return answerNumber("DevicePixelRatio", remoteCall("DevicePixelRatio", {}));
 }
 void QPixmap::setDevicePixelRatio(double scaleFactor) const {
-  remoteCall("SetDevicePixelRatio", {Value(static_cast<double>(scaleFactor))});
+  remoteSend("SetDevicePixelRatio", {Value(static_cast<double>(scaleFactor))});
 }
 bool QPixmap::hasAlpha() const {
   return answerBool("HasAlpha", remoteCall("HasAlpha", {}));
@@ -1069,10 +1069,10 @@ QPixmap QPixmap::copy(const QRect& rect) const {
   return QPixmap(answerObject("Copy2", remoteCall("Copy2", {valueArgument(rect)}), qt::QPixmap::kindIndex));
 }
 void QPixmap::scroll(int dx, int dy, int x, int y, int width, int height, std::nullptr_t) const {
-  remoteCall("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value()});
+  remoteSend("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height)), Value()});
 }
 void QPixmap::scroll(int dx, int dy, const QRect& rect, std::nullptr_t) const {
-  remoteCall("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(rect), Value()});
+  remoteSend("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(rect), Value()});
 }
 long long QPixmap::cacheKey() const {
   return static_cast<long long>(answerInteger("CacheKey", remoteCall("CacheKey", {})));
@@ -1081,15 +1081,15 @@ bool QPixmap::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
 }
 void QPixmap::detach() const {
-  remoteCall("Detach", {});
+  remoteSend("Detach", {});
 }
 bool QPixmap::isQBitmap() const {
   return answerBool("IsQBitmap", remoteCall("IsQBitmap", {}));
 }
-void QPixmap::destroy() const { remoteCall("DestroyQPixmap", {}); }
+void QPixmap::destroy() const { remoteSend("DestroyQPixmap", {}); }
 
 QPlainTextDocumentLayout QPlainTextDocumentLayout::create(const QTextDocument* document) {
-  return QPlainTextDocumentLayout(answerObject("widgets.NewQPlainTextDocumentLayout", callStatic("widgets.NewQPlainTextDocumentLayout", {objectArgument(document)}), qt::QPlainTextDocumentLayout::kindIndex));
+  return QPlainTextDocumentLayout(createObject("widgets.NewQPlainTextDocumentLayout", {objectArgument(document)}, qt::QPlainTextDocumentLayout::kindIndex));
 }
 int QPlainTextDocumentLayout::hitTest(const QPointF& a0, Enum a1) const {
   return static_cast<int>(answerInteger("HitTest", remoteCall("HitTest", {valueArgument(a0), Value(a1)})));
@@ -1107,38 +1107,38 @@ QRectF QPlainTextDocumentLayout::blockBoundingRect(const QTextBlock& block) cons
   return QRectF(answerObject("BlockBoundingRect", remoteCall("BlockBoundingRect", {valueArgument(block)}), qt::QRectF::kindIndex));
 }
 void QPlainTextDocumentLayout::ensureBlockLayout(const QTextBlock& block) const {
-  remoteCall("EnsureBlockLayout", {valueArgument(block)});
+  remoteSend("EnsureBlockLayout", {valueArgument(block)});
 }
 void QPlainTextDocumentLayout::setCursorWidth(int width) const {
-  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
 }
 int QPlainTextDocumentLayout::cursorWidth() const {
   return static_cast<int>(answerInteger("CursorWidth", remoteCall("CursorWidth", {})));
 }
 void QPlainTextDocumentLayout::requestUpdate() const {
-  remoteCall("RequestUpdate", {});
+  remoteSend("RequestUpdate", {});
 }
 
 QPlainTextEdit QPlainTextEdit::create(const QWidget* parent) {
-  return QPlainTextEdit(answerObject("widgets.NewQPlainTextEdit", callStatic("widgets.NewQPlainTextEdit", {objectArgument(parent)}), qt::QPlainTextEdit::kindIndex));
+  return QPlainTextEdit(createObject("widgets.NewQPlainTextEdit", {objectArgument(parent)}, qt::QPlainTextEdit::kindIndex));
 }
 QPlainTextEdit QPlainTextEdit::create(std::string_view text, const QWidget* parent) {
-  return QPlainTextEdit(answerObject("widgets.NewQPlainTextEdit2", callStatic("widgets.NewQPlainTextEdit2", {Value(text), objectArgument(parent)}), qt::QPlainTextEdit::kindIndex));
+  return QPlainTextEdit(createObject("widgets.NewQPlainTextEdit2", {Value(text), objectArgument(parent)}, qt::QPlainTextEdit::kindIndex));
 }
 void QPlainTextEdit::setDocument(const QTextDocument* document) const {
-  remoteCall("SetDocument", {objectArgument(document)});
+  remoteSend("SetDocument", {objectArgument(document)});
 }
 QTextDocument QPlainTextEdit::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
 void QPlainTextEdit::setPlaceholderText(std::string_view placeholderText) const {
-  remoteCall("SetPlaceholderText", {Value(placeholderText)});
+  remoteSend("SetPlaceholderText", {Value(placeholderText)});
 }
 std::string QPlainTextEdit::placeholderText() const {
   return answerText("PlaceholderText", remoteCall("PlaceholderText", {}));
 }
 void QPlainTextEdit::setTextCursor(const QTextCursor& cursor) const {
-  remoteCall("SetTextCursor", {valueArgument(cursor)});
+  remoteSend("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QPlainTextEdit::textCursor() const {
   return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
@@ -1147,19 +1147,19 @@ bool QPlainTextEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
 void QPlainTextEdit::setReadOnly(bool ro) const {
-  remoteCall("SetReadOnly", {Value(ro)});
+  remoteSend("SetReadOnly", {Value(ro)});
 }
 void QPlainTextEdit::setTextInteractionFlags(Enum flags) const {
-  remoteCall("SetTextInteractionFlags", {Value(flags)});
+  remoteSend("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QPlainTextEdit::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
 }
 void QPlainTextEdit::mergeCurrentCharFormat(const QTextCharFormat& modifier) const {
-  remoteCall("MergeCurrentCharFormat", {valueArgument(modifier)});
+  remoteSend("MergeCurrentCharFormat", {valueArgument(modifier)});
 }
 void QPlainTextEdit::setCurrentCharFormat(const QTextCharFormat& format) const {
-  remoteCall("SetCurrentCharFormat", {valueArgument(format)});
+  remoteSend("SetCurrentCharFormat", {valueArgument(format)});
 }
 QTextCharFormat QPlainTextEdit::currentCharFormat() const {
   return QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex));
@@ -1168,10 +1168,10 @@ bool QPlainTextEdit::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
 }
 void QPlainTextEdit::setTabChangesFocus(bool b) const {
-  remoteCall("SetTabChangesFocus", {Value(b)});
+  remoteSend("SetTabChangesFocus", {Value(b)});
 }
 void QPlainTextEdit::setDocumentTitle(std::string_view title) const {
-  remoteCall("SetDocumentTitle", {Value(title)});
+  remoteSend("SetDocumentTitle", {Value(title)});
 }
 std::string QPlainTextEdit::documentTitle() const {
   return answerText("DocumentTitle", remoteCall("DocumentTitle", {}));
@@ -1180,10 +1180,10 @@ bool QPlainTextEdit::isUndoRedoEnabled() const {
   return answerBool("IsUndoRedoEnabled", remoteCall("IsUndoRedoEnabled", {}));
 }
 void QPlainTextEdit::setUndoRedoEnabled(bool enable) const {
-  remoteCall("SetUndoRedoEnabled", {Value(enable)});
+  remoteSend("SetUndoRedoEnabled", {Value(enable)});
 }
 void QPlainTextEdit::setMaximumBlockCount(int maximum) const {
-  remoteCall("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(maximum))});
+  remoteSend("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(maximum))});
 }
 int QPlainTextEdit::maximumBlockCount() const {
   return static_cast<int>(answerInteger("MaximumBlockCount", remoteCall("MaximumBlockCount", {})));
@@ -1192,22 +1192,22 @@ std::int64_t QPlainTextEdit::lineWrapMode() const {
   return answerInteger("LineWrapMode", remoteCall("LineWrapMode", {}));
 }
 void QPlainTextEdit::setLineWrapMode(Enum mode) const {
-  remoteCall("SetLineWrapMode", {Value(mode)});
+  remoteSend("SetLineWrapMode", {Value(mode)});
 }
 std::int64_t QPlainTextEdit::wordWrapMode() const {
   return answerInteger("WordWrapMode", remoteCall("WordWrapMode", {}));
 }
 void QPlainTextEdit::setWordWrapMode(Enum policy) const {
-  remoteCall("SetWordWrapMode", {Value(policy)});
+  remoteSend("SetWordWrapMode", {Value(policy)});
 }
 void QPlainTextEdit::setBackgroundVisible(bool visible) const {
-  remoteCall("SetBackgroundVisible", {Value(visible)});
+  remoteSend("SetBackgroundVisible", {Value(visible)});
 }
 bool QPlainTextEdit::backgroundVisible() const {
   return answerBool("BackgroundVisible", remoteCall("BackgroundVisible", {}));
 }
 void QPlainTextEdit::setCenterOnScroll(bool enabled) const {
-  remoteCall("SetCenterOnScroll", {Value(enabled)});
+  remoteSend("SetCenterOnScroll", {Value(enabled)});
 }
 bool QPlainTextEdit::centerOnScroll() const {
   return answerBool("CenterOnScroll", remoteCall("CenterOnScroll", {}));
@@ -1225,7 +1225,7 @@ std::string QPlainTextEdit::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
 }
 void QPlainTextEdit::ensureCursorVisible() const {
-  remoteCall("EnsureCursorVisible", {});
+  remoteSend("EnsureCursorVisible", {});
 }
 Value QPlainTextEdit::loadResource(int type, const QUrl& name) const {
   return remoteCall("LoadResource", {Value(static_cast<std::int64_t>(type)), valueArgument(name)});
@@ -1252,28 +1252,28 @@ bool QPlainTextEdit::overwriteMode() const {
   return answerBool("OverwriteMode", remoteCall("OverwriteMode", {}));
 }
 void QPlainTextEdit::setOverwriteMode(bool overwrite) const {
-  remoteCall("SetOverwriteMode", {Value(overwrite)});
+  remoteSend("SetOverwriteMode", {Value(overwrite)});
 }
 int QPlainTextEdit::tabStopWidth() const {
   return static_cast<int>(answerInteger("TabStopWidth", remoteCall("TabStopWidth", {})));
 }
 void QPlainTextEdit::setTabStopWidth(int width) const {
-  remoteCall("SetTabStopWidth", {Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetTabStopWidth", {Value(static_cast<std::int64_t>(width))});
 }
 double QPlainTextEdit::tabStopDistance() const {
   return answerNumber("TabStopDistance", remoteCall("TabStopDistance", {}));
 }
 void QPlainTextEdit::setTabStopDistance(double distance) const {
-  remoteCall("SetTabStopDistance", {Value(static_cast<double>(distance))});
+  remoteSend("SetTabStopDistance", {Value(static_cast<double>(distance))});
 }
 int QPlainTextEdit::cursorWidth() const {
   return static_cast<int>(answerInteger("CursorWidth", remoteCall("CursorWidth", {})));
 }
 void QPlainTextEdit::setCursorWidth(int width) const {
-  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
 }
 void QPlainTextEdit::moveCursor(Enum operation, Enum mode) const {
-  remoteCall("MoveCursor", {Value(operation), Value(mode)});
+  remoteSend("MoveCursor", {Value(operation), Value(mode)});
 }
 bool QPlainTextEdit::canPaste() const {
   return answerBool("CanPaste", remoteCall("CanPaste", {}));
@@ -1288,89 +1288,89 @@ Value QPlainTextEdit::inputMethodQuery(Enum query, const Value& argument) const 
   return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
 }
 void QPlainTextEdit::setPlainText(std::string_view text) const {
-  remoteCall("SetPlainText", {Value(text)});
+  remoteSend("SetPlainText", {Value(text)});
 }
 void QPlainTextEdit::cut() const {
-  remoteCall("Cut", {});
+  remoteSend("Cut", {});
 }
 void QPlainTextEdit::copy() const {
-  remoteCall("Copy", {});
+  remoteSend("Copy", {});
 }
 void QPlainTextEdit::paste() const {
-  remoteCall("Paste", {});
+  remoteSend("Paste", {});
 }
 void QPlainTextEdit::undo() const {
-  remoteCall("Undo", {});
+  remoteSend("Undo", {});
 }
 void QPlainTextEdit::redo() const {
-  remoteCall("Redo", {});
+  remoteSend("Redo", {});
 }
 void QPlainTextEdit::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QPlainTextEdit::selectAll() const {
-  remoteCall("SelectAll", {});
+  remoteSend("SelectAll", {});
 }
 void QPlainTextEdit::insertPlainText(std::string_view text) const {
-  remoteCall("InsertPlainText", {Value(text)});
+  remoteSend("InsertPlainText", {Value(text)});
 }
 void QPlainTextEdit::appendPlainText(std::string_view text) const {
-  remoteCall("AppendPlainText", {Value(text)});
+  remoteSend("AppendPlainText", {Value(text)});
 }
 void QPlainTextEdit::appendHtml(std::string_view html) const {
-  remoteCall("AppendHtml", {Value(html)});
+  remoteSend("AppendHtml", {Value(html)});
 }
 void QPlainTextEdit::centerCursor() const {
-  remoteCall("CenterCursor", {});
+  remoteSend("CenterCursor", {});
 }
 void QPlainTextEdit::zoomIn(int range) const {
-  remoteCall("ZoomIn", {Value(static_cast<std::int64_t>(range))});
+  remoteSend("ZoomIn", {Value(static_cast<std::int64_t>(range))});
 }
 void QPlainTextEdit::zoomOut(int range) const {
-  remoteCall("ZoomOut", {Value(static_cast<std::int64_t>(range))});
+  remoteSend("ZoomOut", {Value(static_cast<std::int64_t>(range))});
 }
 void QPlainTextEdit::connectTextChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QPlainTextEdit::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
+void QPlainTextEdit::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
 void QPlainTextEdit::connectUndoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUndoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QPlainTextEdit::disconnectUndoAvailable() const { remoteCall("DisconnectUndoAvailable", {}); }
+void QPlainTextEdit::disconnectUndoAvailable() const { remoteSend("DisconnectUndoAvailable", {}); }
 void QPlainTextEdit::connectRedoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectRedoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QPlainTextEdit::disconnectRedoAvailable() const { remoteCall("DisconnectRedoAvailable", {}); }
+void QPlainTextEdit::disconnectRedoAvailable() const { remoteSend("DisconnectRedoAvailable", {}); }
 void QPlainTextEdit::connectCopyAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCopyAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QPlainTextEdit::disconnectCopyAvailable() const { remoteCall("DisconnectCopyAvailable", {}); }
+void QPlainTextEdit::disconnectCopyAvailable() const { remoteSend("DisconnectCopyAvailable", {}); }
 void QPlainTextEdit::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QPlainTextEdit::disconnectSelectionChanged() const { remoteCall("DisconnectSelectionChanged", {}); }
+void QPlainTextEdit::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
 void QPlainTextEdit::connectCursorPositionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QPlainTextEdit::disconnectCursorPositionChanged() const { remoteCall("DisconnectCursorPositionChanged", {}); }
+void QPlainTextEdit::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
 void QPlainTextEdit::connectUpdateRequest(std::function<void(Proxy<qt::QRect>, std::int64_t)> handler) const {
   remoteConnect("ConnectUpdateRequest", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QPlainTextEdit::disconnectUpdateRequest() const { remoteCall("DisconnectUpdateRequest", {}); }
+void QPlainTextEdit::disconnectUpdateRequest() const { remoteSend("DisconnectUpdateRequest", {}); }
 void QPlainTextEdit::connectBlockCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectBlockCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QPlainTextEdit::disconnectBlockCountChanged() const { remoteCall("DisconnectBlockCountChanged", {}); }
+void QPlainTextEdit::disconnectBlockCountChanged() const { remoteSend("DisconnectBlockCountChanged", {}); }
 void QPlainTextEdit::connectModificationChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectModificationChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QPlainTextEdit::disconnectModificationChanged() const { remoteCall("DisconnectModificationChanged", {}); }
+void QPlainTextEdit::disconnectModificationChanged() const { remoteSend("DisconnectModificationChanged", {}); }
 
 QPoint QPoint::create() {
-  return QPoint(answerObject("core.NewQPoint", callStatic("core.NewQPoint", {}), qt::QPoint::kindIndex));
+  return QPoint(createObject("core.NewQPoint", {}, qt::QPoint::kindIndex));
 }
 QPoint QPoint::create(int xpos, int ypos) {
-  return QPoint(answerObject("core.NewQPoint2", callStatic("core.NewQPoint2", {Value(static_cast<std::int64_t>(xpos)), Value(static_cast<std::int64_t>(ypos))}), qt::QPoint::kindIndex));
+  return QPoint(createObject("core.NewQPoint2", {Value(static_cast<std::int64_t>(xpos)), Value(static_cast<std::int64_t>(ypos))}, qt::QPoint::kindIndex));
 }
 bool QPoint::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1382,10 +1382,10 @@ int QPoint::y() const {
   return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
 }
 void QPoint::setX(int x) const {
-  remoteCall("SetX", {Value(static_cast<std::int64_t>(x))});
+  remoteSend("SetX", {Value(static_cast<std::int64_t>(x))});
 }
 void QPoint::setY(int y) const {
-  remoteCall("SetY", {Value(static_cast<std::int64_t>(y))});
+  remoteSend("SetY", {Value(static_cast<std::int64_t>(y))});
 }
 int QPoint::manhattanLength() const {
   return static_cast<int>(answerInteger("ManhattanLength", remoteCall("ManhattanLength", {})));
@@ -1402,16 +1402,16 @@ int QPoint::ry() const {
 int QPoint::dotProduct(const QPoint& p1, const QPoint& p2) {
   return static_cast<int>(answerInteger("core.QPoint_DotProduct", callStatic("core.QPoint_DotProduct", {valueArgument(p1), valueArgument(p2)})));
 }
-void QPoint::destroy() const { remoteCall("DestroyQPoint", {}); }
+void QPoint::destroy() const { remoteSend("DestroyQPoint", {}); }
 
 QPointF QPointF::create() {
-  return QPointF(answerObject("core.NewQPointF", callStatic("core.NewQPointF", {}), qt::QPointF::kindIndex));
+  return QPointF(createObject("core.NewQPointF", {}, qt::QPointF::kindIndex));
 }
 QPointF QPointF::create(const QPoint& p) {
-  return QPointF(answerObject("core.NewQPointF2", callStatic("core.NewQPointF2", {valueArgument(p)}), qt::QPointF::kindIndex));
+  return QPointF(createObject("core.NewQPointF2", {valueArgument(p)}, qt::QPointF::kindIndex));
 }
 QPointF QPointF::create(double xpos, double ypos) {
-  return QPointF(answerObject("core.NewQPointF3", callStatic("core.NewQPointF3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos))}), qt::QPointF::kindIndex));
+  return QPointF(createObject("core.NewQPointF3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos))}, qt::QPointF::kindIndex));
 }
 double QPointF::manhattanLength() const {
   return answerNumber("ManhattanLength", remoteCall("ManhattanLength", {}));
@@ -1426,10 +1426,10 @@ double QPointF::y() const {
   return answerNumber("Y", remoteCall("Y", {}));
 }
 void QPointF::setX(double x) const {
-  remoteCall("SetX", {Value(static_cast<double>(x))});
+  remoteSend("SetX", {Value(static_cast<double>(x))});
 }
 void QPointF::setY(double y) const {
-  remoteCall("SetY", {Value(static_cast<double>(y))});
+  remoteSend("SetY", {Value(static_cast<double>(y))});
 }
 QPointF QPointF::transposed() const {
   return QPointF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QPointF::kindIndex));
@@ -1446,25 +1446,25 @@ double QPointF::dotProduct(const QPointF& p1, const QPointF& p2) {
 QPoint QPointF::toPoint() const {
   return QPoint(answerObject("ToPoint", remoteCall("ToPoint", {}), qt::QPoint::kindIndex));
 }
-void QPointF::destroy() const { remoteCall("DestroyQPointF", {}); }
+void QPointF::destroy() const { remoteSend("DestroyQPointF", {}); }
 
 QPolygon QPolygon::create() {
-  return QPolygon(answerObject("gui.NewQPolygon", callStatic("gui.NewQPolygon", {}), qt::QPolygon::kindIndex));
+  return QPolygon(createObject("gui.NewQPolygon", {}, qt::QPolygon::kindIndex));
 }
 QPolygon QPolygon::create(int size) {
-  return QPolygon(answerObject("gui.NewQPolygon2", callStatic("gui.NewQPolygon2", {Value(static_cast<std::int64_t>(size))}), qt::QPolygon::kindIndex));
+  return QPolygon(createObject("gui.NewQPolygon2", {Value(static_cast<std::int64_t>(size))}, qt::QPolygon::kindIndex));
 }
 QPolygon QPolygon::create(const Array& v) {
-  return QPolygon(answerObject("gui.NewQPolygon3", callStatic("gui.NewQPolygon3", {Value(v)}), qt::QPolygon::kindIndex));
+  return QPolygon(createObject("gui.NewQPolygon3", {Value(v)}, qt::QPolygon::kindIndex));
 }
 QPolygon QPolygon::create(const QRect& r, bool closed) {
-  return QPolygon(answerObject("gui.NewQPolygon5", callStatic("gui.NewQPolygon5", {valueArgument(r), Value(closed)}), qt::QPolygon::kindIndex));
+  return QPolygon(createObject("gui.NewQPolygon5", {valueArgument(r), Value(closed)}, qt::QPolygon::kindIndex));
 }
 void QPolygon::translate(int dx, int dy) const {
-  remoteCall("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
+  remoteSend("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
 void QPolygon::translate(const QPoint& offset) const {
-  remoteCall("Translate2", {valueArgument(offset)});
+  remoteSend("Translate2", {valueArgument(offset)});
 }
 QPolygon QPolygon::translated(int dx, int dy) const {
   return QPolygon(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QPolygon::kindIndex));
@@ -1479,13 +1479,13 @@ QPoint QPolygon::point(int i) const {
   return QPoint(answerObject("Point2", remoteCall("Point2", {Value(static_cast<std::int64_t>(i))}), qt::QPoint::kindIndex));
 }
 void QPolygon::setPoint(int index, int x, int y) const {
-  remoteCall("SetPoint", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
+  remoteSend("SetPoint", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
 void QPolygon::setPoint(int index, const QPoint& p) const {
-  remoteCall("SetPoint2", {Value(static_cast<std::int64_t>(index)), valueArgument(p)});
+  remoteSend("SetPoint2", {Value(static_cast<std::int64_t>(index)), valueArgument(p)});
 }
 void QPolygon::putPoints(int index, int nPoints, const QPolygon& from, int fromIndex) const {
-  remoteCall("PutPoints3", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(nPoints)), valueArgument(from), Value(static_cast<std::int64_t>(fromIndex))});
+  remoteSend("PutPoints3", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(nPoints)), valueArgument(from), Value(static_cast<std::int64_t>(fromIndex))});
 }
 bool QPolygon::containsPoint(const QPoint& pt, Enum fillRule) const {
   return answerBool("ContainsPoint", remoteCall("ContainsPoint", {valueArgument(pt), Value(fillRule)}));
@@ -1502,28 +1502,28 @@ QPolygon QPolygon::subtracted(const QPolygon& r) const {
 bool QPolygon::intersects(const QPolygon& r) const {
   return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-void QPolygon::destroy() const { remoteCall("DestroyQPolygon", {}); }
+void QPolygon::destroy() const { remoteSend("DestroyQPolygon", {}); }
 
 QPolygonF QPolygonF::create() {
-  return QPolygonF(answerObject("gui.NewQPolygonF", callStatic("gui.NewQPolygonF", {}), qt::QPolygonF::kindIndex));
+  return QPolygonF(createObject("gui.NewQPolygonF", {}, qt::QPolygonF::kindIndex));
 }
 QPolygonF QPolygonF::create(int size) {
-  return QPolygonF(answerObject("gui.NewQPolygonF2", callStatic("gui.NewQPolygonF2", {Value(static_cast<std::int64_t>(size))}), qt::QPolygonF::kindIndex));
+  return QPolygonF(createObject("gui.NewQPolygonF2", {Value(static_cast<std::int64_t>(size))}, qt::QPolygonF::kindIndex));
 }
 QPolygonF QPolygonF::create(const Array& v) {
-  return QPolygonF(answerObject("gui.NewQPolygonF3", callStatic("gui.NewQPolygonF3", {Value(v)}), qt::QPolygonF::kindIndex));
+  return QPolygonF(createObject("gui.NewQPolygonF3", {Value(v)}, qt::QPolygonF::kindIndex));
 }
 QPolygonF QPolygonF::create(const QRectF& r) {
-  return QPolygonF(answerObject("gui.NewQPolygonF5", callStatic("gui.NewQPolygonF5", {valueArgument(r)}), qt::QPolygonF::kindIndex));
+  return QPolygonF(createObject("gui.NewQPolygonF5", {valueArgument(r)}, qt::QPolygonF::kindIndex));
 }
 QPolygonF QPolygonF::create(const QPolygon& a) {
-  return QPolygonF(answerObject("gui.NewQPolygonF6", callStatic("gui.NewQPolygonF6", {valueArgument(a)}), qt::QPolygonF::kindIndex));
+  return QPolygonF(createObject("gui.NewQPolygonF6", {valueArgument(a)}, qt::QPolygonF::kindIndex));
 }
 void QPolygonF::translate(double dx, double dy) const {
-  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 void QPolygonF::translate(const QPointF& offset) const {
-  remoteCall("Translate2", {valueArgument(offset)});
+  remoteSend("Translate2", {valueArgument(offset)});
 }
 QPolygonF QPolygonF::translated(double dx, double dy) const {
   return QPolygonF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QPolygonF::kindIndex));
@@ -1555,10 +1555,10 @@ QPolygonF QPolygonF::subtracted(const QPolygonF& r) const {
 bool QPolygonF::intersects(const QPolygonF& r) const {
   return answerBool("Intersects", remoteCall("Intersects", {valueArgument(r)}));
 }
-void QPolygonF::destroy() const { remoteCall("DestroyQPolygonF", {}); }
+void QPolygonF::destroy() const { remoteSend("DestroyQPolygonF", {}); }
 
 QProgressBar QProgressBar::create(const QWidget* parent) {
-  return QProgressBar(answerObject("widgets.NewQProgressBar", callStatic("widgets.NewQProgressBar", {objectArgument(parent)}), qt::QProgressBar::kindIndex));
+  return QProgressBar(createObject("widgets.NewQProgressBar", {objectArgument(parent)}, qt::QProgressBar::kindIndex));
 }
 int QProgressBar::minimum() const {
   return static_cast<int>(answerInteger("Minimum", remoteCall("Minimum", {})));
@@ -1573,7 +1573,7 @@ std::string QProgressBar::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QProgressBar::setTextVisible(bool visible) const {
-  remoteCall("SetTextVisible", {Value(visible)});
+  remoteSend("SetTextVisible", {Value(visible)});
 }
 bool QProgressBar::isTextVisible() const {
   return answerBool("IsTextVisible", remoteCall("IsTextVisible", {}));
@@ -1582,7 +1582,7 @@ std::int64_t QProgressBar::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QProgressBar::setAlignment(Enum alignment) const {
-  remoteCall("SetAlignment", {Value(alignment)});
+  remoteSend("SetAlignment", {Value(alignment)});
 }
 QSize QProgressBar::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1594,63 +1594,63 @@ std::int64_t QProgressBar::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QProgressBar::setInvertedAppearance(bool invert) const {
-  remoteCall("SetInvertedAppearance", {Value(invert)});
+  remoteSend("SetInvertedAppearance", {Value(invert)});
 }
 bool QProgressBar::invertedAppearance() const {
   return answerBool("InvertedAppearance", remoteCall("InvertedAppearance", {}));
 }
 void QProgressBar::setTextDirection(Enum textDirection) const {
-  remoteCall("SetTextDirection", {Value(textDirection)});
+  remoteSend("SetTextDirection", {Value(textDirection)});
 }
 std::int64_t QProgressBar::textDirection() const {
   return answerInteger("TextDirection", remoteCall("TextDirection", {}));
 }
 void QProgressBar::setFormat(std::string_view format) const {
-  remoteCall("SetFormat", {Value(format)});
+  remoteSend("SetFormat", {Value(format)});
 }
 void QProgressBar::resetFormat() const {
-  remoteCall("ResetFormat", {});
+  remoteSend("ResetFormat", {});
 }
 std::string QProgressBar::format() const {
   return answerText("Format", remoteCall("Format", {}));
 }
 void QProgressBar::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QProgressBar::setRange(int minimum, int maximum) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum))});
+  remoteSend("SetRange", {Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum))});
 }
 void QProgressBar::setMinimum(int minimum) const {
-  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(minimum))});
+  remoteSend("SetMinimum", {Value(static_cast<std::int64_t>(minimum))});
 }
 void QProgressBar::setMaximum(int maximum) const {
-  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(maximum))});
+  remoteSend("SetMaximum", {Value(static_cast<std::int64_t>(maximum))});
 }
 void QProgressBar::setValue(int value) const {
-  remoteCall("SetValue", {Value(static_cast<std::int64_t>(value))});
+  remoteSend("SetValue", {Value(static_cast<std::int64_t>(value))});
 }
 void QProgressBar::setOrientation(Enum a0) const {
-  remoteCall("SetOrientation", {Value(a0)});
+  remoteSend("SetOrientation", {Value(a0)});
 }
 void QProgressBar::connectValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QProgressBar::disconnectValueChanged() const { remoteCall("DisconnectValueChanged", {}); }
+void QProgressBar::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
 
 QProgressDialog QProgressDialog::create(const QWidget* parent, Enum flags) {
-  return QProgressDialog(answerObject("widgets.NewQProgressDialog", callStatic("widgets.NewQProgressDialog", {objectArgument(parent), Value(flags)}), qt::QProgressDialog::kindIndex));
+  return QProgressDialog(createObject("widgets.NewQProgressDialog", {objectArgument(parent), Value(flags)}, qt::QProgressDialog::kindIndex));
 }
 QProgressDialog QProgressDialog::create(std::string_view labelText, std::string_view cancelButtonText, int minimum, int maximum, const QWidget* parent, Enum flags) {
-  return QProgressDialog(answerObject("widgets.NewQProgressDialog2", callStatic("widgets.NewQProgressDialog2", {Value(labelText), Value(cancelButtonText), Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum)), objectArgument(parent), Value(flags)}), qt::QProgressDialog::kindIndex));
+  return QProgressDialog(createObject("widgets.NewQProgressDialog2", {Value(labelText), Value(cancelButtonText), Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum)), objectArgument(parent), Value(flags)}, qt::QProgressDialog::kindIndex));
 }
 void QProgressDialog::setLabel(const QLabel* label) const {
-  remoteCall("SetLabel", {objectArgument(label)});
+  remoteSend("SetLabel", {objectArgument(label)});
 }
 void QProgressDialog::setCancelButton(const QPushButton* button) const {
-  remoteCall("SetCancelButton", {objectArgument(button)});
+  remoteSend("SetCancelButton", {objectArgument(button)});
 }
 void QProgressDialog::setBar(const QProgressBar* bar) const {
-  remoteCall("SetBar", {objectArgument(bar)});
+  remoteSend("SetBar", {objectArgument(bar)});
 }
 bool QProgressDialog::wasCanceled() const {
   return answerBool("WasCanceled", remoteCall("WasCanceled", {}));
@@ -1674,54 +1674,54 @@ int QProgressDialog::minimumDuration() const {
   return static_cast<int>(answerInteger("MinimumDuration", remoteCall("MinimumDuration", {})));
 }
 void QProgressDialog::setAutoReset(bool reset) const {
-  remoteCall("SetAutoReset", {Value(reset)});
+  remoteSend("SetAutoReset", {Value(reset)});
 }
 bool QProgressDialog::autoReset() const {
   return answerBool("AutoReset", remoteCall("AutoReset", {}));
 }
 void QProgressDialog::setAutoClose(bool close) const {
-  remoteCall("SetAutoClose", {Value(close)});
+  remoteSend("SetAutoClose", {Value(close)});
 }
 bool QProgressDialog::autoClose() const {
   return answerBool("AutoClose", remoteCall("AutoClose", {}));
 }
 void QProgressDialog::cancel() const {
-  remoteCall("Cancel", {});
+  remoteSend("Cancel", {});
 }
 void QProgressDialog::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QProgressDialog::setMaximum(int maximum) const {
-  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(maximum))});
+  remoteSend("SetMaximum", {Value(static_cast<std::int64_t>(maximum))});
 }
 void QProgressDialog::setMinimum(int minimum) const {
-  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(minimum))});
+  remoteSend("SetMinimum", {Value(static_cast<std::int64_t>(minimum))});
 }
 void QProgressDialog::setRange(int minimum, int maximum) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum))});
+  remoteSend("SetRange", {Value(static_cast<std::int64_t>(minimum)), Value(static_cast<std::int64_t>(maximum))});
 }
 void QProgressDialog::setValue(int progress) const {
-  remoteCall("SetValue", {Value(static_cast<std::int64_t>(progress))});
+  remoteSend("SetValue", {Value(static_cast<std::int64_t>(progress))});
 }
 void QProgressDialog::setLabelText(std::string_view text) const {
-  remoteCall("SetLabelText", {Value(text)});
+  remoteSend("SetLabelText", {Value(text)});
 }
 void QProgressDialog::setCancelButtonText(std::string_view text) const {
-  remoteCall("SetCancelButtonText", {Value(text)});
+  remoteSend("SetCancelButtonText", {Value(text)});
 }
 void QProgressDialog::setMinimumDuration(int ms) const {
-  remoteCall("SetMinimumDuration", {Value(static_cast<std::int64_t>(ms))});
+  remoteSend("SetMinimumDuration", {Value(static_cast<std::int64_t>(ms))});
 }
 void QProgressDialog::connectCanceled(std::function<void()> handler) const {
   remoteConnect("ConnectCanceled", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QProgressDialog::disconnectCanceled() const { remoteCall("DisconnectCanceled", {}); }
+void QProgressDialog::disconnectCanceled() const { remoteSend("DisconnectCanceled", {}); }
 
 QStyle QProxyStyle::baseStyle() const {
   return QStyle(answerObject("BaseStyle", remoteCall("BaseStyle", {}), qt::QStyle::kindIndex));
 }
 void QProxyStyle::setBaseStyle(const QStyle* style) const {
-  remoteCall("SetBaseStyle", {objectArgument(style)});
+  remoteSend("SetBaseStyle", {objectArgument(style)});
 }
 QRect QProxyStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const {
   return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}), qt::QRect::kindIndex));
@@ -1745,26 +1745,26 @@ QPalette QProxyStyle::standardPalette() const {
   return QPalette(answerObject("StandardPalette", remoteCall("StandardPalette", {}), qt::QPalette::kindIndex));
 }
 void QProxyStyle::polish(const QWidget* widget) const {
-  remoteCall("Polish", {objectArgument(widget)});
+  remoteSend("Polish", {objectArgument(widget)});
 }
 void QProxyStyle::polish(const QApplication* app) const {
-  remoteCall("Polish3", {objectArgument(app)});
+  remoteSend("Polish3", {objectArgument(app)});
 }
 void QProxyStyle::unpolish(const QWidget* widget) const {
-  remoteCall("Unpolish", {objectArgument(widget)});
+  remoteSend("Unpolish", {objectArgument(widget)});
 }
 void QProxyStyle::unpolish(const QApplication* app) const {
-  remoteCall("Unpolish2", {objectArgument(app)});
+  remoteSend("Unpolish2", {objectArgument(app)});
 }
 
 QPushButton QPushButton::create(const QWidget* parent) {
-  return QPushButton(answerObject("widgets.NewQPushButton", callStatic("widgets.NewQPushButton", {objectArgument(parent)}), qt::QPushButton::kindIndex));
+  return QPushButton(createObject("widgets.NewQPushButton", {objectArgument(parent)}, qt::QPushButton::kindIndex));
 }
 QPushButton QPushButton::create(std::string_view text, const QWidget* parent) {
-  return QPushButton(answerObject("widgets.NewQPushButton2", callStatic("widgets.NewQPushButton2", {Value(text), objectArgument(parent)}), qt::QPushButton::kindIndex));
+  return QPushButton(createObject("widgets.NewQPushButton2", {Value(text), objectArgument(parent)}, qt::QPushButton::kindIndex));
 }
 QPushButton QPushButton::create(const QIcon& icon, std::string_view text, const QWidget* parent) {
-  return QPushButton(answerObject("widgets.NewQPushButton3", callStatic("widgets.NewQPushButton3", {valueArgument(icon), Value(text), objectArgument(parent)}), qt::QPushButton::kindIndex));
+  return QPushButton(createObject("widgets.NewQPushButton3", {valueArgument(icon), Value(text), objectArgument(parent)}, qt::QPushButton::kindIndex));
 }
 QSize QPushButton::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1776,35 +1776,35 @@ bool QPushButton::autoDefault() const {
   return answerBool("AutoDefault", remoteCall("AutoDefault", {}));
 }
 void QPushButton::setAutoDefault(bool a0) const {
-  remoteCall("SetAutoDefault", {Value(a0)});
+  remoteSend("SetAutoDefault", {Value(a0)});
 }
 bool QPushButton::isDefault() const {
   return answerBool("IsDefault", remoteCall("IsDefault", {}));
 }
 void QPushButton::setDefault(bool a0) const {
-  remoteCall("SetDefault", {Value(a0)});
+  remoteSend("SetDefault", {Value(a0)});
 }
 void QPushButton::setMenu(const QMenu* menu) const {
-  remoteCall("SetMenu", {objectArgument(menu)});
+  remoteSend("SetMenu", {objectArgument(menu)});
 }
 QMenu QPushButton::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
 }
 void QPushButton::setFlat(bool a0) const {
-  remoteCall("SetFlat", {Value(a0)});
+  remoteSend("SetFlat", {Value(a0)});
 }
 bool QPushButton::isFlat() const {
   return answerBool("IsFlat", remoteCall("IsFlat", {}));
 }
 void QPushButton::showMenu() const {
-  remoteCall("ShowMenu", {});
+  remoteSend("ShowMenu", {});
 }
 
 QRadioButton QRadioButton::create(const QWidget* parent) {
-  return QRadioButton(answerObject("widgets.NewQRadioButton", callStatic("widgets.NewQRadioButton", {objectArgument(parent)}), qt::QRadioButton::kindIndex));
+  return QRadioButton(createObject("widgets.NewQRadioButton", {objectArgument(parent)}, qt::QRadioButton::kindIndex));
 }
 QRadioButton QRadioButton::create(std::string_view text, const QWidget* parent) {
-  return QRadioButton(answerObject("widgets.NewQRadioButton2", callStatic("widgets.NewQRadioButton2", {Value(text), objectArgument(parent)}), qt::QRadioButton::kindIndex));
+  return QRadioButton(createObject("widgets.NewQRadioButton2", {Value(text), objectArgument(parent)}, qt::QRadioButton::kindIndex));
 }
 QSize QRadioButton::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -1814,16 +1814,16 @@ QSize QRadioButton::minimumSizeHint() const {
 }
 
 QRect QRect::create() {
-  return QRect(answerObject("core.NewQRect", callStatic("core.NewQRect", {}), qt::QRect::kindIndex));
+  return QRect(createObject("core.NewQRect", {}, qt::QRect::kindIndex));
 }
 QRect QRect::create(const QPoint& topleft, const QPoint& bottomright) {
-  return QRect(answerObject("core.NewQRect2", callStatic("core.NewQRect2", {valueArgument(topleft), valueArgument(bottomright)}), qt::QRect::kindIndex));
+  return QRect(createObject("core.NewQRect2", {valueArgument(topleft), valueArgument(bottomright)}, qt::QRect::kindIndex));
 }
 QRect QRect::create(const QPoint& topleft, const QSize& size) {
-  return QRect(answerObject("core.NewQRect3", callStatic("core.NewQRect3", {valueArgument(topleft), valueArgument(size)}), qt::QRect::kindIndex));
+  return QRect(createObject("core.NewQRect3", {valueArgument(topleft), valueArgument(size)}, qt::QRect::kindIndex));
 }
 QRect QRect::create(int left, int top, int width, int height) {
-  return QRect(answerObject("core.NewQRect4", callStatic("core.NewQRect4", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}), qt::QRect::kindIndex));
+  return QRect(createObject("core.NewQRect4", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(width)), Value(static_cast<std::int64_t>(height))}, qt::QRect::kindIndex));
 }
 bool QRect::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1856,34 +1856,34 @@ int QRect::y() const {
   return static_cast<int>(answerInteger("Y", remoteCall("Y", {})));
 }
 void QRect::setLeft(int pos) const {
-  remoteCall("SetLeft", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("SetLeft", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::setTop(int pos) const {
-  remoteCall("SetTop", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("SetTop", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::setRight(int pos) const {
-  remoteCall("SetRight", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("SetRight", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::setBottom(int pos) const {
-  remoteCall("SetBottom", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("SetBottom", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::setX(int x) const {
-  remoteCall("SetX", {Value(static_cast<std::int64_t>(x))});
+  remoteSend("SetX", {Value(static_cast<std::int64_t>(x))});
 }
 void QRect::setY(int y) const {
-  remoteCall("SetY", {Value(static_cast<std::int64_t>(y))});
+  remoteSend("SetY", {Value(static_cast<std::int64_t>(y))});
 }
 void QRect::setTopLeft(const QPoint& p) const {
-  remoteCall("SetTopLeft", {valueArgument(p)});
+  remoteSend("SetTopLeft", {valueArgument(p)});
 }
 void QRect::setBottomRight(const QPoint& p) const {
-  remoteCall("SetBottomRight", {valueArgument(p)});
+  remoteSend("SetBottomRight", {valueArgument(p)});
 }
 void QRect::setTopRight(const QPoint& p) const {
-  remoteCall("SetTopRight", {valueArgument(p)});
+  remoteSend("SetTopRight", {valueArgument(p)});
 }
 void QRect::setBottomLeft(const QPoint& p) const {
-  remoteCall("SetBottomLeft", {valueArgument(p)});
+  remoteSend("SetBottomLeft", {valueArgument(p)});
 }
 QPoint QRect::topLeft() const {
   return QPoint(answerObject("TopLeft", remoteCall("TopLeft", {}), qt::QPoint::kindIndex));
@@ -1901,37 +1901,37 @@ QPoint QRect::center() const {
   return QPoint(answerObject("Center", remoteCall("Center", {}), qt::QPoint::kindIndex));
 }
 void QRect::moveLeft(int pos) const {
-  remoteCall("MoveLeft", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("MoveLeft", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::moveTop(int pos) const {
-  remoteCall("MoveTop", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("MoveTop", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::moveRight(int pos) const {
-  remoteCall("MoveRight", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("MoveRight", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::moveBottom(int pos) const {
-  remoteCall("MoveBottom", {Value(static_cast<std::int64_t>(pos))});
+  remoteSend("MoveBottom", {Value(static_cast<std::int64_t>(pos))});
 }
 void QRect::moveTopLeft(const QPoint& p) const {
-  remoteCall("MoveTopLeft", {valueArgument(p)});
+  remoteSend("MoveTopLeft", {valueArgument(p)});
 }
 void QRect::moveBottomRight(const QPoint& p) const {
-  remoteCall("MoveBottomRight", {valueArgument(p)});
+  remoteSend("MoveBottomRight", {valueArgument(p)});
 }
 void QRect::moveTopRight(const QPoint& p) const {
-  remoteCall("MoveTopRight", {valueArgument(p)});
+  remoteSend("MoveTopRight", {valueArgument(p)});
 }
 void QRect::moveBottomLeft(const QPoint& p) const {
-  remoteCall("MoveBottomLeft", {valueArgument(p)});
+  remoteSend("MoveBottomLeft", {valueArgument(p)});
 }
 void QRect::moveCenter(const QPoint& p) const {
-  remoteCall("MoveCenter", {valueArgument(p)});
+  remoteSend("MoveCenter", {valueArgument(p)});
 }
 void QRect::translate(int dx, int dy) const {
-  remoteCall("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
+  remoteSend("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
 void QRect::translate(const QPoint& p) const {
-  remoteCall("Translate2", {valueArgument(p)});
+  remoteSend("Translate2", {valueArgument(p)});
 }
 QRect QRect::translated(int dx, int dy) const {
   return QRect(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRect::kindIndex));
@@ -1943,19 +1943,19 @@ QRect QRect::transposed() const {
   return QRect(answerObject("Transposed", remoteCall("Transposed", {}), qt::QRect::kindIndex));
 }
 void QRect::moveTo(int x, int t) const {
-  remoteCall("MoveTo", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(t))});
+  remoteSend("MoveTo", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(t))});
 }
 void QRect::moveTo(const QPoint& p) const {
-  remoteCall("MoveTo2", {valueArgument(p)});
+  remoteSend("MoveTo2", {valueArgument(p)});
 }
 void QRect::setRect(int x, int y, int w, int h) const {
-  remoteCall("SetRect", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetRect", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QRect::setCoords(int x1, int y1, int x2, int y2) const {
-  remoteCall("SetCoords", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
+  remoteSend("SetCoords", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
 }
 void QRect::adjust(int x1, int y1, int x2, int y2) const {
-  remoteCall("Adjust", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
+  remoteSend("Adjust", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))});
 }
 QRect QRect::adjusted(int x1, int y1, int x2, int y2) const {
   return QRect(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<std::int64_t>(x1)), Value(static_cast<std::int64_t>(y1)), Value(static_cast<std::int64_t>(x2)), Value(static_cast<std::int64_t>(y2))}), qt::QRect::kindIndex));
@@ -1970,13 +1970,13 @@ int QRect::height() const {
   return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
 }
 void QRect::setWidth(int w) const {
-  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(w))});
+  remoteSend("SetWidth", {Value(static_cast<std::int64_t>(w))});
 }
 void QRect::setHeight(int h) const {
-  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetHeight", {Value(static_cast<std::int64_t>(h))});
 }
 void QRect::setSize(const QSize& s) const {
-  remoteCall("SetSize", {valueArgument(s)});
+  remoteSend("SetSize", {valueArgument(s)});
 }
 bool QRect::contains(const QRect& r, bool proper) const {
   return answerBool("Contains", remoteCall("Contains", {valueArgument(r), Value(proper)}));
@@ -2005,22 +2005,22 @@ QRect QRect::marginsAdded(const QMargins& margins) const {
 QRect QRect::marginsRemoved(const QMargins& margins) const {
   return QRect(answerObject("MarginsRemoved", remoteCall("MarginsRemoved", {valueArgument(margins)}), qt::QRect::kindIndex));
 }
-void QRect::destroy() const { remoteCall("DestroyQRect", {}); }
+void QRect::destroy() const { remoteSend("DestroyQRect", {}); }
 
 QRectF QRectF::create() {
-  return QRectF(answerObject("core.NewQRectF", callStatic("core.NewQRectF", {}), qt::QRectF::kindIndex));
+  return QRectF(createObject("core.NewQRectF", {}, qt::QRectF::kindIndex));
 }
 QRectF QRectF::create(const QPointF& topleft, const QSizeF& size) {
-  return QRectF(answerObject("core.NewQRectF2", callStatic("core.NewQRectF2", {valueArgument(topleft), valueArgument(size)}), qt::QRectF::kindIndex));
+  return QRectF(createObject("core.NewQRectF2", {valueArgument(topleft), valueArgument(size)}, qt::QRectF::kindIndex));
 }
 QRectF QRectF::create(const QPointF& topleft, const QPointF& bottomRight) {
-  return QRectF(answerObject("core.NewQRectF3", callStatic("core.NewQRectF3", {valueArgument(topleft), valueArgument(bottomRight)}), qt::QRectF::kindIndex));
+  return QRectF(createObject("core.NewQRectF3", {valueArgument(topleft), valueArgument(bottomRight)}, qt::QRectF::kindIndex));
 }
 QRectF QRectF::create(double left, double top, double width, double height) {
-  return QRectF(answerObject("core.NewQRectF4", callStatic("core.NewQRectF4", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(width)), Value(static_cast<double>(height))}), qt::QRectF::kindIndex));
+  return QRectF(createObject("core.NewQRectF4", {Value(static_cast<double>(left)), Value(static_cast<double>(top)), Value(static_cast<double>(width)), Value(static_cast<double>(height))}, qt::QRectF::kindIndex));
 }
 QRectF QRectF::create(const QRect& rect) {
-  return QRectF(answerObject("core.NewQRectF5", callStatic("core.NewQRectF5", {valueArgument(rect)}), qt::QRectF::kindIndex));
+  return QRectF(createObject("core.NewQRectF5", {valueArgument(rect)}, qt::QRectF::kindIndex));
 }
 bool QRectF::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -2053,22 +2053,22 @@ double QRectF::y() const {
   return answerNumber("Y", remoteCall("Y", {}));
 }
 void QRectF::setLeft(double pos) const {
-  remoteCall("SetLeft", {Value(static_cast<double>(pos))});
+  remoteSend("SetLeft", {Value(static_cast<double>(pos))});
 }
 void QRectF::setTop(double pos) const {
-  remoteCall("SetTop", {Value(static_cast<double>(pos))});
+  remoteSend("SetTop", {Value(static_cast<double>(pos))});
 }
 void QRectF::setRight(double pos) const {
-  remoteCall("SetRight", {Value(static_cast<double>(pos))});
+  remoteSend("SetRight", {Value(static_cast<double>(pos))});
 }
 void QRectF::setBottom(double pos) const {
-  remoteCall("SetBottom", {Value(static_cast<double>(pos))});
+  remoteSend("SetBottom", {Value(static_cast<double>(pos))});
 }
 void QRectF::setX(double pos) const {
-  remoteCall("SetX", {Value(static_cast<double>(pos))});
+  remoteSend("SetX", {Value(static_cast<double>(pos))});
 }
 void QRectF::setY(double pos) const {
-  remoteCall("SetY", {Value(static_cast<double>(pos))});
+  remoteSend("SetY", {Value(static_cast<double>(pos))});
 }
 QPointF QRectF::topLeft() const {
   return QPointF(answerObject("TopLeft", remoteCall("TopLeft", {}), qt::QPointF::kindIndex));
@@ -2086,49 +2086,49 @@ QPointF QRectF::center() const {
   return QPointF(answerObject("Center", remoteCall("Center", {}), qt::QPointF::kindIndex));
 }
 void QRectF::setTopLeft(const QPointF& p) const {
-  remoteCall("SetTopLeft", {valueArgument(p)});
+  remoteSend("SetTopLeft", {valueArgument(p)});
 }
 void QRectF::setBottomRight(const QPointF& p) const {
-  remoteCall("SetBottomRight", {valueArgument(p)});
+  remoteSend("SetBottomRight", {valueArgument(p)});
 }
 void QRectF::setTopRight(const QPointF& p) const {
-  remoteCall("SetTopRight", {valueArgument(p)});
+  remoteSend("SetTopRight", {valueArgument(p)});
 }
 void QRectF::setBottomLeft(const QPointF& p) const {
-  remoteCall("SetBottomLeft", {valueArgument(p)});
+  remoteSend("SetBottomLeft", {valueArgument(p)});
 }
 void QRectF::moveLeft(double pos) const {
-  remoteCall("MoveLeft", {Value(static_cast<double>(pos))});
+  remoteSend("MoveLeft", {Value(static_cast<double>(pos))});
 }
 void QRectF::moveTop(double pos) const {
-  remoteCall("MoveTop", {Value(static_cast<double>(pos))});
+  remoteSend("MoveTop", {Value(static_cast<double>(pos))});
 }
 void QRectF::moveRight(double pos) const {
-  remoteCall("MoveRight", {Value(static_cast<double>(pos))});
+  remoteSend("MoveRight", {Value(static_cast<double>(pos))});
 }
 void QRectF::moveBottom(double pos) const {
-  remoteCall("MoveBottom", {Value(static_cast<double>(pos))});
+  remoteSend("MoveBottom", {Value(static_cast<double>(pos))});
 }
 void QRectF::moveTopLeft(const QPointF& p) const {
-  remoteCall("MoveTopLeft", {valueArgument(p)});
+  remoteSend("MoveTopLeft", {valueArgument(p)});
 }
 void QRectF::moveBottomRight(const QPointF& p) const {
-  remoteCall("MoveBottomRight", {valueArgument(p)});
+  remoteSend("MoveBottomRight", {valueArgument(p)});
 }
 void QRectF::moveTopRight(const QPointF& p) const {
-  remoteCall("MoveTopRight", {valueArgument(p)});
+  remoteSend("MoveTopRight", {valueArgument(p)});
 }
 void QRectF::moveBottomLeft(const QPointF& p) const {
-  remoteCall("MoveBottomLeft", {valueArgument(p)});
+  remoteSend("MoveBottomLeft", {valueArgument(p)});
 }
 void QRectF::moveCenter(const QPointF& p) const {
-  remoteCall("MoveCenter", {valueArgument(p)});
+  remoteSend("MoveCenter", {valueArgument(p)});
 }
 void QRectF::translate(double dx, double dy) const {
-  remoteCall("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
+  remoteSend("Translate", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))});
 }
 void QRectF::translate(const QPointF& p) const {
-  remoteCall("Translate2", {valueArgument(p)});
+  remoteSend("Translate2", {valueArgument(p)});
 }
 QRectF QRectF::translated(double dx, double dy) const {
   return QRectF(answerObject("Translated", remoteCall("Translated", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QRectF::kindIndex));
@@ -2140,19 +2140,19 @@ QRectF QRectF::transposed() const {
   return QRectF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QRectF::kindIndex));
 }
 void QRectF::moveTo(double x, double y) const {
-  remoteCall("MoveTo", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
+  remoteSend("MoveTo", {Value(static_cast<double>(x)), Value(static_cast<double>(y))});
 }
 void QRectF::moveTo(const QPointF& p) const {
-  remoteCall("MoveTo2", {valueArgument(p)});
+  remoteSend("MoveTo2", {valueArgument(p)});
 }
 void QRectF::setRect(double x, double y, double w, double h) const {
-  remoteCall("SetRect", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
+  remoteSend("SetRect", {Value(static_cast<double>(x)), Value(static_cast<double>(y)), Value(static_cast<double>(w)), Value(static_cast<double>(h))});
 }
 void QRectF::setCoords(double x1, double y1, double x2, double y2) const {
-  remoteCall("SetCoords", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
+  remoteSend("SetCoords", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
 }
 void QRectF::adjust(double x1, double y1, double x2, double y2) const {
-  remoteCall("Adjust", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
+  remoteSend("Adjust", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))});
 }
 QRectF QRectF::adjusted(double x1, double y1, double x2, double y2) const {
   return QRectF(answerObject("Adjusted", remoteCall("Adjusted", {Value(static_cast<double>(x1)), Value(static_cast<double>(y1)), Value(static_cast<double>(x2)), Value(static_cast<double>(y2))}), qt::QRectF::kindIndex));
@@ -2167,13 +2167,13 @@ double QRectF::height() const {
   return answerNumber("Height", remoteCall("Height", {}));
 }
 void QRectF::setWidth(double w) const {
-  remoteCall("SetWidth", {Value(static_cast<double>(w))});
+  remoteSend("SetWidth", {Value(static_cast<double>(w))});
 }
 void QRectF::setHeight(double h) const {
-  remoteCall("SetHeight", {Value(static_cast<double>(h))});
+  remoteSend("SetHeight", {Value(static_cast<double>(h))});
 }
 void QRectF::setSize(const QSizeF& s) const {
-  remoteCall("SetSize", {valueArgument(s)});
+  remoteSend("SetSize", {valueArgument(s)});
 }
 bool QRectF::contains(const QRectF& r) const {
   return answerBool("Contains", remoteCall("Contains", {valueArgument(r)}));
@@ -2205,13 +2205,13 @@ QRect QRectF::toRect() const {
 QRect QRectF::toAlignedRect() const {
   return QRect(answerObject("ToAlignedRect", remoteCall("ToAlignedRect", {}), qt::QRect::kindIndex));
 }
-void QRectF::destroy() const { remoteCall("DestroyQRectF", {}); }
+void QRectF::destroy() const { remoteSend("DestroyQRectF", {}); }
 
 QRegExp QRegExp::create() {
-  return QRegExp(answerObject("core.NewQRegExp", callStatic("core.NewQRegExp", {}), qt::QRegExp::kindIndex));
+  return QRegExp(createObject("core.NewQRegExp", {}, qt::QRegExp::kindIndex));
 }
 QRegExp QRegExp::create(std::string_view pattern, Enum cs, Enum syntax) {
-  return QRegExp(answerObject("core.NewQRegExp2", callStatic("core.NewQRegExp2", {Value(pattern), Value(cs), Value(syntax)}), qt::QRegExp::kindIndex));
+  return QRegExp(createObject("core.NewQRegExp2", {Value(pattern), Value(cs), Value(syntax)}, qt::QRegExp::kindIndex));
 }
 bool QRegExp::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -2223,25 +2223,25 @@ std::string QRegExp::pattern() const {
   return answerText("Pattern", remoteCall("Pattern", {}));
 }
 void QRegExp::setPattern(std::string_view pattern) const {
-  remoteCall("SetPattern", {Value(pattern)});
+  remoteSend("SetPattern", {Value(pattern)});
 }
 std::int64_t QRegExp::caseSensitivity() const {
   return answerInteger("CaseSensitivity", remoteCall("CaseSensitivity", {}));
 }
 void QRegExp::setCaseSensitivity(Enum cs) const {
-  remoteCall("SetCaseSensitivity", {Value(cs)});
+  remoteSend("SetCaseSensitivity", {Value(cs)});
 }
 std::int64_t QRegExp::patternSyntax() const {
   return answerInteger("PatternSyntax", remoteCall("PatternSyntax", {}));
 }
 void QRegExp::setPatternSyntax(Enum syntax) const {
-  remoteCall("SetPatternSyntax", {Value(syntax)});
+  remoteSend("SetPatternSyntax", {Value(syntax)});
 }
 bool QRegExp::isMinimal() const {
   return answerBool("IsMinimal", remoteCall("IsMinimal", {}));
 }
 void QRegExp::setMinimal(bool minimal) const {
-  remoteCall("SetMinimal", {Value(minimal)});
+  remoteSend("SetMinimal", {Value(minimal)});
 }
 bool QRegExp::exactMatch(std::string_view str) const {
   return answerBool("ExactMatch", remoteCall("ExactMatch", {Value(str)}));
@@ -2273,22 +2273,22 @@ std::string QRegExp::errorString() const {
 std::string QRegExp::escape(std::string_view str) {
   return answerText("core.QRegExp_Escape", callStatic("core.QRegExp_Escape", {Value(str)}));
 }
-void QRegExp::destroy() const { remoteCall("DestroyQRegExp", {}); }
+void QRegExp::destroy() const { remoteSend("DestroyQRegExp", {}); }
 
 QRegion QRegion::create() {
-  return QRegion(answerObject("gui.NewQRegion", callStatic("gui.NewQRegion", {}), qt::QRegion::kindIndex));
+  return QRegion(createObject("gui.NewQRegion", {}, qt::QRegion::kindIndex));
 }
 QRegion QRegion::create(int x, int y, int w, int h, Enum t) {
-  return QRegion(answerObject("gui.NewQRegion2", callStatic("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(t)}), qt::QRegion::kindIndex));
+  return QRegion(createObject("gui.NewQRegion2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(t)}, qt::QRegion::kindIndex));
 }
 QRegion QRegion::create(const QRect& r, Enum t) {
-  return QRegion(answerObject("gui.NewQRegion3", callStatic("gui.NewQRegion3", {valueArgument(r), Value(t)}), qt::QRegion::kindIndex));
+  return QRegion(createObject("gui.NewQRegion3", {valueArgument(r), Value(t)}, qt::QRegion::kindIndex));
 }
 QRegion QRegion::create(const QPolygon& pa, Enum fillRule) {
-  return QRegion(answerObject("gui.NewQRegion4", callStatic("gui.NewQRegion4", {valueArgument(pa), Value(fillRule)}), qt::QRegion::kindIndex));
+  return QRegion(createObject("gui.NewQRegion4", {valueArgument(pa), Value(fillRule)}, qt::QRegion::kindIndex));
 }
 QRegion QRegion::create(const QBitmap& bitmap) {
-  return QRegion(answerObject("gui.NewQRegion7", callStatic("gui.NewQRegion7", {valueArgument(bitmap)}), qt::QRegion::kindIndex));
+  return QRegion(createObject("gui.NewQRegion7", {valueArgument(bitmap)}, qt::QRegion::kindIndex));
 }
 bool QRegion::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
@@ -2303,10 +2303,10 @@ bool QRegion::contains(const QRect& r) const {
   return answerBool("Contains2", remoteCall("Contains2", {valueArgument(r)}));
 }
 void QRegion::translate(int dx, int dy) const {
-  remoteCall("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
+  remoteSend("Translate", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
 void QRegion::translate(const QPoint& p) const {
-  remoteCall("Translate2", {valueArgument(p)});
+  remoteSend("Translate2", {valueArgument(p)});
 }
 QRegion QRegion::translated(int dx, int dy) const {
   return QRegion(answerObject("Translated", remoteCall("Translated", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))}), qt::QRegion::kindIndex));
@@ -2347,25 +2347,25 @@ Array QRegion::rects() const {
 int QRegion::rectCount() const {
   return static_cast<int>(answerInteger("RectCount", remoteCall("RectCount", {})));
 }
-void QRegion::destroy() const { remoteCall("DestroyQRegion", {}); }
+void QRegion::destroy() const { remoteSend("DestroyQRegion", {}); }
 
 std::int64_t QRegularExpression::patternOptions() const {
   return answerInteger("PatternOptions", remoteCall("PatternOptions", {}));
 }
 void QRegularExpression::setPatternOptions(Enum options) const {
-  remoteCall("SetPatternOptions", {Value(options)});
+  remoteSend("SetPatternOptions", {Value(options)});
 }
 QRegularExpression QRegularExpression::create() {
-  return QRegularExpression(answerObject("core.NewQRegularExpression", callStatic("core.NewQRegularExpression", {}), qt::QRegularExpression::kindIndex));
+  return QRegularExpression(createObject("core.NewQRegularExpression", {}, qt::QRegularExpression::kindIndex));
 }
 QRegularExpression QRegularExpression::create(std::string_view pattern, Enum options) {
-  return QRegularExpression(answerObject("core.NewQRegularExpression2", callStatic("core.NewQRegularExpression2", {Value(pattern), Value(options)}), qt::QRegularExpression::kindIndex));
+  return QRegularExpression(createObject("core.NewQRegularExpression2", {Value(pattern), Value(options)}, qt::QRegularExpression::kindIndex));
 }
 std::string QRegularExpression::pattern() const {
   return answerText("Pattern", remoteCall("Pattern", {}));
 }
 void QRegularExpression::setPattern(std::string_view pattern) const {
-  remoteCall("SetPattern", {Value(pattern)});
+  remoteSend("SetPattern", {Value(pattern)});
 }
 bool QRegularExpression::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -2383,7 +2383,7 @@ std::vector<std::string> QRegularExpression::namedCaptureGroups() const {
   return answerTexts("NamedCaptureGroups", remoteCall("NamedCaptureGroups", {}));
 }
 void QRegularExpression::optimize() const {
-  remoteCall("Optimize", {});
+  remoteSend("Optimize", {});
 }
 std::string QRegularExpression::escape(std::string_view str) {
   return answerText("core.QRegularExpression_Escape", callStatic("core.QRegularExpression_Escape", {Value(str)}));
@@ -2394,31 +2394,31 @@ std::string QRegularExpression::wildcardToRegularExpression(std::string_view str
 std::string QRegularExpression::anchoredPattern(std::string_view expression) {
   return answerText("core.QRegularExpression_AnchoredPattern", callStatic("core.QRegularExpression_AnchoredPattern", {Value(expression)}));
 }
-void QRegularExpression::destroy() const { remoteCall("DestroyQRegularExpression", {}); }
+void QRegularExpression::destroy() const { remoteSend("DestroyQRegularExpression", {}); }
 
 QRubberBand QRubberBand::create(Enum a0, const QWidget* a1) {
-  return QRubberBand(answerObject("widgets.NewQRubberBand", callStatic("widgets.NewQRubberBand", {Value(a0), objectArgument(a1)}), qt::QRubberBand::kindIndex));
+  return QRubberBand(createObject("widgets.NewQRubberBand", {Value(a0), objectArgument(a1)}, qt::QRubberBand::kindIndex));
 }
 std::int64_t QRubberBand::shape() const {
   return answerInteger("Shape", remoteCall("Shape", {}));
 }
 void QRubberBand::setGeometry(const QRect& r) const {
-  remoteCall("SetGeometry", {valueArgument(r)});
+  remoteSend("SetGeometry", {valueArgument(r)});
 }
 void QRubberBand::setGeometry(int x, int y, int w, int h) const {
-  remoteCall("SetGeometry2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetGeometry2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QRubberBand::move(int x, int y) const {
-  remoteCall("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
+  remoteSend("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
 void QRubberBand::move(const QPoint& p) const {
-  remoteCall("Move2", {valueArgument(p)});
+  remoteSend("Move2", {valueArgument(p)});
 }
 void QRubberBand::resize(int w, int h) const {
-  remoteCall("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QRubberBand::resize(const QSize& s) const {
-  remoteCall("Resize2", {valueArgument(s)});
+  remoteSend("Resize2", {valueArgument(s)});
 }
 
 std::string QScreen::name() const {
@@ -2503,7 +2503,7 @@ std::int64_t QScreen::orientationUpdateMask() const {
   return answerInteger("OrientationUpdateMask", remoteCall("OrientationUpdateMask", {}));
 }
 void QScreen::setOrientationUpdateMask(Enum mask) const {
-  remoteCall("SetOrientationUpdateMask", {Value(mask)});
+  remoteSend("SetOrientationUpdateMask", {Value(mask)});
 }
 int QScreen::angleBetween(Enum a, Enum b) const {
   return static_cast<int>(answerInteger("AngleBetween", remoteCall("AngleBetween", {Value(a), Value(b)})));
@@ -2529,48 +2529,48 @@ double QScreen::refreshRate() const {
 void QScreen::connectGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
   remoteConnect("ConnectGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectGeometryChanged() const { remoteCall("DisconnectGeometryChanged", {}); }
+void QScreen::disconnectGeometryChanged() const { remoteSend("DisconnectGeometryChanged", {}); }
 void QScreen::connectAvailableGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
   remoteConnect("ConnectAvailableGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectAvailableGeometryChanged() const { remoteCall("DisconnectAvailableGeometryChanged", {}); }
+void QScreen::disconnectAvailableGeometryChanged() const { remoteSend("DisconnectAvailableGeometryChanged", {}); }
 void QScreen::connectPhysicalSizeChanged(std::function<void(Proxy<qt::QSizeF>)> handler) const {
   remoteConnect("ConnectPhysicalSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSizeF> a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectPhysicalSizeChanged() const { remoteCall("DisconnectPhysicalSizeChanged", {}); }
+void QScreen::disconnectPhysicalSizeChanged() const { remoteSend("DisconnectPhysicalSizeChanged", {}); }
 void QScreen::connectPhysicalDotsPerInchChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectPhysicalDotsPerInchChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectPhysicalDotsPerInchChanged() const { remoteCall("DisconnectPhysicalDotsPerInchChanged", {}); }
+void QScreen::disconnectPhysicalDotsPerInchChanged() const { remoteSend("DisconnectPhysicalDotsPerInchChanged", {}); }
 void QScreen::connectLogicalDotsPerInchChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectLogicalDotsPerInchChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectLogicalDotsPerInchChanged() const { remoteCall("DisconnectLogicalDotsPerInchChanged", {}); }
+void QScreen::disconnectLogicalDotsPerInchChanged() const { remoteSend("DisconnectLogicalDotsPerInchChanged", {}); }
 void QScreen::connectVirtualGeometryChanged(std::function<void(Proxy<qt::QRect>)> handler) const {
   remoteConnect("ConnectVirtualGeometryChanged", makeCallable([h = std::move(handler)](Proxy<qt::QRect> a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectVirtualGeometryChanged() const { remoteCall("DisconnectVirtualGeometryChanged", {}); }
+void QScreen::disconnectVirtualGeometryChanged() const { remoteSend("DisconnectVirtualGeometryChanged", {}); }
 void QScreen::connectPrimaryOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPrimaryOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectPrimaryOrientationChanged() const { remoteCall("DisconnectPrimaryOrientationChanged", {}); }
+void QScreen::disconnectPrimaryOrientationChanged() const { remoteSend("DisconnectPrimaryOrientationChanged", {}); }
 void QScreen::connectOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectOrientationChanged() const { remoteCall("DisconnectOrientationChanged", {}); }
+void QScreen::disconnectOrientationChanged() const { remoteSend("DisconnectOrientationChanged", {}); }
 void QScreen::connectRefreshRateChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectRefreshRateChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QScreen::disconnectRefreshRateChanged() const { remoteCall("DisconnectRefreshRateChanged", {}); }
+void QScreen::disconnectRefreshRateChanged() const { remoteSend("DisconnectRefreshRateChanged", {}); }
 
 QScrollArea QScrollArea::create(const QWidget* parent) {
-  return QScrollArea(answerObject("widgets.NewQScrollArea", callStatic("widgets.NewQScrollArea", {objectArgument(parent)}), qt::QScrollArea::kindIndex));
+  return QScrollArea(createObject("widgets.NewQScrollArea", {objectArgument(parent)}, qt::QScrollArea::kindIndex));
 }
 QWidget QScrollArea::widget() const {
   return QWidget(answerObject("Widget", remoteCall("Widget", {}), qt::QWidget::kindIndex));
 }
 void QScrollArea::setWidget(const QWidget* widget) const {
-  remoteCall("SetWidget", {objectArgument(widget)});
+  remoteSend("SetWidget", {objectArgument(widget)});
 }
 QWidget QScrollArea::takeWidget() const {
   return QWidget(answerObject("TakeWidget", remoteCall("TakeWidget", {}), qt::QWidget::kindIndex));
@@ -2579,7 +2579,7 @@ bool QScrollArea::widgetResizable() const {
   return answerBool("WidgetResizable", remoteCall("WidgetResizable", {}));
 }
 void QScrollArea::setWidgetResizable(bool resizable) const {
-  remoteCall("SetWidgetResizable", {Value(resizable)});
+  remoteSend("SetWidgetResizable", {Value(resizable)});
 }
 QSize QScrollArea::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2591,20 +2591,20 @@ std::int64_t QScrollArea::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QScrollArea::setAlignment(Enum a0) const {
-  remoteCall("SetAlignment", {Value(a0)});
+  remoteSend("SetAlignment", {Value(a0)});
 }
 void QScrollArea::ensureVisible(int x, int y, int xmargin, int ymargin) const {
-  remoteCall("EnsureVisible", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+  remoteSend("EnsureVisible", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 void QScrollArea::ensureWidgetVisible(const QWidget* childWidget, int xmargin, int ymargin) const {
-  remoteCall("EnsureWidgetVisible", {objectArgument(childWidget), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
+  remoteSend("EnsureWidgetVisible", {objectArgument(childWidget), Value(static_cast<std::int64_t>(xmargin)), Value(static_cast<std::int64_t>(ymargin))});
 }
 
 QScrollBar QScrollBar::create(const QWidget* parent) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar", callStatic("widgets.NewQScrollBar", {objectArgument(parent)}), qt::QScrollBar::kindIndex));
+  return QScrollBar(createObject("widgets.NewQScrollBar", {objectArgument(parent)}, qt::QScrollBar::kindIndex));
 }
 QScrollBar QScrollBar::create(Enum a0, const QWidget* parent) {
-  return QScrollBar(answerObject("widgets.NewQScrollBar2", callStatic("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}), qt::QScrollBar::kindIndex));
+  return QScrollBar(createObject("widgets.NewQScrollBar2", {Value(a0), objectArgument(parent)}, qt::QScrollBar::kindIndex));
 }
 QSize QScrollBar::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));

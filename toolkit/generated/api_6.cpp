@@ -73,7 +73,7 @@ std::int64_t QScroller::grabbedGesture(const QObject* target) {
   return answerInteger("widgets.QScroller_GrabbedGesture", callStatic("widgets.QScroller_GrabbedGesture", {objectArgument(target)}));
 }
 void QScroller::ungrabGesture(const QObject* target) {
-  callStatic("widgets.QScroller_UngrabGesture", {objectArgument(target)});
+  sendStatic("widgets.QScroller_UngrabGesture", {objectArgument(target)});
 }
 Array QScroller::activeScrollers() {
   return answerArray("widgets.QScroller_ActiveScrollers", callStatic("widgets.QScroller_ActiveScrollers", {}));
@@ -88,7 +88,7 @@ bool QScroller::handleInput(Enum input, const QPointF& position, long long times
   return answerBool("HandleInput", remoteCall("HandleInput", {Value(input), valueArgument(position), Value(static_cast<std::int64_t>(timestamp))}));
 }
 void QScroller::stop() const {
-  remoteCall("Stop", {});
+  remoteSend("Stop", {});
 }
 QPointF QScroller::velocity() const {
   return QPointF(answerObject("Velocity", remoteCall("Velocity", {}), qt::QPointF::kindIndex));
@@ -103,93 +103,93 @@ QScrollerProperties QScroller::scrollerProperties() const {
   return QScrollerProperties(answerObject("ScrollerProperties", remoteCall("ScrollerProperties", {}), qt::QScrollerProperties::kindIndex));
 }
 void QScroller::setSnapPositionsX(const Array& positions) const {
-  remoteCall("SetSnapPositionsX", {Value(positions)});
+  remoteSend("SetSnapPositionsX", {Value(positions)});
 }
 void QScroller::setSnapPositionsX(double first, double interval) const {
-  remoteCall("SetSnapPositionsX2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
+  remoteSend("SetSnapPositionsX2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
 }
 void QScroller::setSnapPositionsY(const Array& positions) const {
-  remoteCall("SetSnapPositionsY", {Value(positions)});
+  remoteSend("SetSnapPositionsY", {Value(positions)});
 }
 void QScroller::setSnapPositionsY(double first, double interval) const {
-  remoteCall("SetSnapPositionsY2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
+  remoteSend("SetSnapPositionsY2", {Value(static_cast<double>(first)), Value(static_cast<double>(interval))});
 }
 void QScroller::setScrollerProperties(const QScrollerProperties& prop) const {
-  remoteCall("SetScrollerProperties", {valueArgument(prop)});
+  remoteSend("SetScrollerProperties", {valueArgument(prop)});
 }
 void QScroller::scrollTo(const QPointF& pos) const {
-  remoteCall("ScrollTo", {valueArgument(pos)});
+  remoteSend("ScrollTo", {valueArgument(pos)});
 }
 void QScroller::scrollTo(const QPointF& pos, int scrollTime) const {
-  remoteCall("ScrollTo2", {valueArgument(pos), Value(static_cast<std::int64_t>(scrollTime))});
+  remoteSend("ScrollTo2", {valueArgument(pos), Value(static_cast<std::int64_t>(scrollTime))});
 }
 void QScroller::ensureVisible(const QRectF& rect, double xmargin, double ymargin) const {
-  remoteCall("EnsureVisible", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin))});
+  remoteSend("EnsureVisible", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin))});
 }
 void QScroller::ensureVisible(const QRectF& rect, double xmargin, double ymargin, int scrollTime) const {
-  remoteCall("EnsureVisible2", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin)), Value(static_cast<std::int64_t>(scrollTime))});
+  remoteSend("EnsureVisible2", {valueArgument(rect), Value(static_cast<double>(xmargin)), Value(static_cast<double>(ymargin)), Value(static_cast<std::int64_t>(scrollTime))});
 }
 void QScroller::resendPrepareEvent() const {
-  remoteCall("ResendPrepareEvent", {});
+  remoteSend("ResendPrepareEvent", {});
 }
 void QScroller::connectStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QScroller::disconnectStateChanged() const { remoteCall("DisconnectStateChanged", {}); }
+void QScroller::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
 void QScroller::connectScrollerPropertiesChanged(std::function<void(Proxy<qt::QScrollerProperties>)> handler) const {
   remoteConnect("ConnectScrollerPropertiesChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScrollerProperties> a0) { runHandler([&] { h(a0); }); }));
 }
-void QScroller::disconnectScrollerPropertiesChanged() const { remoteCall("DisconnectScrollerPropertiesChanged", {}); }
+void QScroller::disconnectScrollerPropertiesChanged() const { remoteSend("DisconnectScrollerPropertiesChanged", {}); }
 
 QScrollerProperties QScrollerProperties::create() {
-  return QScrollerProperties(answerObject("widgets.NewQScrollerProperties", callStatic("widgets.NewQScrollerProperties", {}), qt::QScrollerProperties::kindIndex));
+  return QScrollerProperties(createObject("widgets.NewQScrollerProperties", {}, qt::QScrollerProperties::kindIndex));
 }
 void QScrollerProperties::setDefaultScrollerProperties(const QScrollerProperties& sp) {
-  callStatic("widgets.QScrollerProperties_SetDefaultScrollerProperties", {valueArgument(sp)});
+  sendStatic("widgets.QScrollerProperties_SetDefaultScrollerProperties", {valueArgument(sp)});
 }
 void QScrollerProperties::unsetDefaultScrollerProperties() {
-  callStatic("widgets.QScrollerProperties_UnsetDefaultScrollerProperties", {});
+  sendStatic("widgets.QScrollerProperties_UnsetDefaultScrollerProperties", {});
 }
 Value QScrollerProperties::scrollMetric(Enum metric) const {
   return remoteCall("ScrollMetric", {Value(metric)});
 }
 void QScrollerProperties::setScrollMetric(Enum metric, const Value& value) const {
-  remoteCall("SetScrollMetric", {Value(metric), Value(value)});
+  remoteSend("SetScrollMetric", {Value(metric), Value(value)});
 }
-void QScrollerProperties::destroy() const { remoteCall("DestroyQScrollerProperties", {}); }
+void QScrollerProperties::destroy() const { remoteSend("DestroyQScrollerProperties", {}); }
 
 QShortcut QShortcut::create(const QWidget* parent) {
-  return QShortcut(answerObject("widgets.NewQShortcut", callStatic("widgets.NewQShortcut", {objectArgument(parent)}), qt::QShortcut::kindIndex));
+  return QShortcut(createObject("widgets.NewQShortcut", {objectArgument(parent)}, qt::QShortcut::kindIndex));
 }
 QShortcut QShortcut::create(const QKeySequence& key, const QWidget* parent, std::nullptr_t, std::nullptr_t, Enum shortcutContext) {
-  return QShortcut(answerObject("widgets.NewQShortcut2", callStatic("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(shortcutContext)}), qt::QShortcut::kindIndex));
+  return QShortcut(createObject("widgets.NewQShortcut2", {valueArgument(key), objectArgument(parent), Value(), Value(), Value(shortcutContext)}, qt::QShortcut::kindIndex));
 }
 void QShortcut::setKey(const QKeySequence& key) const {
-  remoteCall("SetKey", {valueArgument(key)});
+  remoteSend("SetKey", {valueArgument(key)});
 }
 QKeySequence QShortcut::key() const {
   return QKeySequence(answerObject("Key", remoteCall("Key", {}), qt::QKeySequence::kindIndex));
 }
 void QShortcut::setEnabled(bool enable) const {
-  remoteCall("SetEnabled", {Value(enable)});
+  remoteSend("SetEnabled", {Value(enable)});
 }
 bool QShortcut::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
 }
 void QShortcut::setContext(Enum context) const {
-  remoteCall("SetContext", {Value(context)});
+  remoteSend("SetContext", {Value(context)});
 }
 std::int64_t QShortcut::context() const {
   return answerInteger("Context", remoteCall("Context", {}));
 }
 void QShortcut::setWhatsThis(std::string_view text) const {
-  remoteCall("SetWhatsThis", {Value(text)});
+  remoteSend("SetWhatsThis", {Value(text)});
 }
 std::string QShortcut::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
 void QShortcut::setAutoRepeat(bool on) const {
-  remoteCall("SetAutoRepeat", {Value(on)});
+  remoteSend("SetAutoRepeat", {Value(on)});
 }
 bool QShortcut::autoRepeat() const {
   return answerBool("AutoRepeat", remoteCall("AutoRepeat", {}));
@@ -203,17 +203,17 @@ QWidget QShortcut::parentWidget() const {
 void QShortcut::connectActivated(std::function<void()> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QShortcut::disconnectActivated() const { remoteCall("DisconnectActivated", {}); }
+void QShortcut::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
 void QShortcut::connectActivatedAmbiguously(std::function<void()> handler) const {
   remoteConnect("ConnectActivatedAmbiguously", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QShortcut::disconnectActivatedAmbiguously() const { remoteCall("DisconnectActivatedAmbiguously", {}); }
+void QShortcut::disconnectActivatedAmbiguously() const { remoteSend("DisconnectActivatedAmbiguously", {}); }
 
 QSize QSize::create() {
-  return QSize(answerObject("core.NewQSize", callStatic("core.NewQSize", {}), qt::QSize::kindIndex));
+  return QSize(createObject("core.NewQSize", {}, qt::QSize::kindIndex));
 }
 QSize QSize::create(int w, int h) {
-  return QSize(answerObject("core.NewQSize2", callStatic("core.NewQSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}), qt::QSize::kindIndex));
+  return QSize(createObject("core.NewQSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))}, qt::QSize::kindIndex));
 }
 bool QSize::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -231,22 +231,22 @@ int QSize::height() const {
   return static_cast<int>(answerInteger("Height", remoteCall("Height", {})));
 }
 void QSize::setWidth(int w) const {
-  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(w))});
+  remoteSend("SetWidth", {Value(static_cast<std::int64_t>(w))});
 }
 void QSize::setHeight(int h) const {
-  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetHeight", {Value(static_cast<std::int64_t>(h))});
 }
 void QSize::transpose() const {
-  remoteCall("Transpose", {});
+  remoteSend("Transpose", {});
 }
 QSize QSize::transposed() const {
   return QSize(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSize::kindIndex));
 }
 void QSize::scale(int w, int h, Enum mode) const {
-  remoteCall("Scale", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)});
+  remoteSend("Scale", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)});
 }
 void QSize::scale(const QSize& s, Enum mode) const {
-  remoteCall("Scale2", {valueArgument(s), Value(mode)});
+  remoteSend("Scale2", {valueArgument(s), Value(mode)});
 }
 QSize QSize::scaled(int w, int h, Enum mode) const {
   return QSize(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(mode)}), qt::QSize::kindIndex));
@@ -272,16 +272,16 @@ int QSize::rwidth() const {
 int QSize::rheight() const {
   return static_cast<int>(answerInteger("Rheight", remoteCall("Rheight", {})));
 }
-void QSize::destroy() const { remoteCall("DestroyQSize", {}); }
+void QSize::destroy() const { remoteSend("DestroyQSize", {}); }
 
 QSizeF QSizeF::create() {
-  return QSizeF(answerObject("core.NewQSizeF", callStatic("core.NewQSizeF", {}), qt::QSizeF::kindIndex));
+  return QSizeF(createObject("core.NewQSizeF", {}, qt::QSizeF::kindIndex));
 }
 QSizeF QSizeF::create(const QSize& sz) {
-  return QSizeF(answerObject("core.NewQSizeF2", callStatic("core.NewQSizeF2", {valueArgument(sz)}), qt::QSizeF::kindIndex));
+  return QSizeF(createObject("core.NewQSizeF2", {valueArgument(sz)}, qt::QSizeF::kindIndex));
 }
 QSizeF QSizeF::create(double w, double h) {
-  return QSizeF(answerObject("core.NewQSizeF3", callStatic("core.NewQSizeF3", {Value(static_cast<double>(w)), Value(static_cast<double>(h))}), qt::QSizeF::kindIndex));
+  return QSizeF(createObject("core.NewQSizeF3", {Value(static_cast<double>(w)), Value(static_cast<double>(h))}, qt::QSizeF::kindIndex));
 }
 bool QSizeF::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -299,22 +299,22 @@ double QSizeF::height() const {
   return answerNumber("Height", remoteCall("Height", {}));
 }
 void QSizeF::setWidth(double w) const {
-  remoteCall("SetWidth", {Value(static_cast<double>(w))});
+  remoteSend("SetWidth", {Value(static_cast<double>(w))});
 }
 void QSizeF::setHeight(double h) const {
-  remoteCall("SetHeight", {Value(static_cast<double>(h))});
+  remoteSend("SetHeight", {Value(static_cast<double>(h))});
 }
 void QSizeF::transpose() const {
-  remoteCall("Transpose", {});
+  remoteSend("Transpose", {});
 }
 QSizeF QSizeF::transposed() const {
   return QSizeF(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizeF::kindIndex));
 }
 void QSizeF::scale(double w, double h, Enum mode) const {
-  remoteCall("Scale", {Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode)});
+  remoteSend("Scale", {Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode)});
 }
 void QSizeF::scale(const QSizeF& s, Enum mode) const {
-  remoteCall("Scale2", {valueArgument(s), Value(mode)});
+  remoteSend("Scale2", {valueArgument(s), Value(mode)});
 }
 QSizeF QSizeF::scaled(double w, double h, Enum mode) const {
   return QSizeF(answerObject("Scaled", remoteCall("Scaled", {Value(static_cast<double>(w)), Value(static_cast<double>(h)), Value(mode)}), qt::QSizeF::kindIndex));
@@ -343,23 +343,23 @@ double QSizeF::rheight() const {
 QSize QSizeF::toSize() const {
   return QSize(answerObject("ToSize", remoteCall("ToSize", {}), qt::QSize::kindIndex));
 }
-void QSizeF::destroy() const { remoteCall("DestroyQSizeF", {}); }
+void QSizeF::destroy() const { remoteSend("DestroyQSizeF", {}); }
 
 QSizeGrip QSizeGrip::create(const QWidget* parent) {
-  return QSizeGrip(answerObject("widgets.NewQSizeGrip", callStatic("widgets.NewQSizeGrip", {objectArgument(parent)}), qt::QSizeGrip::kindIndex));
+  return QSizeGrip(createObject("widgets.NewQSizeGrip", {objectArgument(parent)}, qt::QSizeGrip::kindIndex));
 }
 QSize QSizeGrip::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QSizeGrip::setVisible(bool a0) const {
-  remoteCall("SetVisible", {Value(a0)});
+  remoteSend("SetVisible", {Value(a0)});
 }
 
 QSizePolicy QSizePolicy::create() {
-  return QSizePolicy(answerObject("widgets.NewQSizePolicy", callStatic("widgets.NewQSizePolicy", {}), qt::QSizePolicy::kindIndex));
+  return QSizePolicy(createObject("widgets.NewQSizePolicy", {}, qt::QSizePolicy::kindIndex));
 }
 QSizePolicy QSizePolicy::create(Enum horizontal, Enum vertical, Enum type) {
-  return QSizePolicy(answerObject("widgets.NewQSizePolicy2", callStatic("widgets.NewQSizePolicy2", {Value(horizontal), Value(vertical), Value(type)}), qt::QSizePolicy::kindIndex));
+  return QSizePolicy(createObject("widgets.NewQSizePolicy2", {Value(horizontal), Value(vertical), Value(type)}, qt::QSizePolicy::kindIndex));
 }
 std::int64_t QSizePolicy::horizontalPolicy() const {
   return answerInteger("HorizontalPolicy", remoteCall("HorizontalPolicy", {}));
@@ -371,25 +371,25 @@ std::int64_t QSizePolicy::controlType() const {
   return answerInteger("ControlType", remoteCall("ControlType", {}));
 }
 void QSizePolicy::setHorizontalPolicy(Enum d) const {
-  remoteCall("SetHorizontalPolicy", {Value(d)});
+  remoteSend("SetHorizontalPolicy", {Value(d)});
 }
 void QSizePolicy::setVerticalPolicy(Enum d) const {
-  remoteCall("SetVerticalPolicy", {Value(d)});
+  remoteSend("SetVerticalPolicy", {Value(d)});
 }
 void QSizePolicy::setControlType(Enum type) const {
-  remoteCall("SetControlType", {Value(type)});
+  remoteSend("SetControlType", {Value(type)});
 }
 std::int64_t QSizePolicy::expandingDirections() const {
   return answerInteger("ExpandingDirections", remoteCall("ExpandingDirections", {}));
 }
 void QSizePolicy::setHeightForWidth(bool b) const {
-  remoteCall("SetHeightForWidth", {Value(b)});
+  remoteSend("SetHeightForWidth", {Value(b)});
 }
 bool QSizePolicy::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
 void QSizePolicy::setWidthForHeight(bool b) const {
-  remoteCall("SetWidthForHeight", {Value(b)});
+  remoteSend("SetWidthForHeight", {Value(b)});
 }
 bool QSizePolicy::hasWidthForHeight() const {
   return answerBool("HasWidthForHeight", remoteCall("HasWidthForHeight", {}));
@@ -401,30 +401,30 @@ int QSizePolicy::verticalStretch() const {
   return static_cast<int>(answerInteger("VerticalStretch", remoteCall("VerticalStretch", {})));
 }
 void QSizePolicy::setHorizontalStretch(int stretchFactor) const {
-  remoteCall("SetHorizontalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
+  remoteSend("SetHorizontalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
 }
 void QSizePolicy::setVerticalStretch(int stretchFactor) const {
-  remoteCall("SetVerticalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
+  remoteSend("SetVerticalStretch", {Value(static_cast<std::int64_t>(stretchFactor))});
 }
 bool QSizePolicy::retainSizeWhenHidden() const {
   return answerBool("RetainSizeWhenHidden", remoteCall("RetainSizeWhenHidden", {}));
 }
 void QSizePolicy::setRetainSizeWhenHidden(bool retainSize) const {
-  remoteCall("SetRetainSizeWhenHidden", {Value(retainSize)});
+  remoteSend("SetRetainSizeWhenHidden", {Value(retainSize)});
 }
 void QSizePolicy::transpose() const {
-  remoteCall("Transpose", {});
+  remoteSend("Transpose", {});
 }
 QSizePolicy QSizePolicy::transposed() const {
   return QSizePolicy(answerObject("Transposed", remoteCall("Transposed", {}), qt::QSizePolicy::kindIndex));
 }
-void QSizePolicy::destroy() const { remoteCall("DestroyQSizePolicy", {}); }
+void QSizePolicy::destroy() const { remoteSend("DestroyQSizePolicy", {}); }
 
 QSlider QSlider::create(const QWidget* parent) {
-  return QSlider(answerObject("widgets.NewQSlider", callStatic("widgets.NewQSlider", {objectArgument(parent)}), qt::QSlider::kindIndex));
+  return QSlider(createObject("widgets.NewQSlider", {objectArgument(parent)}, qt::QSlider::kindIndex));
 }
 QSlider QSlider::create(Enum orientation, const QWidget* parent) {
-  return QSlider(answerObject("widgets.NewQSlider2", callStatic("widgets.NewQSlider2", {Value(orientation), objectArgument(parent)}), qt::QSlider::kindIndex));
+  return QSlider(createObject("widgets.NewQSlider2", {Value(orientation), objectArgument(parent)}, qt::QSlider::kindIndex));
 }
 QSize QSlider::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -433,23 +433,23 @@ QSize QSlider::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QSlider::setTickPosition(Enum position) const {
-  remoteCall("SetTickPosition", {Value(position)});
+  remoteSend("SetTickPosition", {Value(position)});
 }
 std::int64_t QSlider::tickPosition() const {
   return answerInteger("TickPosition", remoteCall("TickPosition", {}));
 }
 void QSlider::setTickInterval(int ti) const {
-  remoteCall("SetTickInterval", {Value(static_cast<std::int64_t>(ti))});
+  remoteSend("SetTickInterval", {Value(static_cast<std::int64_t>(ti))});
 }
 int QSlider::tickInterval() const {
   return static_cast<int>(answerInteger("TickInterval", remoteCall("TickInterval", {})));
 }
 
 QSpacerItem QSpacerItem::create(int w, int h, Enum hData, Enum vData) {
-  return QSpacerItem(answerObject("widgets.NewQSpacerItem", callStatic("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)}), qt::QSpacerItem::kindIndex));
+  return QSpacerItem(createObject("widgets.NewQSpacerItem", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)}, qt::QSpacerItem::kindIndex));
 }
 void QSpacerItem::changeSize(int w, int h, Enum hData, Enum vData) const {
-  remoteCall("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)});
+  remoteSend("ChangeSize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h)), Value(hData), Value(vData)});
 }
 QSize QSpacerItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -467,7 +467,7 @@ bool QSpacerItem::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
 void QSpacerItem::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+  remoteSend("SetGeometry", {valueArgument(a0)});
 }
 QRect QSpacerItem::geometry() const {
   return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
@@ -480,7 +480,7 @@ QSizePolicy QSpacerItem::sizePolicy() const {
 }
 
 QSpinBox QSpinBox::create(const QWidget* parent) {
-  return QSpinBox(answerObject("widgets.NewQSpinBox", callStatic("widgets.NewQSpinBox", {objectArgument(parent)}), qt::QSpinBox::kindIndex));
+  return QSpinBox(createObject("widgets.NewQSpinBox", {objectArgument(parent)}, qt::QSpinBox::kindIndex));
 }
 int QSpinBox::value() const {
   return static_cast<int>(answerInteger("Value", remoteCall("Value", {})));
@@ -489,13 +489,13 @@ std::string QSpinBox::prefix() const {
   return answerText("Prefix", remoteCall("Prefix", {}));
 }
 void QSpinBox::setPrefix(std::string_view prefix) const {
-  remoteCall("SetPrefix", {Value(prefix)});
+  remoteSend("SetPrefix", {Value(prefix)});
 }
 std::string QSpinBox::suffix() const {
   return answerText("Suffix", remoteCall("Suffix", {}));
 }
 void QSpinBox::setSuffix(std::string_view suffix) const {
-  remoteCall("SetSuffix", {Value(suffix)});
+  remoteSend("SetSuffix", {Value(suffix)});
 }
 std::string QSpinBox::cleanText() const {
   return answerText("CleanText", remoteCall("CleanText", {}));
@@ -504,127 +504,127 @@ int QSpinBox::singleStep() const {
   return static_cast<int>(answerInteger("SingleStep", remoteCall("SingleStep", {})));
 }
 void QSpinBox::setSingleStep(int val) const {
-  remoteCall("SetSingleStep", {Value(static_cast<std::int64_t>(val))});
+  remoteSend("SetSingleStep", {Value(static_cast<std::int64_t>(val))});
 }
 int QSpinBox::minimum() const {
   return static_cast<int>(answerInteger("Minimum", remoteCall("Minimum", {})));
 }
 void QSpinBox::setMinimum(int min) const {
-  remoteCall("SetMinimum", {Value(static_cast<std::int64_t>(min))});
+  remoteSend("SetMinimum", {Value(static_cast<std::int64_t>(min))});
 }
 int QSpinBox::maximum() const {
   return static_cast<int>(answerInteger("Maximum", remoteCall("Maximum", {})));
 }
 void QSpinBox::setMaximum(int max) const {
-  remoteCall("SetMaximum", {Value(static_cast<std::int64_t>(max))});
+  remoteSend("SetMaximum", {Value(static_cast<std::int64_t>(max))});
 }
 void QSpinBox::setRange(int min, int max) const {
-  remoteCall("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
+  remoteSend("SetRange", {Value(static_cast<std::int64_t>(min)), Value(static_cast<std::int64_t>(max))});
 }
 std::int64_t QSpinBox::stepType() const {
   return answerInteger("StepType", remoteCall("StepType", {}));
 }
 void QSpinBox::setStepType(Enum stepType) const {
-  remoteCall("SetStepType", {Value(stepType)});
+  remoteSend("SetStepType", {Value(stepType)});
 }
 int QSpinBox::displayIntegerBase() const {
   return static_cast<int>(answerInteger("DisplayIntegerBase", remoteCall("DisplayIntegerBase", {})));
 }
 void QSpinBox::setDisplayIntegerBase(int base) const {
-  remoteCall("SetDisplayIntegerBase", {Value(static_cast<std::int64_t>(base))});
+  remoteSend("SetDisplayIntegerBase", {Value(static_cast<std::int64_t>(base))});
 }
 void QSpinBox::setValue(int val) const {
-  remoteCall("SetValue", {Value(static_cast<std::int64_t>(val))});
+  remoteSend("SetValue", {Value(static_cast<std::int64_t>(val))});
 }
 void QSpinBox::connectValueChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QSpinBox::disconnectValueChanged() const { remoteCall("DisconnectValueChanged", {}); }
+void QSpinBox::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
 void QSpinBox::connectTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QSpinBox::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
+void QSpinBox::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
 void QSpinBox::connectValueChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectValueChanged2", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QSpinBox::disconnectValueChanged2() const { remoteCall("DisconnectValueChanged2", {}); }
+void QSpinBox::disconnectValueChanged2() const { remoteSend("DisconnectValueChanged2", {}); }
 
 QSplashScreen QSplashScreen::create(const QPixmap& pixmap, Enum f) {
-  return QSplashScreen(answerObject("widgets.NewQSplashScreen", callStatic("widgets.NewQSplashScreen", {valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
+  return QSplashScreen(createObject("widgets.NewQSplashScreen", {valueArgument(pixmap), Value(f)}, qt::QSplashScreen::kindIndex));
 }
 QSplashScreen QSplashScreen::create(const QScreen* screen, const QPixmap& pixmap, Enum f) {
-  return QSplashScreen(answerObject("widgets.NewQSplashScreen2", callStatic("widgets.NewQSplashScreen2", {objectArgument(screen), valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
+  return QSplashScreen(createObject("widgets.NewQSplashScreen2", {objectArgument(screen), valueArgument(pixmap), Value(f)}, qt::QSplashScreen::kindIndex));
 }
 QSplashScreen QSplashScreen::create(const QWidget* parent, const QPixmap& pixmap, Enum f) {
-  return QSplashScreen(answerObject("widgets.NewQSplashScreen3", callStatic("widgets.NewQSplashScreen3", {objectArgument(parent), valueArgument(pixmap), Value(f)}), qt::QSplashScreen::kindIndex));
+  return QSplashScreen(createObject("widgets.NewQSplashScreen3", {objectArgument(parent), valueArgument(pixmap), Value(f)}, qt::QSplashScreen::kindIndex));
 }
 void QSplashScreen::setPixmap(const QPixmap& pixmap) const {
-  remoteCall("SetPixmap", {valueArgument(pixmap)});
+  remoteSend("SetPixmap", {valueArgument(pixmap)});
 }
 QPixmap QSplashScreen::pixmap() const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {}), qt::QPixmap::kindIndex));
 }
 void QSplashScreen::finish(const QWidget* w) const {
-  remoteCall("Finish", {objectArgument(w)});
+  remoteSend("Finish", {objectArgument(w)});
 }
 void QSplashScreen::repaint() const {
-  remoteCall("Repaint", {});
+  remoteSend("Repaint", {});
 }
 std::string QSplashScreen::message() const {
   return answerText("Message", remoteCall("Message", {}));
 }
 void QSplashScreen::showMessage(std::string_view message, int alignment, const QColor& color) const {
-  remoteCall("ShowMessage", {Value(message), Value(static_cast<std::int64_t>(alignment)), valueArgument(color)});
+  remoteSend("ShowMessage", {Value(message), Value(static_cast<std::int64_t>(alignment)), valueArgument(color)});
 }
 void QSplashScreen::clearMessage() const {
-  remoteCall("ClearMessage", {});
+  remoteSend("ClearMessage", {});
 }
 void QSplashScreen::connectMessageChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectMessageChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QSplashScreen::disconnectMessageChanged() const { remoteCall("DisconnectMessageChanged", {}); }
+void QSplashScreen::disconnectMessageChanged() const { remoteSend("DisconnectMessageChanged", {}); }
 
 QSplitter QSplitter::create(const QWidget* parent) {
-  return QSplitter(answerObject("widgets.NewQSplitter", callStatic("widgets.NewQSplitter", {objectArgument(parent)}), qt::QSplitter::kindIndex));
+  return QSplitter(createObject("widgets.NewQSplitter", {objectArgument(parent)}, qt::QSplitter::kindIndex));
 }
 QSplitter QSplitter::create(Enum a0, const QWidget* parent) {
-  return QSplitter(answerObject("widgets.NewQSplitter2", callStatic("widgets.NewQSplitter2", {Value(a0), objectArgument(parent)}), qt::QSplitter::kindIndex));
+  return QSplitter(createObject("widgets.NewQSplitter2", {Value(a0), objectArgument(parent)}, qt::QSplitter::kindIndex));
 }
 void QSplitter::addWidget(const QWidget* widget) const {
-  remoteCall("AddWidget", {objectArgument(widget)});
+  remoteSend("AddWidget", {objectArgument(widget)});
 }
 void QSplitter::insertWidget(int index, const QWidget* widget) const {
-  remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget)});
+  remoteSend("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget)});
 }
 QWidget QSplitter::replaceWidget(int index, const QWidget* widget) const {
   return QWidget(answerObject("ReplaceWidget", remoteCall("ReplaceWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget)}), qt::QWidget::kindIndex));
 }
 void QSplitter::setOrientation(Enum a0) const {
-  remoteCall("SetOrientation", {Value(a0)});
+  remoteSend("SetOrientation", {Value(a0)});
 }
 std::int64_t QSplitter::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QSplitter::setChildrenCollapsible(bool a0) const {
-  remoteCall("SetChildrenCollapsible", {Value(a0)});
+  remoteSend("SetChildrenCollapsible", {Value(a0)});
 }
 bool QSplitter::childrenCollapsible() const {
   return answerBool("ChildrenCollapsible", remoteCall("ChildrenCollapsible", {}));
 }
 void QSplitter::setCollapsible(int index, bool a1) const {
-  remoteCall("SetCollapsible", {Value(static_cast<std::int64_t>(index)), Value(a1)});
+  remoteSend("SetCollapsible", {Value(static_cast<std::int64_t>(index)), Value(a1)});
 }
 bool QSplitter::isCollapsible(int index) const {
   return answerBool("IsCollapsible", remoteCall("IsCollapsible", {Value(static_cast<std::int64_t>(index))}));
 }
 void QSplitter::setOpaqueResize(bool opaque) const {
-  remoteCall("SetOpaqueResize", {Value(opaque)});
+  remoteSend("SetOpaqueResize", {Value(opaque)});
 }
 bool QSplitter::opaqueResize() const {
   return answerBool("OpaqueResize", remoteCall("OpaqueResize", {}));
 }
 void QSplitter::refresh() const {
-  remoteCall("Refresh", {});
+  remoteSend("Refresh", {});
 }
 QSize QSplitter::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -636,7 +636,7 @@ Array QSplitter::sizes() const {
   return answerArray("Sizes", remoteCall("Sizes", {}));
 }
 void QSplitter::setSizes(const Array& list) const {
-  remoteCall("SetSizes", {Value(list)});
+  remoteSend("SetSizes", {Value(list)});
 }
 Bytes QSplitter::saveState() const {
   return answerBytes("SaveState", remoteCall("SaveState", {}));
@@ -648,7 +648,7 @@ int QSplitter::handleWidth() const {
   return static_cast<int>(answerInteger("HandleWidth", remoteCall("HandleWidth", {})));
 }
 void QSplitter::setHandleWidth(int a0) const {
-  remoteCall("SetHandleWidth", {Value(static_cast<std::int64_t>(a0))});
+  remoteSend("SetHandleWidth", {Value(static_cast<std::int64_t>(a0))});
 }
 int QSplitter::indexOf(const QWidget* w) const {
   return static_cast<int>(answerInteger("IndexOf", remoteCall("IndexOf", {objectArgument(w)})));
@@ -663,18 +663,18 @@ QSplitterHandle QSplitter::handle(int index) const {
   return QSplitterHandle(answerObject("Handle", remoteCall("Handle", {Value(static_cast<std::int64_t>(index))}), qt::QSplitterHandle::kindIndex));
 }
 void QSplitter::setStretchFactor(int index, int stretch) const {
-  remoteCall("SetStretchFactor", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("SetStretchFactor", {Value(static_cast<std::int64_t>(index)), Value(static_cast<std::int64_t>(stretch))});
 }
 void QSplitter::connectSplitterMoved(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectSplitterMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QSplitter::disconnectSplitterMoved() const { remoteCall("DisconnectSplitterMoved", {}); }
+void QSplitter::disconnectSplitterMoved() const { remoteSend("DisconnectSplitterMoved", {}); }
 
 QSplitterHandle QSplitterHandle::create(Enum o, const QSplitter* parent) {
-  return QSplitterHandle(answerObject("widgets.NewQSplitterHandle", callStatic("widgets.NewQSplitterHandle", {Value(o), objectArgument(parent)}), qt::QSplitterHandle::kindIndex));
+  return QSplitterHandle(createObject("widgets.NewQSplitterHandle", {Value(o), objectArgument(parent)}, qt::QSplitterHandle::kindIndex));
 }
 void QSplitterHandle::setOrientation(Enum o) const {
-  remoteCall("SetOrientation", {Value(o)});
+  remoteSend("SetOrientation", {Value(o)});
 }
 std::int64_t QSplitterHandle::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
@@ -690,13 +690,13 @@ QSize QSplitterHandle::sizeHint() const {
 }
 
 QStackedLayout QStackedLayout::create() {
-  return QStackedLayout(answerObject("widgets.NewQStackedLayout", callStatic("widgets.NewQStackedLayout", {}), qt::QStackedLayout::kindIndex));
+  return QStackedLayout(createObject("widgets.NewQStackedLayout", {}, qt::QStackedLayout::kindIndex));
 }
 QStackedLayout QStackedLayout::create(const QWidget* parent) {
-  return QStackedLayout(answerObject("widgets.NewQStackedLayout2", callStatic("widgets.NewQStackedLayout2", {objectArgument(parent)}), qt::QStackedLayout::kindIndex));
+  return QStackedLayout(createObject("widgets.NewQStackedLayout2", {objectArgument(parent)}, qt::QStackedLayout::kindIndex));
 }
 QStackedLayout QStackedLayout::create(const QLayout* parentLayout) {
-  return QStackedLayout(answerObject("widgets.NewQStackedLayout3", callStatic("widgets.NewQStackedLayout3", {objectArgument(parentLayout)}), qt::QStackedLayout::kindIndex));
+  return QStackedLayout(createObject("widgets.NewQStackedLayout3", {objectArgument(parentLayout)}, qt::QStackedLayout::kindIndex));
 }
 int QStackedLayout::addWidget(const QWidget* w) const {
   return static_cast<int>(answerInteger("AddWidget", remoteCall("AddWidget", {objectArgument(w)})));
@@ -720,10 +720,10 @@ std::int64_t QStackedLayout::stackingMode() const {
   return answerInteger("StackingMode", remoteCall("StackingMode", {}));
 }
 void QStackedLayout::setStackingMode(Enum stackingMode) const {
-  remoteCall("SetStackingMode", {Value(stackingMode)});
+  remoteSend("SetStackingMode", {Value(stackingMode)});
 }
 void QStackedLayout::addItem(const QLayoutItem* item) const {
-  remoteCall("AddItem", {objectArgument(item)});
+  remoteSend("AddItem", {objectArgument(item)});
 }
 QSize QStackedLayout::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -738,7 +738,7 @@ QLayoutItem QStackedLayout::takeAt(int a0) const {
   return QLayoutItem(answerObject("TakeAt", remoteCall("TakeAt", {Value(static_cast<std::int64_t>(a0))}), qt::QLayoutItem::kindIndex));
 }
 void QStackedLayout::setGeometry(const QRect& rect) const {
-  remoteCall("SetGeometry", {valueArgument(rect)});
+  remoteSend("SetGeometry", {valueArgument(rect)});
 }
 bool QStackedLayout::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
@@ -749,20 +749,20 @@ int QStackedLayout::heightForWidth(int width) const {
 void QStackedLayout::connectWidgetRemoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWidgetRemoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStackedLayout::disconnectWidgetRemoved() const { remoteCall("DisconnectWidgetRemoved", {}); }
+void QStackedLayout::disconnectWidgetRemoved() const { remoteSend("DisconnectWidgetRemoved", {}); }
 void QStackedLayout::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStackedLayout::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QStackedLayout::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
 void QStackedLayout::setCurrentIndex(int index) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QStackedLayout::setCurrentWidget(const QWidget* w) const {
-  remoteCall("SetCurrentWidget", {objectArgument(w)});
+  remoteSend("SetCurrentWidget", {objectArgument(w)});
 }
 
 QStackedWidget QStackedWidget::create(const QWidget* parent) {
-  return QStackedWidget(answerObject("widgets.NewQStackedWidget", callStatic("widgets.NewQStackedWidget", {objectArgument(parent)}), qt::QStackedWidget::kindIndex));
+  return QStackedWidget(createObject("widgets.NewQStackedWidget", {objectArgument(parent)}, qt::QStackedWidget::kindIndex));
 }
 int QStackedWidget::addWidget(const QWidget* w) const {
   return static_cast<int>(answerInteger("AddWidget", remoteCall("AddWidget", {objectArgument(w)})));
@@ -771,7 +771,7 @@ int QStackedWidget::insertWidget(int index, const QWidget* w) const {
   return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(w)})));
 }
 void QStackedWidget::removeWidget(const QWidget* w) const {
-  remoteCall("RemoveWidget", {objectArgument(w)});
+  remoteSend("RemoveWidget", {objectArgument(w)});
 }
 QWidget QStackedWidget::currentWidget() const {
   return QWidget(answerObject("CurrentWidget", remoteCall("CurrentWidget", {}), qt::QWidget::kindIndex));
@@ -789,40 +789,40 @@ int QStackedWidget::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
 void QStackedWidget::setCurrentIndex(int index) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QStackedWidget::setCurrentWidget(const QWidget* w) const {
-  remoteCall("SetCurrentWidget", {objectArgument(w)});
+  remoteSend("SetCurrentWidget", {objectArgument(w)});
 }
 void QStackedWidget::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStackedWidget::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QStackedWidget::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
 void QStackedWidget::connectWidgetRemoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWidgetRemoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStackedWidget::disconnectWidgetRemoved() const { remoteCall("DisconnectWidgetRemoved", {}); }
+void QStackedWidget::disconnectWidgetRemoved() const { remoteSend("DisconnectWidgetRemoved", {}); }
 
 QState QState::create(const QState* parent) {
-  return QState(answerObject("core.NewQState", callStatic("core.NewQState", {objectArgument(parent)}), qt::QState::kindIndex));
+  return QState(createObject("core.NewQState", {objectArgument(parent)}, qt::QState::kindIndex));
 }
 QState QState::create(Enum childMode, const QState* parent) {
-  return QState(answerObject("core.NewQState2", callStatic("core.NewQState2", {Value(childMode), objectArgument(parent)}), qt::QState::kindIndex));
+  return QState(createObject("core.NewQState2", {Value(childMode), objectArgument(parent)}, qt::QState::kindIndex));
 }
 QAbstractState QState::errorState() const {
   return QAbstractState(answerObject("ErrorState", remoteCall("ErrorState", {}), qt::QAbstractState::kindIndex));
 }
 void QState::setErrorState(const QAbstractState* state) const {
-  remoteCall("SetErrorState", {objectArgument(state)});
+  remoteSend("SetErrorState", {objectArgument(state)});
 }
 void QState::addTransition(const QAbstractTransition* transition) const {
-  remoteCall("AddTransition", {objectArgument(transition)});
+  remoteSend("AddTransition", {objectArgument(transition)});
 }
 QAbstractTransition QState::addTransition(const QAbstractState* target) const {
   return QAbstractTransition(answerObject("AddTransition4", remoteCall("AddTransition4", {objectArgument(target)}), qt::QAbstractTransition::kindIndex));
 }
 void QState::removeTransition(const QAbstractTransition* transition) const {
-  remoteCall("RemoveTransition", {objectArgument(transition)});
+  remoteSend("RemoveTransition", {objectArgument(transition)});
 }
 Array QState::transitions() const {
   return answerArray("Transitions", remoteCall("Transitions", {}));
@@ -831,55 +831,55 @@ QAbstractState QState::initialState() const {
   return QAbstractState(answerObject("InitialState", remoteCall("InitialState", {}), qt::QAbstractState::kindIndex));
 }
 void QState::setInitialState(const QAbstractState* state) const {
-  remoteCall("SetInitialState", {objectArgument(state)});
+  remoteSend("SetInitialState", {objectArgument(state)});
 }
 std::int64_t QState::childMode() const {
   return answerInteger("ChildMode", remoteCall("ChildMode", {}));
 }
 void QState::setChildMode(Enum mode) const {
-  remoteCall("SetChildMode", {Value(mode)});
+  remoteSend("SetChildMode", {Value(mode)});
 }
 void QState::connectFinished(std::function<void()> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QState::disconnectFinished() const { remoteCall("DisconnectFinished", {}); }
+void QState::disconnectFinished() const { remoteSend("DisconnectFinished", {}); }
 void QState::connectPropertiesAssigned(std::function<void()> handler) const {
   remoteConnect("ConnectPropertiesAssigned", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QState::disconnectPropertiesAssigned() const { remoteCall("DisconnectPropertiesAssigned", {}); }
+void QState::disconnectPropertiesAssigned() const { remoteSend("DisconnectPropertiesAssigned", {}); }
 void QState::connectChildModeChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChildModeChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QState::disconnectChildModeChanged() const { remoteCall("DisconnectChildModeChanged", {}); }
+void QState::disconnectChildModeChanged() const { remoteSend("DisconnectChildModeChanged", {}); }
 void QState::connectInitialStateChanged(std::function<void()> handler) const {
   remoteConnect("ConnectInitialStateChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QState::disconnectInitialStateChanged() const { remoteCall("DisconnectInitialStateChanged", {}); }
+void QState::disconnectInitialStateChanged() const { remoteSend("DisconnectInitialStateChanged", {}); }
 void QState::connectErrorStateChanged(std::function<void()> handler) const {
   remoteConnect("ConnectErrorStateChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QState::disconnectErrorStateChanged() const { remoteCall("DisconnectErrorStateChanged", {}); }
+void QState::disconnectErrorStateChanged() const { remoteSend("DisconnectErrorStateChanged", {}); }
 
 QStatusBar QStatusBar::create(const QWidget* parent) {
-  return QStatusBar(answerObject("widgets.NewQStatusBar", callStatic("widgets.NewQStatusBar", {objectArgument(parent)}), qt::QStatusBar::kindIndex));
+  return QStatusBar(createObject("widgets.NewQStatusBar", {objectArgument(parent)}, qt::QStatusBar::kindIndex));
 }
 void QStatusBar::addWidget(const QWidget* widget, int stretch) const {
-  remoteCall("AddWidget", {objectArgument(widget), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("AddWidget", {objectArgument(widget), Value(static_cast<std::int64_t>(stretch))});
 }
 int QStatusBar::insertWidget(int index, const QWidget* widget, int stretch) const {
   return static_cast<int>(answerInteger("InsertWidget", remoteCall("InsertWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch))})));
 }
 void QStatusBar::addPermanentWidget(const QWidget* widget, int stretch) const {
-  remoteCall("AddPermanentWidget", {objectArgument(widget), Value(static_cast<std::int64_t>(stretch))});
+  remoteSend("AddPermanentWidget", {objectArgument(widget), Value(static_cast<std::int64_t>(stretch))});
 }
 int QStatusBar::insertPermanentWidget(int index, const QWidget* widget, int stretch) const {
   return static_cast<int>(answerInteger("InsertPermanentWidget", remoteCall("InsertPermanentWidget", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), Value(static_cast<std::int64_t>(stretch))})));
 }
 void QStatusBar::removeWidget(const QWidget* widget) const {
-  remoteCall("RemoveWidget", {objectArgument(widget)});
+  remoteSend("RemoveWidget", {objectArgument(widget)});
 }
 void QStatusBar::setSizeGripEnabled(bool a0) const {
-  remoteCall("SetSizeGripEnabled", {Value(a0)});
+  remoteSend("SetSizeGripEnabled", {Value(a0)});
 }
 bool QStatusBar::isSizeGripEnabled() const {
   return answerBool("IsSizeGripEnabled", remoteCall("IsSizeGripEnabled", {}));
@@ -888,27 +888,27 @@ std::string QStatusBar::currentMessage() const {
   return answerText("CurrentMessage", remoteCall("CurrentMessage", {}));
 }
 void QStatusBar::showMessage(std::string_view text, int timeout) const {
-  remoteCall("ShowMessage", {Value(text), Value(static_cast<std::int64_t>(timeout))});
+  remoteSend("ShowMessage", {Value(text), Value(static_cast<std::int64_t>(timeout))});
 }
 void QStatusBar::clearMessage() const {
-  remoteCall("ClearMessage", {});
+  remoteSend("ClearMessage", {});
 }
 void QStatusBar::connectMessageChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectMessageChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QStatusBar::disconnectMessageChanged() const { remoteCall("DisconnectMessageChanged", {}); }
+void QStatusBar::disconnectMessageChanged() const { remoteSend("DisconnectMessageChanged", {}); }
 
 void QStyle::polish(const QWidget* widget) const {
-  remoteCall("Polish", {objectArgument(widget)});
+  remoteSend("Polish", {objectArgument(widget)});
 }
 void QStyle::unpolish(const QWidget* widget) const {
-  remoteCall("Unpolish", {objectArgument(widget)});
+  remoteSend("Unpolish", {objectArgument(widget)});
 }
 void QStyle::polish(const QApplication* application) const {
-  remoteCall("Polish2", {objectArgument(application)});
+  remoteSend("Polish2", {objectArgument(application)});
 }
 void QStyle::unpolish(const QApplication* application) const {
-  remoteCall("Unpolish2", {objectArgument(application)});
+  remoteSend("Unpolish2", {objectArgument(application)});
 }
 QRect QStyle::itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled, std::string_view text) const {
   return QRect(answerObject("ItemTextRect", remoteCall("ItemTextRect", {valueArgument(fm), valueArgument(r), Value(static_cast<std::int64_t>(flags)), Value(enabled), Value(text)}), qt::QRect::kindIndex));
@@ -960,17 +960,17 @@ QStyle QStyle::proxy() const {
 }
 
 QStyleHintReturnMask QStyleHintReturnMask::create() {
-  return QStyleHintReturnMask(answerObject("widgets.NewQStyleHintReturnMask", callStatic("widgets.NewQStyleHintReturnMask", {}), qt::QStyleHintReturnMask::kindIndex));
+  return QStyleHintReturnMask(createObject("widgets.NewQStyleHintReturnMask", {}, qt::QStyleHintReturnMask::kindIndex));
 }
-void QStyleHintReturnMask::destroy() const { remoteCall("DestroyQStyleHintReturnMask", {}); }
+void QStyleHintReturnMask::destroy() const { remoteSend("DestroyQStyleHintReturnMask", {}); }
 
 QStyleHintReturnVariant QStyleHintReturnVariant::create() {
-  return QStyleHintReturnVariant(answerObject("widgets.NewQStyleHintReturnVariant", callStatic("widgets.NewQStyleHintReturnVariant", {}), qt::QStyleHintReturnVariant::kindIndex));
+  return QStyleHintReturnVariant(createObject("widgets.NewQStyleHintReturnVariant", {}, qt::QStyleHintReturnVariant::kindIndex));
 }
-void QStyleHintReturnVariant::destroy() const { remoteCall("DestroyQStyleHintReturnVariant", {}); }
+void QStyleHintReturnVariant::destroy() const { remoteSend("DestroyQStyleHintReturnVariant", {}); }
 
 void QStyleHints::setMouseDoubleClickInterval(int mouseDoubleClickInterval) const {
-  remoteCall("SetMouseDoubleClickInterval", {Value(static_cast<std::int64_t>(mouseDoubleClickInterval))});
+  remoteSend("SetMouseDoubleClickInterval", {Value(static_cast<std::int64_t>(mouseDoubleClickInterval))});
 }
 int QStyleHints::mouseDoubleClickInterval() const {
   return static_cast<int>(answerInteger("MouseDoubleClickInterval", remoteCall("MouseDoubleClickInterval", {})));
@@ -982,19 +982,19 @@ int QStyleHints::touchDoubleTapDistance() const {
   return static_cast<int>(answerInteger("TouchDoubleTapDistance", remoteCall("TouchDoubleTapDistance", {})));
 }
 void QStyleHints::setMousePressAndHoldInterval(int mousePressAndHoldInterval) const {
-  remoteCall("SetMousePressAndHoldInterval", {Value(static_cast<std::int64_t>(mousePressAndHoldInterval))});
+  remoteSend("SetMousePressAndHoldInterval", {Value(static_cast<std::int64_t>(mousePressAndHoldInterval))});
 }
 int QStyleHints::mousePressAndHoldInterval() const {
   return static_cast<int>(answerInteger("MousePressAndHoldInterval", remoteCall("MousePressAndHoldInterval", {})));
 }
 void QStyleHints::setStartDragDistance(int startDragDistance) const {
-  remoteCall("SetStartDragDistance", {Value(static_cast<std::int64_t>(startDragDistance))});
+  remoteSend("SetStartDragDistance", {Value(static_cast<std::int64_t>(startDragDistance))});
 }
 int QStyleHints::startDragDistance() const {
   return static_cast<int>(answerInteger("StartDragDistance", remoteCall("StartDragDistance", {})));
 }
 void QStyleHints::setStartDragTime(int startDragTime) const {
-  remoteCall("SetStartDragTime", {Value(static_cast<std::int64_t>(startDragTime))});
+  remoteSend("SetStartDragTime", {Value(static_cast<std::int64_t>(startDragTime))});
 }
 int QStyleHints::startDragTime() const {
   return static_cast<int>(answerInteger("StartDragTime", remoteCall("StartDragTime", {})));
@@ -1003,7 +1003,7 @@ int QStyleHints::startDragVelocity() const {
   return static_cast<int>(answerInteger("StartDragVelocity", remoteCall("StartDragVelocity", {})));
 }
 void QStyleHints::setKeyboardInputInterval(int keyboardInputInterval) const {
-  remoteCall("SetKeyboardInputInterval", {Value(static_cast<std::int64_t>(keyboardInputInterval))});
+  remoteSend("SetKeyboardInputInterval", {Value(static_cast<std::int64_t>(keyboardInputInterval))});
 }
 int QStyleHints::keyboardInputInterval() const {
   return static_cast<int>(answerInteger("KeyboardInputInterval", remoteCall("KeyboardInputInterval", {})));
@@ -1012,7 +1012,7 @@ int QStyleHints::keyboardAutoRepeatRate() const {
   return static_cast<int>(answerInteger("KeyboardAutoRepeatRate", remoteCall("KeyboardAutoRepeatRate", {})));
 }
 void QStyleHints::setCursorFlashTime(int cursorFlashTime) const {
-  remoteCall("SetCursorFlashTime", {Value(static_cast<std::int64_t>(cursorFlashTime))});
+  remoteSend("SetCursorFlashTime", {Value(static_cast<std::int64_t>(cursorFlashTime))});
 }
 int QStyleHints::cursorFlashTime() const {
   return static_cast<int>(answerInteger("CursorFlashTime", remoteCall("CursorFlashTime", {})));
@@ -1027,7 +1027,7 @@ bool QStyleHints::showShortcutsInContextMenus() const {
   return answerBool("ShowShortcutsInContextMenus", remoteCall("ShowShortcutsInContextMenus", {}));
 }
 void QStyleHints::setShowShortcutsInContextMenus(bool showShortcutsInContextMenus) const {
-  remoteCall("SetShowShortcutsInContextMenus", {Value(showShortcutsInContextMenus)});
+  remoteSend("SetShowShortcutsInContextMenus", {Value(showShortcutsInContextMenus)});
 }
 int QStyleHints::passwordMaskDelay() const {
   return static_cast<int>(answerInteger("PasswordMaskDelay", remoteCall("PasswordMaskDelay", {})));
@@ -1045,7 +1045,7 @@ std::int64_t QStyleHints::tabFocusBehavior() const {
   return answerInteger("TabFocusBehavior", remoteCall("TabFocusBehavior", {}));
 }
 void QStyleHints::setTabFocusBehavior(Enum tabFocusBehavior) const {
-  remoteCall("SetTabFocusBehavior", {Value(tabFocusBehavior)});
+  remoteSend("SetTabFocusBehavior", {Value(tabFocusBehavior)});
 }
 bool QStyleHints::singleClickActivation() const {
   return answerBool("SingleClickActivation", remoteCall("SingleClickActivation", {}));
@@ -1054,16 +1054,16 @@ bool QStyleHints::useHoverEffects() const {
   return answerBool("UseHoverEffects", remoteCall("UseHoverEffects", {}));
 }
 void QStyleHints::setUseHoverEffects(bool useHoverEffects) const {
-  remoteCall("SetUseHoverEffects", {Value(useHoverEffects)});
+  remoteSend("SetUseHoverEffects", {Value(useHoverEffects)});
 }
 int QStyleHints::wheelScrollLines() const {
   return static_cast<int>(answerInteger("WheelScrollLines", remoteCall("WheelScrollLines", {})));
 }
 void QStyleHints::setWheelScrollLines(int scrollLines) const {
-  remoteCall("SetWheelScrollLines", {Value(static_cast<std::int64_t>(scrollLines))});
+  remoteSend("SetWheelScrollLines", {Value(static_cast<std::int64_t>(scrollLines))});
 }
 void QStyleHints::setMouseQuickSelectionThreshold(int threshold) const {
-  remoteCall("SetMouseQuickSelectionThreshold", {Value(static_cast<std::int64_t>(threshold))});
+  remoteSend("SetMouseQuickSelectionThreshold", {Value(static_cast<std::int64_t>(threshold))});
 }
 int QStyleHints::mouseQuickSelectionThreshold() const {
   return static_cast<int>(answerInteger("MouseQuickSelectionThreshold", remoteCall("MouseQuickSelectionThreshold", {})));
@@ -1071,120 +1071,120 @@ int QStyleHints::mouseQuickSelectionThreshold() const {
 void QStyleHints::connectCursorFlashTimeChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCursorFlashTimeChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectCursorFlashTimeChanged() const { remoteCall("DisconnectCursorFlashTimeChanged", {}); }
+void QStyleHints::disconnectCursorFlashTimeChanged() const { remoteSend("DisconnectCursorFlashTimeChanged", {}); }
 void QStyleHints::connectKeyboardInputIntervalChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectKeyboardInputIntervalChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectKeyboardInputIntervalChanged() const { remoteCall("DisconnectKeyboardInputIntervalChanged", {}); }
+void QStyleHints::disconnectKeyboardInputIntervalChanged() const { remoteSend("DisconnectKeyboardInputIntervalChanged", {}); }
 void QStyleHints::connectMouseDoubleClickIntervalChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMouseDoubleClickIntervalChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectMouseDoubleClickIntervalChanged() const { remoteCall("DisconnectMouseDoubleClickIntervalChanged", {}); }
+void QStyleHints::disconnectMouseDoubleClickIntervalChanged() const { remoteSend("DisconnectMouseDoubleClickIntervalChanged", {}); }
 void QStyleHints::connectMousePressAndHoldIntervalChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMousePressAndHoldIntervalChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectMousePressAndHoldIntervalChanged() const { remoteCall("DisconnectMousePressAndHoldIntervalChanged", {}); }
+void QStyleHints::disconnectMousePressAndHoldIntervalChanged() const { remoteSend("DisconnectMousePressAndHoldIntervalChanged", {}); }
 void QStyleHints::connectStartDragDistanceChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStartDragDistanceChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectStartDragDistanceChanged() const { remoteCall("DisconnectStartDragDistanceChanged", {}); }
+void QStyleHints::disconnectStartDragDistanceChanged() const { remoteSend("DisconnectStartDragDistanceChanged", {}); }
 void QStyleHints::connectStartDragTimeChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStartDragTimeChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectStartDragTimeChanged() const { remoteCall("DisconnectStartDragTimeChanged", {}); }
+void QStyleHints::disconnectStartDragTimeChanged() const { remoteSend("DisconnectStartDragTimeChanged", {}); }
 void QStyleHints::connectTabFocusBehaviorChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabFocusBehaviorChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectTabFocusBehaviorChanged() const { remoteCall("DisconnectTabFocusBehaviorChanged", {}); }
+void QStyleHints::disconnectTabFocusBehaviorChanged() const { remoteSend("DisconnectTabFocusBehaviorChanged", {}); }
 void QStyleHints::connectUseHoverEffectsChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUseHoverEffectsChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectUseHoverEffectsChanged() const { remoteCall("DisconnectUseHoverEffectsChanged", {}); }
+void QStyleHints::disconnectUseHoverEffectsChanged() const { remoteSend("DisconnectUseHoverEffectsChanged", {}); }
 void QStyleHints::connectShowShortcutsInContextMenusChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectShowShortcutsInContextMenusChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectShowShortcutsInContextMenusChanged() const { remoteCall("DisconnectShowShortcutsInContextMenusChanged", {}); }
+void QStyleHints::disconnectShowShortcutsInContextMenusChanged() const { remoteSend("DisconnectShowShortcutsInContextMenusChanged", {}); }
 void QStyleHints::connectWheelScrollLinesChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWheelScrollLinesChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectWheelScrollLinesChanged() const { remoteCall("DisconnectWheelScrollLinesChanged", {}); }
+void QStyleHints::disconnectWheelScrollLinesChanged() const { remoteSend("DisconnectWheelScrollLinesChanged", {}); }
 void QStyleHints::connectMouseQuickSelectionThresholdChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMouseQuickSelectionThresholdChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QStyleHints::disconnectMouseQuickSelectionThresholdChanged() const { remoteCall("DisconnectMouseQuickSelectionThresholdChanged", {}); }
+void QStyleHints::disconnectMouseQuickSelectionThresholdChanged() const { remoteSend("DisconnectMouseQuickSelectionThresholdChanged", {}); }
 
 QStyleOption QStyleOption::create(int version, int type) {
-  return QStyleOption(answerObject("widgets.NewQStyleOption", callStatic("widgets.NewQStyleOption", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}), qt::QStyleOption::kindIndex));
+  return QStyleOption(createObject("widgets.NewQStyleOption", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}, qt::QStyleOption::kindIndex));
 }
 void QStyleOption::init(const QWidget* w) const {
-  remoteCall("Init", {objectArgument(w)});
+  remoteSend("Init", {objectArgument(w)});
 }
 void QStyleOption::initFrom(const QWidget* w) const {
-  remoteCall("InitFrom", {objectArgument(w)});
+  remoteSend("InitFrom", {objectArgument(w)});
 }
-void QStyleOption::destroy() const { remoteCall("DestroyQStyleOption", {}); }
+void QStyleOption::destroy() const { remoteSend("DestroyQStyleOption", {}); }
 
 QStyleOptionButton QStyleOptionButton::create() {
-  return QStyleOptionButton(answerObject("widgets.NewQStyleOptionButton", callStatic("widgets.NewQStyleOptionButton", {}), qt::QStyleOptionButton::kindIndex));
+  return QStyleOptionButton(createObject("widgets.NewQStyleOptionButton", {}, qt::QStyleOptionButton::kindIndex));
 }
-void QStyleOptionButton::destroy() const { remoteCall("DestroyQStyleOptionButton", {}); }
+void QStyleOptionButton::destroy() const { remoteSend("DestroyQStyleOptionButton", {}); }
 
 QStyleOptionComboBox QStyleOptionComboBox::create() {
-  return QStyleOptionComboBox(answerObject("widgets.NewQStyleOptionComboBox", callStatic("widgets.NewQStyleOptionComboBox", {}), qt::QStyleOptionComboBox::kindIndex));
+  return QStyleOptionComboBox(createObject("widgets.NewQStyleOptionComboBox", {}, qt::QStyleOptionComboBox::kindIndex));
 }
-void QStyleOptionComboBox::destroy() const { remoteCall("DestroyQStyleOptionComboBox", {}); }
+void QStyleOptionComboBox::destroy() const { remoteSend("DestroyQStyleOptionComboBox", {}); }
 
 QStyleOptionComplex QStyleOptionComplex::create(int version, int type) {
-  return QStyleOptionComplex(answerObject("widgets.NewQStyleOptionComplex", callStatic("widgets.NewQStyleOptionComplex", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}), qt::QStyleOptionComplex::kindIndex));
+  return QStyleOptionComplex(createObject("widgets.NewQStyleOptionComplex", {Value(static_cast<std::int64_t>(version)), Value(static_cast<std::int64_t>(type))}, qt::QStyleOptionComplex::kindIndex));
 }
-void QStyleOptionComplex::destroy() const { remoteCall("DestroyQStyleOptionComplex", {}); }
+void QStyleOptionComplex::destroy() const { remoteSend("DestroyQStyleOptionComplex", {}); }
 
 QStyleOptionDockWidget QStyleOptionDockWidget::create() {
-  return QStyleOptionDockWidget(answerObject("widgets.NewQStyleOptionDockWidget", callStatic("widgets.NewQStyleOptionDockWidget", {}), qt::QStyleOptionDockWidget::kindIndex));
+  return QStyleOptionDockWidget(createObject("widgets.NewQStyleOptionDockWidget", {}, qt::QStyleOptionDockWidget::kindIndex));
 }
-void QStyleOptionDockWidget::destroy() const { remoteCall("DestroyQStyleOptionDockWidget", {}); }
+void QStyleOptionDockWidget::destroy() const { remoteSend("DestroyQStyleOptionDockWidget", {}); }
 
 QStyleOptionFocusRect QStyleOptionFocusRect::create() {
-  return QStyleOptionFocusRect(answerObject("widgets.NewQStyleOptionFocusRect", callStatic("widgets.NewQStyleOptionFocusRect", {}), qt::QStyleOptionFocusRect::kindIndex));
+  return QStyleOptionFocusRect(createObject("widgets.NewQStyleOptionFocusRect", {}, qt::QStyleOptionFocusRect::kindIndex));
 }
-void QStyleOptionFocusRect::destroy() const { remoteCall("DestroyQStyleOptionFocusRect", {}); }
+void QStyleOptionFocusRect::destroy() const { remoteSend("DestroyQStyleOptionFocusRect", {}); }
 
 QStyleOptionFrame QStyleOptionFrame::create() {
-  return QStyleOptionFrame(answerObject("widgets.NewQStyleOptionFrame", callStatic("widgets.NewQStyleOptionFrame", {}), qt::QStyleOptionFrame::kindIndex));
+  return QStyleOptionFrame(createObject("widgets.NewQStyleOptionFrame", {}, qt::QStyleOptionFrame::kindIndex));
 }
-void QStyleOptionFrame::destroy() const { remoteCall("DestroyQStyleOptionFrame", {}); }
+void QStyleOptionFrame::destroy() const { remoteSend("DestroyQStyleOptionFrame", {}); }
 
 QStyleOptionGraphicsItem QStyleOptionGraphicsItem::create() {
-  return QStyleOptionGraphicsItem(answerObject("widgets.NewQStyleOptionGraphicsItem", callStatic("widgets.NewQStyleOptionGraphicsItem", {}), qt::QStyleOptionGraphicsItem::kindIndex));
+  return QStyleOptionGraphicsItem(createObject("widgets.NewQStyleOptionGraphicsItem", {}, qt::QStyleOptionGraphicsItem::kindIndex));
 }
 double QStyleOptionGraphicsItem::levelOfDetailFromTransform(const QTransform& worldTransform) {
   return answerNumber("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", callStatic("widgets.QStyleOptionGraphicsItem_LevelOfDetailFromTransform", {valueArgument(worldTransform)}));
 }
-void QStyleOptionGraphicsItem::destroy() const { remoteCall("DestroyQStyleOptionGraphicsItem", {}); }
+void QStyleOptionGraphicsItem::destroy() const { remoteSend("DestroyQStyleOptionGraphicsItem", {}); }
 
 QStyleOptionGroupBox QStyleOptionGroupBox::create() {
-  return QStyleOptionGroupBox(answerObject("widgets.NewQStyleOptionGroupBox", callStatic("widgets.NewQStyleOptionGroupBox", {}), qt::QStyleOptionGroupBox::kindIndex));
+  return QStyleOptionGroupBox(createObject("widgets.NewQStyleOptionGroupBox", {}, qt::QStyleOptionGroupBox::kindIndex));
 }
-void QStyleOptionGroupBox::destroy() const { remoteCall("DestroyQStyleOptionGroupBox", {}); }
+void QStyleOptionGroupBox::destroy() const { remoteSend("DestroyQStyleOptionGroupBox", {}); }
 
 QStyleOptionHeader QStyleOptionHeader::create() {
-  return QStyleOptionHeader(answerObject("widgets.NewQStyleOptionHeader", callStatic("widgets.NewQStyleOptionHeader", {}), qt::QStyleOptionHeader::kindIndex));
+  return QStyleOptionHeader(createObject("widgets.NewQStyleOptionHeader", {}, qt::QStyleOptionHeader::kindIndex));
 }
-void QStyleOptionHeader::destroy() const { remoteCall("DestroyQStyleOptionHeader", {}); }
+void QStyleOptionHeader::destroy() const { remoteSend("DestroyQStyleOptionHeader", {}); }
 
 QStyleOptionMenuItem QStyleOptionMenuItem::create() {
-  return QStyleOptionMenuItem(answerObject("widgets.NewQStyleOptionMenuItem", callStatic("widgets.NewQStyleOptionMenuItem", {}), qt::QStyleOptionMenuItem::kindIndex));
+  return QStyleOptionMenuItem(createObject("widgets.NewQStyleOptionMenuItem", {}, qt::QStyleOptionMenuItem::kindIndex));
 }
-void QStyleOptionMenuItem::destroy() const { remoteCall("DestroyQStyleOptionMenuItem", {}); }
+void QStyleOptionMenuItem::destroy() const { remoteSend("DestroyQStyleOptionMenuItem", {}); }
 
 QStyleOptionProgressBar QStyleOptionProgressBar::create() {
-  return QStyleOptionProgressBar(answerObject("widgets.NewQStyleOptionProgressBar", callStatic("widgets.NewQStyleOptionProgressBar", {}), qt::QStyleOptionProgressBar::kindIndex));
+  return QStyleOptionProgressBar(createObject("widgets.NewQStyleOptionProgressBar", {}, qt::QStyleOptionProgressBar::kindIndex));
 }
-void QStyleOptionProgressBar::destroy() const { remoteCall("DestroyQStyleOptionProgressBar", {}); }
+void QStyleOptionProgressBar::destroy() const { remoteSend("DestroyQStyleOptionProgressBar", {}); }
 
 QStyleOptionRubberBand QStyleOptionRubberBand::create() {
-  return QStyleOptionRubberBand(answerObject("widgets.NewQStyleOptionRubberBand", callStatic("widgets.NewQStyleOptionRubberBand", {}), qt::QStyleOptionRubberBand::kindIndex));
+  return QStyleOptionRubberBand(createObject("widgets.NewQStyleOptionRubberBand", {}, qt::QStyleOptionRubberBand::kindIndex));
 }
-void QStyleOptionRubberBand::destroy() const { remoteCall("DestroyQStyleOptionRubberBand", {}); }
+void QStyleOptionRubberBand::destroy() const { remoteSend("DestroyQStyleOptionRubberBand", {}); }
 
 }  // namespace vorn

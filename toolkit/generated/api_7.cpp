@@ -63,68 +63,68 @@
 namespace vorn {
 
 QStyleOptionSizeGrip QStyleOptionSizeGrip::create() {
-  return QStyleOptionSizeGrip(answerObject("widgets.NewQStyleOptionSizeGrip", callStatic("widgets.NewQStyleOptionSizeGrip", {}), qt::QStyleOptionSizeGrip::kindIndex));
+  return QStyleOptionSizeGrip(createObject("widgets.NewQStyleOptionSizeGrip", {}, qt::QStyleOptionSizeGrip::kindIndex));
 }
-void QStyleOptionSizeGrip::destroy() const { remoteCall("DestroyQStyleOptionSizeGrip", {}); }
+void QStyleOptionSizeGrip::destroy() const { remoteSend("DestroyQStyleOptionSizeGrip", {}); }
 
 QStyleOptionSlider QStyleOptionSlider::create() {
-  return QStyleOptionSlider(answerObject("widgets.NewQStyleOptionSlider", callStatic("widgets.NewQStyleOptionSlider", {}), qt::QStyleOptionSlider::kindIndex));
+  return QStyleOptionSlider(createObject("widgets.NewQStyleOptionSlider", {}, qt::QStyleOptionSlider::kindIndex));
 }
-void QStyleOptionSlider::destroy() const { remoteCall("DestroyQStyleOptionSlider", {}); }
+void QStyleOptionSlider::destroy() const { remoteSend("DestroyQStyleOptionSlider", {}); }
 
 QStyleOptionSpinBox QStyleOptionSpinBox::create() {
-  return QStyleOptionSpinBox(answerObject("widgets.NewQStyleOptionSpinBox", callStatic("widgets.NewQStyleOptionSpinBox", {}), qt::QStyleOptionSpinBox::kindIndex));
+  return QStyleOptionSpinBox(createObject("widgets.NewQStyleOptionSpinBox", {}, qt::QStyleOptionSpinBox::kindIndex));
 }
-void QStyleOptionSpinBox::destroy() const { remoteCall("DestroyQStyleOptionSpinBox", {}); }
+void QStyleOptionSpinBox::destroy() const { remoteSend("DestroyQStyleOptionSpinBox", {}); }
 
 QStyleOptionTab QStyleOptionTab::create() {
-  return QStyleOptionTab(answerObject("widgets.NewQStyleOptionTab", callStatic("widgets.NewQStyleOptionTab", {}), qt::QStyleOptionTab::kindIndex));
+  return QStyleOptionTab(createObject("widgets.NewQStyleOptionTab", {}, qt::QStyleOptionTab::kindIndex));
 }
-void QStyleOptionTab::destroy() const { remoteCall("DestroyQStyleOptionTab", {}); }
+void QStyleOptionTab::destroy() const { remoteSend("DestroyQStyleOptionTab", {}); }
 
 QStyleOptionTabBarBase QStyleOptionTabBarBase::create() {
-  return QStyleOptionTabBarBase(answerObject("widgets.NewQStyleOptionTabBarBase", callStatic("widgets.NewQStyleOptionTabBarBase", {}), qt::QStyleOptionTabBarBase::kindIndex));
+  return QStyleOptionTabBarBase(createObject("widgets.NewQStyleOptionTabBarBase", {}, qt::QStyleOptionTabBarBase::kindIndex));
 }
-void QStyleOptionTabBarBase::destroy() const { remoteCall("DestroyQStyleOptionTabBarBase", {}); }
+void QStyleOptionTabBarBase::destroy() const { remoteSend("DestroyQStyleOptionTabBarBase", {}); }
 
 QStyleOptionTabV4 QStyleOptionTabV4::create() {
-  return QStyleOptionTabV4(answerObject("widgets.NewQStyleOptionTabV4", callStatic("widgets.NewQStyleOptionTabV4", {}), qt::QStyleOptionTabV4::kindIndex));
+  return QStyleOptionTabV4(createObject("widgets.NewQStyleOptionTabV4", {}, qt::QStyleOptionTabV4::kindIndex));
 }
-void QStyleOptionTabV4::destroy() const { remoteCall("DestroyQStyleOptionTabV4", {}); }
+void QStyleOptionTabV4::destroy() const { remoteSend("DestroyQStyleOptionTabV4", {}); }
 
 QStyleOptionTabWidgetFrame QStyleOptionTabWidgetFrame::create() {
-  return QStyleOptionTabWidgetFrame(answerObject("widgets.NewQStyleOptionTabWidgetFrame", callStatic("widgets.NewQStyleOptionTabWidgetFrame", {}), qt::QStyleOptionTabWidgetFrame::kindIndex));
+  return QStyleOptionTabWidgetFrame(createObject("widgets.NewQStyleOptionTabWidgetFrame", {}, qt::QStyleOptionTabWidgetFrame::kindIndex));
 }
-void QStyleOptionTabWidgetFrame::destroy() const { remoteCall("DestroyQStyleOptionTabWidgetFrame", {}); }
+void QStyleOptionTabWidgetFrame::destroy() const { remoteSend("DestroyQStyleOptionTabWidgetFrame", {}); }
 
 QStyleOptionTitleBar QStyleOptionTitleBar::create() {
-  return QStyleOptionTitleBar(answerObject("widgets.NewQStyleOptionTitleBar", callStatic("widgets.NewQStyleOptionTitleBar", {}), qt::QStyleOptionTitleBar::kindIndex));
+  return QStyleOptionTitleBar(createObject("widgets.NewQStyleOptionTitleBar", {}, qt::QStyleOptionTitleBar::kindIndex));
 }
-void QStyleOptionTitleBar::destroy() const { remoteCall("DestroyQStyleOptionTitleBar", {}); }
+void QStyleOptionTitleBar::destroy() const { remoteSend("DestroyQStyleOptionTitleBar", {}); }
 
 QStyleOptionToolBar QStyleOptionToolBar::create() {
-  return QStyleOptionToolBar(answerObject("widgets.NewQStyleOptionToolBar", callStatic("widgets.NewQStyleOptionToolBar", {}), qt::QStyleOptionToolBar::kindIndex));
+  return QStyleOptionToolBar(createObject("widgets.NewQStyleOptionToolBar", {}, qt::QStyleOptionToolBar::kindIndex));
 }
-void QStyleOptionToolBar::destroy() const { remoteCall("DestroyQStyleOptionToolBar", {}); }
+void QStyleOptionToolBar::destroy() const { remoteSend("DestroyQStyleOptionToolBar", {}); }
 
 QStyleOptionToolBox QStyleOptionToolBox::create() {
-  return QStyleOptionToolBox(answerObject("widgets.NewQStyleOptionToolBox", callStatic("widgets.NewQStyleOptionToolBox", {}), qt::QStyleOptionToolBox::kindIndex));
+  return QStyleOptionToolBox(createObject("widgets.NewQStyleOptionToolBox", {}, qt::QStyleOptionToolBox::kindIndex));
 }
-void QStyleOptionToolBox::destroy() const { remoteCall("DestroyQStyleOptionToolBox", {}); }
+void QStyleOptionToolBox::destroy() const { remoteSend("DestroyQStyleOptionToolBox", {}); }
 
 QStyleOptionToolButton QStyleOptionToolButton::create() {
-  return QStyleOptionToolButton(answerObject("widgets.NewQStyleOptionToolButton", callStatic("widgets.NewQStyleOptionToolButton", {}), qt::QStyleOptionToolButton::kindIndex));
+  return QStyleOptionToolButton(createObject("widgets.NewQStyleOptionToolButton", {}, qt::QStyleOptionToolButton::kindIndex));
 }
-void QStyleOptionToolButton::destroy() const { remoteCall("DestroyQStyleOptionToolButton", {}); }
+void QStyleOptionToolButton::destroy() const { remoteSend("DestroyQStyleOptionToolButton", {}); }
 
 QStyleOptionViewItem QStyleOptionViewItem::create() {
-  return QStyleOptionViewItem(answerObject("widgets.NewQStyleOptionViewItem", callStatic("widgets.NewQStyleOptionViewItem", {}), qt::QStyleOptionViewItem::kindIndex));
+  return QStyleOptionViewItem(createObject("widgets.NewQStyleOptionViewItem", {}, qt::QStyleOptionViewItem::kindIndex));
 }
-void QStyleOptionViewItem::destroy() const { remoteCall("DestroyQStyleOptionViewItem", {}); }
+void QStyleOptionViewItem::destroy() const { remoteSend("DestroyQStyleOptionViewItem", {}); }
 
 
 QStyledItemDelegate QStyledItemDelegate::create(const QObject* parent) {
-  return QStyledItemDelegate(answerObject("widgets.NewQStyledItemDelegate", callStatic("widgets.NewQStyledItemDelegate", {objectArgument(parent)}), qt::QStyledItemDelegate::kindIndex));
+  return QStyledItemDelegate(createObject("widgets.NewQStyledItemDelegate", {objectArgument(parent)}, qt::QStyledItemDelegate::kindIndex));
 }
 QSize QStyledItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {valueArgument(option), valueArgument(index)}), qt::QSize::kindIndex));
@@ -133,13 +133,13 @@ QWidget QStyledItemDelegate::createEditor(const QWidget* parent, const QStyleOpt
   return QWidget(answerObject("CreateEditor", remoteCall("CreateEditor", {objectArgument(parent), valueArgument(option), valueArgument(index)}), qt::QWidget::kindIndex));
 }
 void QStyledItemDelegate::setEditorData(const QWidget* editor, const QModelIndex& index) const {
-  remoteCall("SetEditorData", {objectArgument(editor), valueArgument(index)});
+  remoteSend("SetEditorData", {objectArgument(editor), valueArgument(index)});
 }
 void QStyledItemDelegate::setModelData(const QWidget* editor, const QAbstractItemModel* model, const QModelIndex& index) const {
-  remoteCall("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
+  remoteSend("SetModelData", {objectArgument(editor), objectArgument(model), valueArgument(index)});
 }
 void QStyledItemDelegate::updateEditorGeometry(const QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  remoteCall("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
+  remoteSend("UpdateEditorGeometry", {objectArgument(editor), valueArgument(option), valueArgument(index)});
 }
 std::string QStyledItemDelegate::displayText(const Value& value, const QLocale& locale) const {
   return answerText("DisplayText", remoteCall("DisplayText", {Value(value), valueArgument(locale)}));
@@ -162,55 +162,55 @@ QSize QSurface::size() const {
 }
 
 QSurfaceFormat QSurfaceFormat::create() {
-  return QSurfaceFormat(answerObject("gui.NewQSurfaceFormat", callStatic("gui.NewQSurfaceFormat", {}), qt::QSurfaceFormat::kindIndex));
+  return QSurfaceFormat(createObject("gui.NewQSurfaceFormat", {}, qt::QSurfaceFormat::kindIndex));
 }
 QSurfaceFormat QSurfaceFormat::create(Enum options) {
-  return QSurfaceFormat(answerObject("gui.NewQSurfaceFormat2", callStatic("gui.NewQSurfaceFormat2", {Value(options)}), qt::QSurfaceFormat::kindIndex));
+  return QSurfaceFormat(createObject("gui.NewQSurfaceFormat2", {Value(options)}, qt::QSurfaceFormat::kindIndex));
 }
 void QSurfaceFormat::setDepthBufferSize(int size) const {
-  remoteCall("SetDepthBufferSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetDepthBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::depthBufferSize() const {
   return static_cast<int>(answerInteger("DepthBufferSize", remoteCall("DepthBufferSize", {})));
 }
 void QSurfaceFormat::setStencilBufferSize(int size) const {
-  remoteCall("SetStencilBufferSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetStencilBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::stencilBufferSize() const {
   return static_cast<int>(answerInteger("StencilBufferSize", remoteCall("StencilBufferSize", {})));
 }
 void QSurfaceFormat::setRedBufferSize(int size) const {
-  remoteCall("SetRedBufferSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetRedBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::redBufferSize() const {
   return static_cast<int>(answerInteger("RedBufferSize", remoteCall("RedBufferSize", {})));
 }
 void QSurfaceFormat::setGreenBufferSize(int size) const {
-  remoteCall("SetGreenBufferSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetGreenBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::greenBufferSize() const {
   return static_cast<int>(answerInteger("GreenBufferSize", remoteCall("GreenBufferSize", {})));
 }
 void QSurfaceFormat::setBlueBufferSize(int size) const {
-  remoteCall("SetBlueBufferSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetBlueBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::blueBufferSize() const {
   return static_cast<int>(answerInteger("BlueBufferSize", remoteCall("BlueBufferSize", {})));
 }
 void QSurfaceFormat::setAlphaBufferSize(int size) const {
-  remoteCall("SetAlphaBufferSize", {Value(static_cast<std::int64_t>(size))});
+  remoteSend("SetAlphaBufferSize", {Value(static_cast<std::int64_t>(size))});
 }
 int QSurfaceFormat::alphaBufferSize() const {
   return static_cast<int>(answerInteger("AlphaBufferSize", remoteCall("AlphaBufferSize", {})));
 }
 void QSurfaceFormat::setSamples(int numSamples) const {
-  remoteCall("SetSamples", {Value(static_cast<std::int64_t>(numSamples))});
+  remoteSend("SetSamples", {Value(static_cast<std::int64_t>(numSamples))});
 }
 int QSurfaceFormat::samples() const {
   return static_cast<int>(answerInteger("Samples", remoteCall("Samples", {})));
 }
 void QSurfaceFormat::setSwapBehavior(Enum behavior) const {
-  remoteCall("SetSwapBehavior", {Value(behavior)});
+  remoteSend("SetSwapBehavior", {Value(behavior)});
 }
 std::int64_t QSurfaceFormat::swapBehavior() const {
   return answerInteger("SwapBehavior", remoteCall("SwapBehavior", {}));
@@ -219,49 +219,49 @@ bool QSurfaceFormat::hasAlpha() const {
   return answerBool("HasAlpha", remoteCall("HasAlpha", {}));
 }
 void QSurfaceFormat::setProfile(Enum profile) const {
-  remoteCall("SetProfile", {Value(profile)});
+  remoteSend("SetProfile", {Value(profile)});
 }
 std::int64_t QSurfaceFormat::profile() const {
   return answerInteger("Profile", remoteCall("Profile", {}));
 }
 void QSurfaceFormat::setRenderableType(Enum type) const {
-  remoteCall("SetRenderableType", {Value(type)});
+  remoteSend("SetRenderableType", {Value(type)});
 }
 std::int64_t QSurfaceFormat::renderableType() const {
   return answerInteger("RenderableType", remoteCall("RenderableType", {}));
 }
 void QSurfaceFormat::setMajorVersion(int majorVersion) const {
-  remoteCall("SetMajorVersion", {Value(static_cast<std::int64_t>(majorVersion))});
+  remoteSend("SetMajorVersion", {Value(static_cast<std::int64_t>(majorVersion))});
 }
 int QSurfaceFormat::majorVersion() const {
   return static_cast<int>(answerInteger("MajorVersion", remoteCall("MajorVersion", {})));
 }
 void QSurfaceFormat::setMinorVersion(int minorVersion) const {
-  remoteCall("SetMinorVersion", {Value(static_cast<std::int64_t>(minorVersion))});
+  remoteSend("SetMinorVersion", {Value(static_cast<std::int64_t>(minorVersion))});
 }
 int QSurfaceFormat::minorVersion() const {
   return static_cast<int>(answerInteger("MinorVersion", remoteCall("MinorVersion", {})));
 }
 void QSurfaceFormat::setVersion(int major, int minor) const {
-  remoteCall("SetVersion", {Value(static_cast<std::int64_t>(major)), Value(static_cast<std::int64_t>(minor))});
+  remoteSend("SetVersion", {Value(static_cast<std::int64_t>(major)), Value(static_cast<std::int64_t>(minor))});
 }
 bool QSurfaceFormat::stereo() const {
   return answerBool("Stereo", remoteCall("Stereo", {}));
 }
 void QSurfaceFormat::setStereo(bool enable) const {
-  remoteCall("SetStereo", {Value(enable)});
+  remoteSend("SetStereo", {Value(enable)});
 }
 void QSurfaceFormat::setOption(Enum opt) const {
-  remoteCall("SetOption", {Value(opt)});
+  remoteSend("SetOption", {Value(opt)});
 }
 bool QSurfaceFormat::testOption(Enum opt) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(opt)}));
 }
 void QSurfaceFormat::setOptions(Enum options) const {
-  remoteCall("SetOptions", {Value(options)});
+  remoteSend("SetOptions", {Value(options)});
 }
 void QSurfaceFormat::setOption(Enum option, bool on) const {
-  remoteCall("SetOption2", {Value(option), Value(on)});
+  remoteSend("SetOption2", {Value(option), Value(on)});
 }
 std::int64_t QSurfaceFormat::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
@@ -270,24 +270,24 @@ int QSurfaceFormat::swapInterval() const {
   return static_cast<int>(answerInteger("SwapInterval", remoteCall("SwapInterval", {})));
 }
 void QSurfaceFormat::setSwapInterval(int interval) const {
-  remoteCall("SetSwapInterval", {Value(static_cast<std::int64_t>(interval))});
+  remoteSend("SetSwapInterval", {Value(static_cast<std::int64_t>(interval))});
 }
 std::int64_t QSurfaceFormat::colorSpace() const {
   return answerInteger("ColorSpace", remoteCall("ColorSpace", {}));
 }
 void QSurfaceFormat::setColorSpace(Enum colorSpace) const {
-  remoteCall("SetColorSpace", {Value(colorSpace)});
+  remoteSend("SetColorSpace", {Value(colorSpace)});
 }
 void QSurfaceFormat::setDefaultFormat(const QSurfaceFormat& format) {
-  callStatic("gui.QSurfaceFormat_SetDefaultFormat", {valueArgument(format)});
+  sendStatic("gui.QSurfaceFormat_SetDefaultFormat", {valueArgument(format)});
 }
 QSurfaceFormat QSurfaceFormat::defaultFormat() {
   return QSurfaceFormat(answerObject("gui.QSurfaceFormat_DefaultFormat", callStatic("gui.QSurfaceFormat_DefaultFormat", {}), qt::QSurfaceFormat::kindIndex));
 }
-void QSurfaceFormat::destroy() const { remoteCall("DestroyQSurfaceFormat", {}); }
+void QSurfaceFormat::destroy() const { remoteSend("DestroyQSurfaceFormat", {}); }
 
 QSwipeGesture QSwipeGesture::create(const QObject* parent) {
-  return QSwipeGesture(answerObject("widgets.NewQSwipeGesture", callStatic("widgets.NewQSwipeGesture", {objectArgument(parent)}), qt::QSwipeGesture::kindIndex));
+  return QSwipeGesture(createObject("widgets.NewQSwipeGesture", {objectArgument(parent)}, qt::QSwipeGesture::kindIndex));
 }
 std::int64_t QSwipeGesture::horizontalDirection() const {
   return answerInteger("HorizontalDirection", remoteCall("HorizontalDirection", {}));
@@ -299,17 +299,17 @@ double QSwipeGesture::swipeAngle() const {
   return answerNumber("SwipeAngle", remoteCall("SwipeAngle", {}));
 }
 void QSwipeGesture::setSwipeAngle(double value) const {
-  remoteCall("SetSwipeAngle", {Value(static_cast<double>(value))});
+  remoteSend("SetSwipeAngle", {Value(static_cast<double>(value))});
 }
 
 QSystemTrayIcon QSystemTrayIcon::create(const QObject* parent) {
-  return QSystemTrayIcon(answerObject("widgets.NewQSystemTrayIcon", callStatic("widgets.NewQSystemTrayIcon", {objectArgument(parent)}), qt::QSystemTrayIcon::kindIndex));
+  return QSystemTrayIcon(createObject("widgets.NewQSystemTrayIcon", {objectArgument(parent)}, qt::QSystemTrayIcon::kindIndex));
 }
 QSystemTrayIcon QSystemTrayIcon::create(const QIcon& icon, const QObject* parent) {
-  return QSystemTrayIcon(answerObject("widgets.NewQSystemTrayIcon2", callStatic("widgets.NewQSystemTrayIcon2", {valueArgument(icon), objectArgument(parent)}), qt::QSystemTrayIcon::kindIndex));
+  return QSystemTrayIcon(createObject("widgets.NewQSystemTrayIcon2", {valueArgument(icon), objectArgument(parent)}, qt::QSystemTrayIcon::kindIndex));
 }
 void QSystemTrayIcon::setContextMenu(const QMenu* menu) const {
-  remoteCall("SetContextMenu", {objectArgument(menu)});
+  remoteSend("SetContextMenu", {objectArgument(menu)});
 }
 QMenu QSystemTrayIcon::contextMenu() const {
   return QMenu(answerObject("ContextMenu", remoteCall("ContextMenu", {}), qt::QMenu::kindIndex));
@@ -318,13 +318,13 @@ QIcon QSystemTrayIcon::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
 void QSystemTrayIcon::setIcon(const QIcon& icon) const {
-  remoteCall("SetIcon", {valueArgument(icon)});
+  remoteSend("SetIcon", {valueArgument(icon)});
 }
 std::string QSystemTrayIcon::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
 void QSystemTrayIcon::setToolTip(std::string_view tip) const {
-  remoteCall("SetToolTip", {Value(tip)});
+  remoteSend("SetToolTip", {Value(tip)});
 }
 bool QSystemTrayIcon::isSystemTrayAvailable() {
   return answerBool("widgets.QSystemTrayIcon_IsSystemTrayAvailable", callStatic("widgets.QSystemTrayIcon_IsSystemTrayAvailable", {}));
@@ -339,37 +339,37 @@ bool QSystemTrayIcon::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
 void QSystemTrayIcon::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QSystemTrayIcon::show() const {
-  remoteCall("Show", {});
+  remoteSend("Show", {});
 }
 void QSystemTrayIcon::hide() const {
-  remoteCall("Hide", {});
+  remoteSend("Hide", {});
 }
 void QSystemTrayIcon::showMessage(std::string_view title, std::string_view msg, const QIcon& icon, int msecs) const {
-  remoteCall("ShowMessage", {Value(title), Value(msg), valueArgument(icon), Value(static_cast<std::int64_t>(msecs))});
+  remoteSend("ShowMessage", {Value(title), Value(msg), valueArgument(icon), Value(static_cast<std::int64_t>(msecs))});
 }
 void QSystemTrayIcon::showMessage(std::string_view title, std::string_view msg, Enum icon, int msecs) const {
-  remoteCall("ShowMessage2", {Value(title), Value(msg), Value(icon), Value(static_cast<std::int64_t>(msecs))});
+  remoteSend("ShowMessage2", {Value(title), Value(msg), Value(icon), Value(static_cast<std::int64_t>(msecs))});
 }
 void QSystemTrayIcon::connectActivated(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectActivated", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QSystemTrayIcon::disconnectActivated() const { remoteCall("DisconnectActivated", {}); }
+void QSystemTrayIcon::disconnectActivated() const { remoteSend("DisconnectActivated", {}); }
 void QSystemTrayIcon::connectMessageClicked(std::function<void()> handler) const {
   remoteConnect("ConnectMessageClicked", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QSystemTrayIcon::disconnectMessageClicked() const { remoteCall("DisconnectMessageClicked", {}); }
+void QSystemTrayIcon::disconnectMessageClicked() const { remoteSend("DisconnectMessageClicked", {}); }
 
 QTabBar QTabBar::create(const QWidget* parent) {
-  return QTabBar(answerObject("widgets.NewQTabBar", callStatic("widgets.NewQTabBar", {objectArgument(parent)}), qt::QTabBar::kindIndex));
+  return QTabBar(createObject("widgets.NewQTabBar", {objectArgument(parent)}, qt::QTabBar::kindIndex));
 }
 std::int64_t QTabBar::shape() const {
   return answerInteger("Shape", remoteCall("Shape", {}));
 }
 void QTabBar::setShape(Enum shape) const {
-  remoteCall("SetShape", {Value(shape)});
+  remoteSend("SetShape", {Value(shape)});
 }
 int QTabBar::addTab(std::string_view text) const {
   return static_cast<int>(answerInteger("AddTab", remoteCall("AddTab", {Value(text)})));
@@ -384,61 +384,61 @@ int QTabBar::insertTab(int index, const QIcon& icon, std::string_view text) cons
   return static_cast<int>(answerInteger("InsertTab2", remoteCall("InsertTab2", {Value(static_cast<std::int64_t>(index)), valueArgument(icon), Value(text)})));
 }
 void QTabBar::removeTab(int index) const {
-  remoteCall("RemoveTab", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveTab", {Value(static_cast<std::int64_t>(index))});
 }
 void QTabBar::moveTab(int from, int to) const {
-  remoteCall("MoveTab", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(to))});
+  remoteSend("MoveTab", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(to))});
 }
 bool QTabBar::isTabEnabled(int index) const {
   return answerBool("IsTabEnabled", remoteCall("IsTabEnabled", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabBar::setTabEnabled(int index, bool enabled) const {
-  remoteCall("SetTabEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
+  remoteSend("SetTabEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
 }
 bool QTabBar::isTabVisible(int index) const {
   return answerBool("IsTabVisible", remoteCall("IsTabVisible", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabBar::setTabVisible(int index, bool visible) const {
-  remoteCall("SetTabVisible", {Value(static_cast<std::int64_t>(index)), Value(visible)});
+  remoteSend("SetTabVisible", {Value(static_cast<std::int64_t>(index)), Value(visible)});
 }
 std::string QTabBar::tabText(int index) const {
   return answerText("TabText", remoteCall("TabText", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabBar::setTabText(int index, std::string_view text) const {
-  remoteCall("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
+  remoteSend("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 QColor QTabBar::tabTextColor(int index) const {
   return QColor(answerObject("TabTextColor", remoteCall("TabTextColor", {Value(static_cast<std::int64_t>(index))}), qt::QColor::kindIndex));
 }
 void QTabBar::setTabTextColor(int index, const QColor& color) const {
-  remoteCall("SetTabTextColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
+  remoteSend("SetTabTextColor", {Value(static_cast<std::int64_t>(index)), valueArgument(color)});
 }
 QIcon QTabBar::tabIcon(int index) const {
   return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
 }
 void QTabBar::setTabIcon(int index, const QIcon& icon) const {
-  remoteCall("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
+  remoteSend("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
 std::int64_t QTabBar::elideMode() const {
   return answerInteger("ElideMode", remoteCall("ElideMode", {}));
 }
 void QTabBar::setElideMode(Enum mode) const {
-  remoteCall("SetElideMode", {Value(mode)});
+  remoteSend("SetElideMode", {Value(mode)});
 }
 void QTabBar::setTabToolTip(int index, std::string_view tip) const {
-  remoteCall("SetTabToolTip", {Value(static_cast<std::int64_t>(index)), Value(tip)});
+  remoteSend("SetTabToolTip", {Value(static_cast<std::int64_t>(index)), Value(tip)});
 }
 std::string QTabBar::tabToolTip(int index) const {
   return answerText("TabToolTip", remoteCall("TabToolTip", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabBar::setTabWhatsThis(int index, std::string_view text) const {
-  remoteCall("SetTabWhatsThis", {Value(static_cast<std::int64_t>(index)), Value(text)});
+  remoteSend("SetTabWhatsThis", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 std::string QTabBar::tabWhatsThis(int index) const {
   return answerText("TabWhatsThis", remoteCall("TabWhatsThis", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabBar::setTabData(int index, const Value& data) const {
-  remoteCall("SetTabData", {Value(static_cast<std::int64_t>(index)), Value(data)});
+  remoteSend("SetTabData", {Value(static_cast<std::int64_t>(index)), Value(data)});
 }
 Value QTabBar::tabData(int index) const {
   return remoteCall("TabData", {Value(static_cast<std::int64_t>(index))});
@@ -462,7 +462,7 @@ QSize QTabBar::minimumSizeHint() const {
   return QSize(answerObject("MinimumSizeHint", remoteCall("MinimumSizeHint", {}), qt::QSize::kindIndex));
 }
 void QTabBar::setDrawBase(bool drawTheBase) const {
-  remoteCall("SetDrawBase", {Value(drawTheBase)});
+  remoteSend("SetDrawBase", {Value(drawTheBase)});
 }
 bool QTabBar::drawBase() const {
   return answerBool("DrawBase", remoteCall("DrawBase", {}));
@@ -471,22 +471,22 @@ QSize QTabBar::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
 void QTabBar::setIconSize(const QSize& size) const {
-  remoteCall("SetIconSize", {valueArgument(size)});
+  remoteSend("SetIconSize", {valueArgument(size)});
 }
 bool QTabBar::usesScrollButtons() const {
   return answerBool("UsesScrollButtons", remoteCall("UsesScrollButtons", {}));
 }
 void QTabBar::setUsesScrollButtons(bool useButtons) const {
-  remoteCall("SetUsesScrollButtons", {Value(useButtons)});
+  remoteSend("SetUsesScrollButtons", {Value(useButtons)});
 }
 bool QTabBar::tabsClosable() const {
   return answerBool("TabsClosable", remoteCall("TabsClosable", {}));
 }
 void QTabBar::setTabsClosable(bool closable) const {
-  remoteCall("SetTabsClosable", {Value(closable)});
+  remoteSend("SetTabsClosable", {Value(closable)});
 }
 void QTabBar::setTabButton(int index, Enum position, const QWidget* widget) const {
-  remoteCall("SetTabButton", {Value(static_cast<std::int64_t>(index)), Value(position), objectArgument(widget)});
+  remoteSend("SetTabButton", {Value(static_cast<std::int64_t>(index)), Value(position), objectArgument(widget)});
 }
 QWidget QTabBar::tabButton(int index, Enum position) const {
   return QWidget(answerObject("TabButton", remoteCall("TabButton", {Value(static_cast<std::int64_t>(index)), Value(position)}), qt::QWidget::kindIndex));
@@ -495,70 +495,70 @@ std::int64_t QTabBar::selectionBehaviorOnRemove() const {
   return answerInteger("SelectionBehaviorOnRemove", remoteCall("SelectionBehaviorOnRemove", {}));
 }
 void QTabBar::setSelectionBehaviorOnRemove(Enum behavior) const {
-  remoteCall("SetSelectionBehaviorOnRemove", {Value(behavior)});
+  remoteSend("SetSelectionBehaviorOnRemove", {Value(behavior)});
 }
 bool QTabBar::expanding() const {
   return answerBool("Expanding", remoteCall("Expanding", {}));
 }
 void QTabBar::setExpanding(bool enabled) const {
-  remoteCall("SetExpanding", {Value(enabled)});
+  remoteSend("SetExpanding", {Value(enabled)});
 }
 bool QTabBar::isMovable() const {
   return answerBool("IsMovable", remoteCall("IsMovable", {}));
 }
 void QTabBar::setMovable(bool movable) const {
-  remoteCall("SetMovable", {Value(movable)});
+  remoteSend("SetMovable", {Value(movable)});
 }
 bool QTabBar::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
 void QTabBar::setDocumentMode(bool set) const {
-  remoteCall("SetDocumentMode", {Value(set)});
+  remoteSend("SetDocumentMode", {Value(set)});
 }
 bool QTabBar::autoHide() const {
   return answerBool("AutoHide", remoteCall("AutoHide", {}));
 }
 void QTabBar::setAutoHide(bool hide) const {
-  remoteCall("SetAutoHide", {Value(hide)});
+  remoteSend("SetAutoHide", {Value(hide)});
 }
 bool QTabBar::changeCurrentOnDrag() const {
   return answerBool("ChangeCurrentOnDrag", remoteCall("ChangeCurrentOnDrag", {}));
 }
 void QTabBar::setChangeCurrentOnDrag(bool change) const {
-  remoteCall("SetChangeCurrentOnDrag", {Value(change)});
+  remoteSend("SetChangeCurrentOnDrag", {Value(change)});
 }
 std::string QTabBar::accessibleTabName(int index) const {
   return answerText("AccessibleTabName", remoteCall("AccessibleTabName", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabBar::setAccessibleTabName(int index, std::string_view name) const {
-  remoteCall("SetAccessibleTabName", {Value(static_cast<std::int64_t>(index)), Value(name)});
+  remoteSend("SetAccessibleTabName", {Value(static_cast<std::int64_t>(index)), Value(name)});
 }
 void QTabBar::setCurrentIndex(int index) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QTabBar::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabBar::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QTabBar::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
 void QTabBar::connectTabCloseRequested(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabCloseRequested", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabBar::disconnectTabCloseRequested() const { remoteCall("DisconnectTabCloseRequested", {}); }
+void QTabBar::disconnectTabCloseRequested() const { remoteSend("DisconnectTabCloseRequested", {}); }
 void QTabBar::connectTabMoved(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectTabMoved", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTabBar::disconnectTabMoved() const { remoteCall("DisconnectTabMoved", {}); }
+void QTabBar::disconnectTabMoved() const { remoteSend("DisconnectTabMoved", {}); }
 void QTabBar::connectTabBarClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabBar::disconnectTabBarClicked() const { remoteCall("DisconnectTabBarClicked", {}); }
+void QTabBar::disconnectTabBarClicked() const { remoteSend("DisconnectTabBarClicked", {}); }
 void QTabBar::connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabBar::disconnectTabBarDoubleClicked() const { remoteCall("DisconnectTabBarDoubleClicked", {}); }
+void QTabBar::disconnectTabBarDoubleClicked() const { remoteSend("DisconnectTabBarDoubleClicked", {}); }
 
 QTabWidget QTabWidget::create(const QWidget* parent) {
-  return QTabWidget(answerObject("widgets.NewQTabWidget", callStatic("widgets.NewQTabWidget", {objectArgument(parent)}), qt::QTabWidget::kindIndex));
+  return QTabWidget(createObject("widgets.NewQTabWidget", {objectArgument(parent)}, qt::QTabWidget::kindIndex));
 }
 int QTabWidget::addTab(const QWidget* widget, std::string_view a1) const {
   return static_cast<int>(answerInteger("AddTab", remoteCall("AddTab", {objectArgument(widget), Value(a1)})));
@@ -573,40 +573,40 @@ int QTabWidget::insertTab(int index, const QWidget* widget, const QIcon& icon, s
   return static_cast<int>(answerInteger("InsertTab2", remoteCall("InsertTab2", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), valueArgument(icon), Value(label)})));
 }
 void QTabWidget::removeTab(int index) const {
-  remoteCall("RemoveTab", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveTab", {Value(static_cast<std::int64_t>(index))});
 }
 bool QTabWidget::isTabEnabled(int index) const {
   return answerBool("IsTabEnabled", remoteCall("IsTabEnabled", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabWidget::setTabEnabled(int index, bool enabled) const {
-  remoteCall("SetTabEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
+  remoteSend("SetTabEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
 }
 bool QTabWidget::isTabVisible(int index) const {
   return answerBool("IsTabVisible", remoteCall("IsTabVisible", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabWidget::setTabVisible(int index, bool visible) const {
-  remoteCall("SetTabVisible", {Value(static_cast<std::int64_t>(index)), Value(visible)});
+  remoteSend("SetTabVisible", {Value(static_cast<std::int64_t>(index)), Value(visible)});
 }
 std::string QTabWidget::tabText(int index) const {
   return answerText("TabText", remoteCall("TabText", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabWidget::setTabText(int index, std::string_view text) const {
-  remoteCall("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
+  remoteSend("SetTabText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 QIcon QTabWidget::tabIcon(int index) const {
   return QIcon(answerObject("TabIcon", remoteCall("TabIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
 }
 void QTabWidget::setTabIcon(int index, const QIcon& icon) const {
-  remoteCall("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
+  remoteSend("SetTabIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
 void QTabWidget::setTabToolTip(int index, std::string_view tip) const {
-  remoteCall("SetTabToolTip", {Value(static_cast<std::int64_t>(index)), Value(tip)});
+  remoteSend("SetTabToolTip", {Value(static_cast<std::int64_t>(index)), Value(tip)});
 }
 std::string QTabWidget::tabToolTip(int index) const {
   return answerText("TabToolTip", remoteCall("TabToolTip", {Value(static_cast<std::int64_t>(index))}));
 }
 void QTabWidget::setTabWhatsThis(int index, std::string_view text) const {
-  remoteCall("SetTabWhatsThis", {Value(static_cast<std::int64_t>(index)), Value(text)});
+  remoteSend("SetTabWhatsThis", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 std::string QTabWidget::tabWhatsThis(int index) const {
   return answerText("TabWhatsThis", remoteCall("TabWhatsThis", {Value(static_cast<std::int64_t>(index))}));
@@ -630,25 +630,25 @@ std::int64_t QTabWidget::tabPosition() const {
   return answerInteger("TabPosition", remoteCall("TabPosition", {}));
 }
 void QTabWidget::setTabPosition(Enum position) const {
-  remoteCall("SetTabPosition", {Value(position)});
+  remoteSend("SetTabPosition", {Value(position)});
 }
 bool QTabWidget::tabsClosable() const {
   return answerBool("TabsClosable", remoteCall("TabsClosable", {}));
 }
 void QTabWidget::setTabsClosable(bool closeable) const {
-  remoteCall("SetTabsClosable", {Value(closeable)});
+  remoteSend("SetTabsClosable", {Value(closeable)});
 }
 bool QTabWidget::isMovable() const {
   return answerBool("IsMovable", remoteCall("IsMovable", {}));
 }
 void QTabWidget::setMovable(bool movable) const {
-  remoteCall("SetMovable", {Value(movable)});
+  remoteSend("SetMovable", {Value(movable)});
 }
 std::int64_t QTabWidget::tabShape() const {
   return answerInteger("TabShape", remoteCall("TabShape", {}));
 }
 void QTabWidget::setTabShape(Enum s) const {
-  remoteCall("SetTabShape", {Value(s)});
+  remoteSend("SetTabShape", {Value(s)});
 }
 QSize QTabWidget::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -663,7 +663,7 @@ bool QTabWidget::hasHeightForWidth() const {
   return answerBool("HasHeightForWidth", remoteCall("HasHeightForWidth", {}));
 }
 void QTabWidget::setCornerWidget(const QWidget* w, Enum corner) const {
-  remoteCall("SetCornerWidget", {objectArgument(w), Value(corner)});
+  remoteSend("SetCornerWidget", {objectArgument(w), Value(corner)});
 }
 QWidget QTabWidget::cornerWidget(Enum corner) const {
   return QWidget(answerObject("CornerWidget", remoteCall("CornerWidget", {Value(corner)}), qt::QWidget::kindIndex));
@@ -672,75 +672,75 @@ std::int64_t QTabWidget::elideMode() const {
   return answerInteger("ElideMode", remoteCall("ElideMode", {}));
 }
 void QTabWidget::setElideMode(Enum mode) const {
-  remoteCall("SetElideMode", {Value(mode)});
+  remoteSend("SetElideMode", {Value(mode)});
 }
 QSize QTabWidget::iconSize() const {
   return QSize(answerObject("IconSize", remoteCall("IconSize", {}), qt::QSize::kindIndex));
 }
 void QTabWidget::setIconSize(const QSize& size) const {
-  remoteCall("SetIconSize", {valueArgument(size)});
+  remoteSend("SetIconSize", {valueArgument(size)});
 }
 bool QTabWidget::usesScrollButtons() const {
   return answerBool("UsesScrollButtons", remoteCall("UsesScrollButtons", {}));
 }
 void QTabWidget::setUsesScrollButtons(bool useButtons) const {
-  remoteCall("SetUsesScrollButtons", {Value(useButtons)});
+  remoteSend("SetUsesScrollButtons", {Value(useButtons)});
 }
 bool QTabWidget::documentMode() const {
   return answerBool("DocumentMode", remoteCall("DocumentMode", {}));
 }
 void QTabWidget::setDocumentMode(bool set) const {
-  remoteCall("SetDocumentMode", {Value(set)});
+  remoteSend("SetDocumentMode", {Value(set)});
 }
 bool QTabWidget::tabBarAutoHide() const {
   return answerBool("TabBarAutoHide", remoteCall("TabBarAutoHide", {}));
 }
 void QTabWidget::setTabBarAutoHide(bool enabled) const {
-  remoteCall("SetTabBarAutoHide", {Value(enabled)});
+  remoteSend("SetTabBarAutoHide", {Value(enabled)});
 }
 void QTabWidget::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 QTabBar QTabWidget::tabBar() const {
   return QTabBar(answerObject("TabBar", remoteCall("TabBar", {}), qt::QTabBar::kindIndex));
 }
 void QTabWidget::setCurrentIndex(int index) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QTabWidget::setCurrentWidget(const QWidget* widget) const {
-  remoteCall("SetCurrentWidget", {objectArgument(widget)});
+  remoteSend("SetCurrentWidget", {objectArgument(widget)});
 }
 void QTabWidget::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabWidget::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QTabWidget::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
 void QTabWidget::connectTabCloseRequested(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabCloseRequested", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabWidget::disconnectTabCloseRequested() const { remoteCall("DisconnectTabCloseRequested", {}); }
+void QTabWidget::disconnectTabCloseRequested() const { remoteSend("DisconnectTabCloseRequested", {}); }
 void QTabWidget::connectTabBarClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabWidget::disconnectTabBarClicked() const { remoteCall("DisconnectTabBarClicked", {}); }
+void QTabWidget::disconnectTabBarClicked() const { remoteSend("DisconnectTabBarClicked", {}); }
 void QTabWidget::connectTabBarDoubleClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectTabBarDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTabWidget::disconnectTabBarDoubleClicked() const { remoteCall("DisconnectTabBarDoubleClicked", {}); }
+void QTabWidget::disconnectTabBarDoubleClicked() const { remoteSend("DisconnectTabBarDoubleClicked", {}); }
 
 QTableView QTableView::create(const QWidget* parent) {
-  return QTableView(answerObject("widgets.NewQTableView", callStatic("widgets.NewQTableView", {objectArgument(parent)}), qt::QTableView::kindIndex));
+  return QTableView(createObject("widgets.NewQTableView", {objectArgument(parent)}, qt::QTableView::kindIndex));
 }
 void QTableView::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 void QTableView::setRootIndex(const QModelIndex& index) const {
-  remoteCall("SetRootIndex", {valueArgument(index)});
+  remoteSend("SetRootIndex", {valueArgument(index)});
 }
 void QTableView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
-  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
+  remoteSend("SetSelectionModel", {objectArgument(selectionModel)});
 }
 void QTableView::doItemsLayout() const {
-  remoteCall("DoItemsLayout", {});
+  remoteSend("DoItemsLayout", {});
 }
 QHeaderView QTableView::horizontalHeader() const {
   return QHeaderView(answerObject("HorizontalHeader", remoteCall("HorizontalHeader", {}), qt::QHeaderView::kindIndex));
@@ -749,10 +749,10 @@ QHeaderView QTableView::verticalHeader() const {
   return QHeaderView(answerObject("VerticalHeader", remoteCall("VerticalHeader", {}), qt::QHeaderView::kindIndex));
 }
 void QTableView::setHorizontalHeader(const QHeaderView* header) const {
-  remoteCall("SetHorizontalHeader", {objectArgument(header)});
+  remoteSend("SetHorizontalHeader", {objectArgument(header)});
 }
 void QTableView::setVerticalHeader(const QHeaderView* header) const {
-  remoteCall("SetVerticalHeader", {objectArgument(header)});
+  remoteSend("SetVerticalHeader", {objectArgument(header)});
 }
 int QTableView::rowViewportPosition(int row) const {
   return static_cast<int>(answerInteger("RowViewportPosition", remoteCall("RowViewportPosition", {Value(static_cast<std::int64_t>(row))})));
@@ -761,7 +761,7 @@ int QTableView::rowAt(int y) const {
   return static_cast<int>(answerInteger("RowAt", remoteCall("RowAt", {Value(static_cast<std::int64_t>(y))})));
 }
 void QTableView::setRowHeight(int row, int height) const {
-  remoteCall("SetRowHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(height))});
+  remoteSend("SetRowHeight", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(height))});
 }
 int QTableView::rowHeight(int row) const {
   return static_cast<int>(answerInteger("RowHeight", remoteCall("RowHeight", {Value(static_cast<std::int64_t>(row))})));
@@ -773,7 +773,7 @@ int QTableView::columnAt(int x) const {
   return static_cast<int>(answerInteger("ColumnAt", remoteCall("ColumnAt", {Value(static_cast<std::int64_t>(x))})));
 }
 void QTableView::setColumnWidth(int column, int width) const {
-  remoteCall("SetColumnWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetColumnWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(width))});
 }
 int QTableView::columnWidth(int column) const {
   return static_cast<int>(answerInteger("ColumnWidth", remoteCall("ColumnWidth", {Value(static_cast<std::int64_t>(column))})));
@@ -782,16 +782,16 @@ bool QTableView::isRowHidden(int row) const {
   return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(row))}));
 }
 void QTableView::setRowHidden(int row, bool hide) const {
-  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(row)), Value(hide)});
+  remoteSend("SetRowHidden", {Value(static_cast<std::int64_t>(row)), Value(hide)});
 }
 bool QTableView::isColumnHidden(int column) const {
   return answerBool("IsColumnHidden", remoteCall("IsColumnHidden", {Value(static_cast<std::int64_t>(column))}));
 }
 void QTableView::setColumnHidden(int column, bool hide) const {
-  remoteCall("SetColumnHidden", {Value(static_cast<std::int64_t>(column)), Value(hide)});
+  remoteSend("SetColumnHidden", {Value(static_cast<std::int64_t>(column)), Value(hide)});
 }
 void QTableView::setSortingEnabled(bool enable) const {
-  remoteCall("SetSortingEnabled", {Value(enable)});
+  remoteSend("SetSortingEnabled", {Value(enable)});
 }
 bool QTableView::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
@@ -803,16 +803,16 @@ std::int64_t QTableView::gridStyle() const {
   return answerInteger("GridStyle", remoteCall("GridStyle", {}));
 }
 void QTableView::setGridStyle(Enum style) const {
-  remoteCall("SetGridStyle", {Value(style)});
+  remoteSend("SetGridStyle", {Value(style)});
 }
 void QTableView::setWordWrap(bool on) const {
-  remoteCall("SetWordWrap", {Value(on)});
+  remoteSend("SetWordWrap", {Value(on)});
 }
 bool QTableView::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
 }
 void QTableView::setCornerButtonEnabled(bool enable) const {
-  remoteCall("SetCornerButtonEnabled", {Value(enable)});
+  remoteSend("SetCornerButtonEnabled", {Value(enable)});
 }
 bool QTableView::isCornerButtonEnabled() const {
   return answerBool("IsCornerButtonEnabled", remoteCall("IsCornerButtonEnabled", {}));
@@ -821,13 +821,13 @@ QRect QTableView::visualRect(const QModelIndex& index) const {
   return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
 void QTableView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
+  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
 QModelIndex QTableView::indexAt(const QPoint& p) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
 }
 void QTableView::setSpan(int row, int column, int rowSpan, int columnSpan) const {
-  remoteCall("SetSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan))});
+  remoteSend("SetSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(rowSpan)), Value(static_cast<std::int64_t>(columnSpan))});
 }
 int QTableView::rowSpan(int row, int column) const {
   return static_cast<int>(answerInteger("RowSpan", remoteCall("RowSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))})));
@@ -836,62 +836,62 @@ int QTableView::columnSpan(int row, int column) const {
   return static_cast<int>(answerInteger("ColumnSpan", remoteCall("ColumnSpan", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))})));
 }
 void QTableView::clearSpans() const {
-  remoteCall("ClearSpans", {});
+  remoteSend("ClearSpans", {});
 }
 void QTableView::selectRow(int row) const {
-  remoteCall("SelectRow", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("SelectRow", {Value(static_cast<std::int64_t>(row))});
 }
 void QTableView::selectColumn(int column) const {
-  remoteCall("SelectColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("SelectColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableView::hideRow(int row) const {
-  remoteCall("HideRow", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("HideRow", {Value(static_cast<std::int64_t>(row))});
 }
 void QTableView::hideColumn(int column) const {
-  remoteCall("HideColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("HideColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableView::showRow(int row) const {
-  remoteCall("ShowRow", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("ShowRow", {Value(static_cast<std::int64_t>(row))});
 }
 void QTableView::showColumn(int column) const {
-  remoteCall("ShowColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("ShowColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableView::resizeRowToContents(int row) const {
-  remoteCall("ResizeRowToContents", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("ResizeRowToContents", {Value(static_cast<std::int64_t>(row))});
 }
 void QTableView::resizeRowsToContents() const {
-  remoteCall("ResizeRowsToContents", {});
+  remoteSend("ResizeRowsToContents", {});
 }
 void QTableView::resizeColumnToContents(int column) const {
-  remoteCall("ResizeColumnToContents", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("ResizeColumnToContents", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableView::resizeColumnsToContents() const {
-  remoteCall("ResizeColumnsToContents", {});
+  remoteSend("ResizeColumnsToContents", {});
 }
 void QTableView::sortByColumn(int column) const {
-  remoteCall("SortByColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("SortByColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableView::sortByColumn(int column, Enum order) const {
-  remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
+  remoteSend("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 void QTableView::setShowGrid(bool show) const {
-  remoteCall("SetShowGrid", {Value(show)});
+  remoteSend("SetShowGrid", {Value(show)});
 }
 
 QTableWidget QTableWidget::create(const QWidget* parent) {
-  return QTableWidget(answerObject("widgets.NewQTableWidget", callStatic("widgets.NewQTableWidget", {objectArgument(parent)}), qt::QTableWidget::kindIndex));
+  return QTableWidget(createObject("widgets.NewQTableWidget", {objectArgument(parent)}, qt::QTableWidget::kindIndex));
 }
 QTableWidget QTableWidget::create(int rows, int columns, const QWidget* parent) {
-  return QTableWidget(answerObject("widgets.NewQTableWidget2", callStatic("widgets.NewQTableWidget2", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(columns)), objectArgument(parent)}), qt::QTableWidget::kindIndex));
+  return QTableWidget(createObject("widgets.NewQTableWidget2", {Value(static_cast<std::int64_t>(rows)), Value(static_cast<std::int64_t>(columns)), objectArgument(parent)}, qt::QTableWidget::kindIndex));
 }
 void QTableWidget::setRowCount(int rows) const {
-  remoteCall("SetRowCount", {Value(static_cast<std::int64_t>(rows))});
+  remoteSend("SetRowCount", {Value(static_cast<std::int64_t>(rows))});
 }
 int QTableWidget::rowCount() const {
   return static_cast<int>(answerInteger("RowCount", remoteCall("RowCount", {})));
 }
 void QTableWidget::setColumnCount(int columns) const {
-  remoteCall("SetColumnCount", {Value(static_cast<std::int64_t>(columns))});
+  remoteSend("SetColumnCount", {Value(static_cast<std::int64_t>(columns))});
 }
 int QTableWidget::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
@@ -906,7 +906,7 @@ QTableWidgetItem QTableWidget::item(int row, int column) const {
   return QTableWidgetItem(answerObject("Item", remoteCall("Item", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
 }
 void QTableWidget::setItem(int row, int column, const QTableWidgetItem* item) const {
-  remoteCall("SetItem", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), objectArgument(item)});
+  remoteSend("SetItem", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), objectArgument(item)});
 }
 QTableWidgetItem QTableWidget::takeItem(int row, int column) const {
   return QTableWidgetItem(answerObject("TakeItem", remoteCall("TakeItem", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
@@ -915,7 +915,7 @@ QTableWidgetItem QTableWidget::verticalHeaderItem(int row) const {
   return QTableWidgetItem(answerObject("VerticalHeaderItem", remoteCall("VerticalHeaderItem", {Value(static_cast<std::int64_t>(row))}), qt::QTableWidgetItem::kindIndex));
 }
 void QTableWidget::setVerticalHeaderItem(int row, const QTableWidgetItem* item) const {
-  remoteCall("SetVerticalHeaderItem", {Value(static_cast<std::int64_t>(row)), objectArgument(item)});
+  remoteSend("SetVerticalHeaderItem", {Value(static_cast<std::int64_t>(row)), objectArgument(item)});
 }
 QTableWidgetItem QTableWidget::takeVerticalHeaderItem(int row) const {
   return QTableWidgetItem(answerObject("TakeVerticalHeaderItem", remoteCall("TakeVerticalHeaderItem", {Value(static_cast<std::int64_t>(row))}), qt::QTableWidgetItem::kindIndex));
@@ -924,16 +924,16 @@ QTableWidgetItem QTableWidget::horizontalHeaderItem(int column) const {
   return QTableWidgetItem(answerObject("HorizontalHeaderItem", remoteCall("HorizontalHeaderItem", {Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
 }
 void QTableWidget::setHorizontalHeaderItem(int column, const QTableWidgetItem* item) const {
-  remoteCall("SetHorizontalHeaderItem", {Value(static_cast<std::int64_t>(column)), objectArgument(item)});
+  remoteSend("SetHorizontalHeaderItem", {Value(static_cast<std::int64_t>(column)), objectArgument(item)});
 }
 QTableWidgetItem QTableWidget::takeHorizontalHeaderItem(int column) const {
   return QTableWidgetItem(answerObject("TakeHorizontalHeaderItem", remoteCall("TakeHorizontalHeaderItem", {Value(static_cast<std::int64_t>(column))}), qt::QTableWidgetItem::kindIndex));
 }
 void QTableWidget::setVerticalHeaderLabels(const std::vector<std::string>& labels) const {
-  remoteCall("SetVerticalHeaderLabels", {Value(labels)});
+  remoteSend("SetVerticalHeaderLabels", {Value(labels)});
 }
 void QTableWidget::setHorizontalHeaderLabels(const std::vector<std::string>& labels) const {
-  remoteCall("SetHorizontalHeaderLabels", {Value(labels)});
+  remoteSend("SetHorizontalHeaderLabels", {Value(labels)});
 }
 int QTableWidget::currentRow() const {
   return static_cast<int>(answerInteger("CurrentRow", remoteCall("CurrentRow", {})));
@@ -945,34 +945,34 @@ QTableWidgetItem QTableWidget::currentItem() const {
   return QTableWidgetItem(answerObject("CurrentItem", remoteCall("CurrentItem", {}), qt::QTableWidgetItem::kindIndex));
 }
 void QTableWidget::setCurrentItem(const QTableWidgetItem* item) const {
-  remoteCall("SetCurrentItem", {objectArgument(item)});
+  remoteSend("SetCurrentItem", {objectArgument(item)});
 }
 void QTableWidget::setCurrentItem(const QTableWidgetItem* item, Enum command) const {
-  remoteCall("SetCurrentItem2", {objectArgument(item), Value(command)});
+  remoteSend("SetCurrentItem2", {objectArgument(item), Value(command)});
 }
 void QTableWidget::setCurrentCell(int row, int column) const {
-  remoteCall("SetCurrentCell", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
+  remoteSend("SetCurrentCell", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
 }
 void QTableWidget::setCurrentCell(int row, int column, Enum command) const {
-  remoteCall("SetCurrentCell2", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(command)});
+  remoteSend("SetCurrentCell2", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), Value(command)});
 }
 void QTableWidget::sortItems(int column, Enum order) const {
-  remoteCall("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
+  remoteSend("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 void QTableWidget::setSortingEnabled(bool enable) const {
-  remoteCall("SetSortingEnabled", {Value(enable)});
+  remoteSend("SetSortingEnabled", {Value(enable)});
 }
 bool QTableWidget::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
 }
 void QTableWidget::editItem(const QTableWidgetItem* item) const {
-  remoteCall("EditItem", {objectArgument(item)});
+  remoteSend("EditItem", {objectArgument(item)});
 }
 void QTableWidget::openPersistentEditor(const QTableWidgetItem* item) const {
-  remoteCall("OpenPersistentEditor", {objectArgument(item)});
+  remoteSend("OpenPersistentEditor", {objectArgument(item)});
 }
 void QTableWidget::closePersistentEditor(const QTableWidgetItem* item) const {
-  remoteCall("ClosePersistentEditor", {objectArgument(item)});
+  remoteSend("ClosePersistentEditor", {objectArgument(item)});
 }
 bool QTableWidget::isPersistentEditorOpen(const QTableWidgetItem* item) const {
   return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {objectArgument(item)}));
@@ -981,19 +981,19 @@ QWidget QTableWidget::cellWidget(int row, int column) const {
   return QWidget(answerObject("CellWidget", remoteCall("CellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))}), qt::QWidget::kindIndex));
 }
 void QTableWidget::setCellWidget(int row, int column, const QWidget* widget) const {
-  remoteCall("SetCellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), objectArgument(widget)});
+  remoteSend("SetCellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column)), objectArgument(widget)});
 }
 void QTableWidget::removeCellWidget(int row, int column) const {
-  remoteCall("RemoveCellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
+  remoteSend("RemoveCellWidget", {Value(static_cast<std::int64_t>(row)), Value(static_cast<std::int64_t>(column))});
 }
 bool QTableWidget::isItemSelected(const QTableWidgetItem* item) const {
   return answerBool("IsItemSelected", remoteCall("IsItemSelected", {objectArgument(item)}));
 }
 void QTableWidget::setItemSelected(const QTableWidgetItem* item, bool select) const {
-  remoteCall("SetItemSelected", {objectArgument(item), Value(select)});
+  remoteSend("SetItemSelected", {objectArgument(item), Value(select)});
 }
 void QTableWidget::setRangeSelected(const QTableWidgetSelectionRange& range, bool select) const {
-  remoteCall("SetRangeSelected", {valueArgument(range), Value(select)});
+  remoteSend("SetRangeSelected", {valueArgument(range), Value(select)});
 }
 Array QTableWidget::selectedRanges() const {
   return answerArray("SelectedRanges", remoteCall("SelectedRanges", {}));
@@ -1020,95 +1020,95 @@ QRect QTableWidget::visualItemRect(const QTableWidgetItem* item) const {
   return QRect(answerObject("VisualItemRect", remoteCall("VisualItemRect", {objectArgument(item)}), qt::QRect::kindIndex));
 }
 void QTableWidget::scrollToItem(const QTableWidgetItem* item, Enum hint) const {
-  remoteCall("ScrollToItem", {objectArgument(item), Value(hint)});
+  remoteSend("ScrollToItem", {objectArgument(item), Value(hint)});
 }
 void QTableWidget::insertRow(int row) const {
-  remoteCall("InsertRow", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("InsertRow", {Value(static_cast<std::int64_t>(row))});
 }
 void QTableWidget::insertColumn(int column) const {
-  remoteCall("InsertColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("InsertColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableWidget::removeRow(int row) const {
-  remoteCall("RemoveRow", {Value(static_cast<std::int64_t>(row))});
+  remoteSend("RemoveRow", {Value(static_cast<std::int64_t>(row))});
 }
 void QTableWidget::removeColumn(int column) const {
-  remoteCall("RemoveColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("RemoveColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTableWidget::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QTableWidget::clearContents() const {
-  remoteCall("ClearContents", {});
+  remoteSend("ClearContents", {});
 }
 void QTableWidget::connectItemPressed(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTableWidget::disconnectItemPressed() const { remoteCall("DisconnectItemPressed", {}); }
+void QTableWidget::disconnectItemPressed() const { remoteSend("DisconnectItemPressed", {}); }
 void QTableWidget::connectItemClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTableWidget::disconnectItemClicked() const { remoteCall("DisconnectItemClicked", {}); }
+void QTableWidget::disconnectItemClicked() const { remoteSend("DisconnectItemClicked", {}); }
 void QTableWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTableWidget::disconnectItemDoubleClicked() const { remoteCall("DisconnectItemDoubleClicked", {}); }
+void QTableWidget::disconnectItemDoubleClicked() const { remoteSend("DisconnectItemDoubleClicked", {}); }
 void QTableWidget::connectItemActivated(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTableWidget::disconnectItemActivated() const { remoteCall("DisconnectItemActivated", {}); }
+void QTableWidget::disconnectItemActivated() const { remoteSend("DisconnectItemActivated", {}); }
 void QTableWidget::connectItemEntered(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTableWidget::disconnectItemEntered() const { remoteCall("DisconnectItemEntered", {}); }
+void QTableWidget::disconnectItemEntered() const { remoteSend("DisconnectItemEntered", {}); }
 void QTableWidget::connectItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTableWidget::disconnectItemChanged() const { remoteCall("DisconnectItemChanged", {}); }
+void QTableWidget::disconnectItemChanged() const { remoteSend("DisconnectItemChanged", {}); }
 void QTableWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QTableWidgetItem>, Proxy<qt::QTableWidgetItem>)> handler) const {
   remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTableWidgetItem> a0, Proxy<qt::QTableWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTableWidget::disconnectCurrentItemChanged() const { remoteCall("DisconnectCurrentItemChanged", {}); }
+void QTableWidget::disconnectCurrentItemChanged() const { remoteSend("DisconnectCurrentItemChanged", {}); }
 void QTableWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTableWidget::disconnectItemSelectionChanged() const { remoteCall("DisconnectItemSelectionChanged", {}); }
+void QTableWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
 void QTableWidget::connectCellPressed(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellPressed", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTableWidget::disconnectCellPressed() const { remoteCall("DisconnectCellPressed", {}); }
+void QTableWidget::disconnectCellPressed() const { remoteSend("DisconnectCellPressed", {}); }
 void QTableWidget::connectCellClicked(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellClicked", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTableWidget::disconnectCellClicked() const { remoteCall("DisconnectCellClicked", {}); }
+void QTableWidget::disconnectCellClicked() const { remoteSend("DisconnectCellClicked", {}); }
 void QTableWidget::connectCellDoubleClicked(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellDoubleClicked", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTableWidget::disconnectCellDoubleClicked() const { remoteCall("DisconnectCellDoubleClicked", {}); }
+void QTableWidget::disconnectCellDoubleClicked() const { remoteSend("DisconnectCellDoubleClicked", {}); }
 void QTableWidget::connectCellActivated(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellActivated", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTableWidget::disconnectCellActivated() const { remoteCall("DisconnectCellActivated", {}); }
+void QTableWidget::disconnectCellActivated() const { remoteSend("DisconnectCellActivated", {}); }
 void QTableWidget::connectCellEntered(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellEntered", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTableWidget::disconnectCellEntered() const { remoteCall("DisconnectCellEntered", {}); }
+void QTableWidget::disconnectCellEntered() const { remoteSend("DisconnectCellEntered", {}); }
 void QTableWidget::connectCellChanged(std::function<void(std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCellChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTableWidget::disconnectCellChanged() const { remoteCall("DisconnectCellChanged", {}); }
+void QTableWidget::disconnectCellChanged() const { remoteSend("DisconnectCellChanged", {}); }
 void QTableWidget::connectCurrentCellChanged(std::function<void(std::int64_t, std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentCellChanged", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2, std::int64_t a3) { runHandler([&] { h(a0, a1, a2, a3); }); }));
 }
-void QTableWidget::disconnectCurrentCellChanged() const { remoteCall("DisconnectCurrentCellChanged", {}); }
+void QTableWidget::disconnectCurrentCellChanged() const { remoteSend("DisconnectCurrentCellChanged", {}); }
 
 QTableWidgetItem QTableWidgetItem::create(int type) {
-  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem", callStatic("widgets.NewQTableWidgetItem", {Value(static_cast<std::int64_t>(type))}), qt::QTableWidgetItem::kindIndex));
+  return QTableWidgetItem(createObject("widgets.NewQTableWidgetItem", {Value(static_cast<std::int64_t>(type))}, qt::QTableWidgetItem::kindIndex));
 }
 QTableWidgetItem QTableWidgetItem::create(std::string_view text, int type) {
-  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem2", callStatic("widgets.NewQTableWidgetItem2", {Value(text), Value(static_cast<std::int64_t>(type))}), qt::QTableWidgetItem::kindIndex));
+  return QTableWidgetItem(createObject("widgets.NewQTableWidgetItem2", {Value(text), Value(static_cast<std::int64_t>(type))}, qt::QTableWidgetItem::kindIndex));
 }
 QTableWidgetItem QTableWidgetItem::create(const QIcon& icon, std::string_view text, int type) {
-  return QTableWidgetItem(answerObject("widgets.NewQTableWidgetItem3", callStatic("widgets.NewQTableWidgetItem3", {valueArgument(icon), Value(text), Value(static_cast<std::int64_t>(type))}), qt::QTableWidgetItem::kindIndex));
+  return QTableWidgetItem(createObject("widgets.NewQTableWidgetItem3", {valueArgument(icon), Value(text), Value(static_cast<std::int64_t>(type))}, qt::QTableWidgetItem::kindIndex));
 }
 QTableWidgetItem QTableWidgetItem::clone() const {
   return QTableWidgetItem(answerObject("Clone", remoteCall("Clone", {}), qt::QTableWidgetItem::kindIndex));
@@ -1123,7 +1123,7 @@ int QTableWidgetItem::column() const {
   return static_cast<int>(answerInteger("Column", remoteCall("Column", {})));
 }
 void QTableWidgetItem::setSelected(bool select) const {
-  remoteCall("SetSelected", {Value(select)});
+  remoteSend("SetSelected", {Value(select)});
 }
 bool QTableWidgetItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
@@ -1132,102 +1132,102 @@ std::int64_t QTableWidgetItem::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
 void QTableWidgetItem::setFlags(Enum flags) const {
-  remoteCall("SetFlags", {Value(flags)});
+  remoteSend("SetFlags", {Value(flags)});
 }
 std::string QTableWidgetItem::text() const {
   return answerText("Text", remoteCall("Text", {}));
 }
 void QTableWidgetItem::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 QIcon QTableWidgetItem::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
 void QTableWidgetItem::setIcon(const QIcon& icon) const {
-  remoteCall("SetIcon", {valueArgument(icon)});
+  remoteSend("SetIcon", {valueArgument(icon)});
 }
 std::string QTableWidgetItem::statusTip() const {
   return answerText("StatusTip", remoteCall("StatusTip", {}));
 }
 void QTableWidgetItem::setStatusTip(std::string_view statusTip) const {
-  remoteCall("SetStatusTip", {Value(statusTip)});
+  remoteSend("SetStatusTip", {Value(statusTip)});
 }
 std::string QTableWidgetItem::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
 void QTableWidgetItem::setToolTip(std::string_view toolTip) const {
-  remoteCall("SetToolTip", {Value(toolTip)});
+  remoteSend("SetToolTip", {Value(toolTip)});
 }
 std::string QTableWidgetItem::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
 }
 void QTableWidgetItem::setWhatsThis(std::string_view whatsThis) const {
-  remoteCall("SetWhatsThis", {Value(whatsThis)});
+  remoteSend("SetWhatsThis", {Value(whatsThis)});
 }
 QFont QTableWidgetItem::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QTableWidgetItem::setFont(const QFont& font) const {
-  remoteCall("SetFont", {valueArgument(font)});
+  remoteSend("SetFont", {valueArgument(font)});
 }
 int QTableWidgetItem::textAlignment() const {
   return static_cast<int>(answerInteger("TextAlignment", remoteCall("TextAlignment", {})));
 }
 void QTableWidgetItem::setTextAlignment(int alignment) const {
-  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
+  remoteSend("SetTextAlignment", {Value(static_cast<std::int64_t>(alignment))});
 }
 QColor QTableWidgetItem::backgroundColor() const {
   return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {}), qt::QColor::kindIndex));
 }
 void QTableWidgetItem::setBackgroundColor(const QColor& color) const {
-  remoteCall("SetBackgroundColor", {valueArgument(color)});
+  remoteSend("SetBackgroundColor", {valueArgument(color)});
 }
 QBrush QTableWidgetItem::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
 void QTableWidgetItem::setBackground(const QBrush& brush) const {
-  remoteCall("SetBackground", {valueArgument(brush)});
+  remoteSend("SetBackground", {valueArgument(brush)});
 }
 QColor QTableWidgetItem::textColor() const {
   return QColor(answerObject("TextColor", remoteCall("TextColor", {}), qt::QColor::kindIndex));
 }
 void QTableWidgetItem::setTextColor(const QColor& color) const {
-  remoteCall("SetTextColor", {valueArgument(color)});
+  remoteSend("SetTextColor", {valueArgument(color)});
 }
 QBrush QTableWidgetItem::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
 }
 void QTableWidgetItem::setForeground(const QBrush& brush) const {
-  remoteCall("SetForeground", {valueArgument(brush)});
+  remoteSend("SetForeground", {valueArgument(brush)});
 }
 std::int64_t QTableWidgetItem::checkState() const {
   return answerInteger("CheckState", remoteCall("CheckState", {}));
 }
 void QTableWidgetItem::setCheckState(Enum state) const {
-  remoteCall("SetCheckState", {Value(state)});
+  remoteSend("SetCheckState", {Value(state)});
 }
 QSize QTableWidgetItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
 }
 void QTableWidgetItem::setSizeHint(const QSize& size) const {
-  remoteCall("SetSizeHint", {valueArgument(size)});
+  remoteSend("SetSizeHint", {valueArgument(size)});
 }
 Value QTableWidgetItem::data(int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(role))});
 }
 void QTableWidgetItem::setData(int role, const Value& value) const {
-  remoteCall("SetData", {Value(static_cast<std::int64_t>(role)), Value(value)});
+  remoteSend("SetData", {Value(static_cast<std::int64_t>(role)), Value(value)});
 }
 int QTableWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
-void QTableWidgetItem::destroy() const { remoteCall("DestroyQTableWidgetItem", {}); }
+void QTableWidgetItem::destroy() const { remoteSend("DestroyQTableWidgetItem", {}); }
 
 QTableWidgetSelectionRange QTableWidgetSelectionRange::create() {
-  return QTableWidgetSelectionRange(answerObject("widgets.NewQTableWidgetSelectionRange", callStatic("widgets.NewQTableWidgetSelectionRange", {}), qt::QTableWidgetSelectionRange::kindIndex));
+  return QTableWidgetSelectionRange(createObject("widgets.NewQTableWidgetSelectionRange", {}, qt::QTableWidgetSelectionRange::kindIndex));
 }
 QTableWidgetSelectionRange QTableWidgetSelectionRange::create(int top, int left, int bottom, int right) {
-  return QTableWidgetSelectionRange(answerObject("widgets.NewQTableWidgetSelectionRange2", callStatic("widgets.NewQTableWidgetSelectionRange2", {Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(bottom)), Value(static_cast<std::int64_t>(right))}), qt::QTableWidgetSelectionRange::kindIndex));
+  return QTableWidgetSelectionRange(createObject("widgets.NewQTableWidgetSelectionRange2", {Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(bottom)), Value(static_cast<std::int64_t>(right))}, qt::QTableWidgetSelectionRange::kindIndex));
 }
 int QTableWidgetSelectionRange::topRow() const {
   return static_cast<int>(answerInteger("TopRow", remoteCall("TopRow", {})));
@@ -1247,36 +1247,36 @@ int QTableWidgetSelectionRange::rowCount() const {
 int QTableWidgetSelectionRange::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
 }
-void QTableWidgetSelectionRange::destroy() const { remoteCall("DestroyQTableWidgetSelectionRange", {}); }
+void QTableWidgetSelectionRange::destroy() const { remoteSend("DestroyQTableWidgetSelectionRange", {}); }
 
 QTapAndHoldGesture QTapAndHoldGesture::create(const QObject* parent) {
-  return QTapAndHoldGesture(answerObject("widgets.NewQTapAndHoldGesture", callStatic("widgets.NewQTapAndHoldGesture", {objectArgument(parent)}), qt::QTapAndHoldGesture::kindIndex));
+  return QTapAndHoldGesture(createObject("widgets.NewQTapAndHoldGesture", {objectArgument(parent)}, qt::QTapAndHoldGesture::kindIndex));
 }
 QPointF QTapAndHoldGesture::position() const {
   return QPointF(answerObject("Position", remoteCall("Position", {}), qt::QPointF::kindIndex));
 }
 void QTapAndHoldGesture::setPosition(const QPointF& pos) const {
-  remoteCall("SetPosition", {valueArgument(pos)});
+  remoteSend("SetPosition", {valueArgument(pos)});
 }
 void QTapAndHoldGesture::setTimeout(int msecs) {
-  callStatic("widgets.QTapAndHoldGesture_SetTimeout", {Value(static_cast<std::int64_t>(msecs))});
+  sendStatic("widgets.QTapAndHoldGesture_SetTimeout", {Value(static_cast<std::int64_t>(msecs))});
 }
 int QTapAndHoldGesture::timeout() {
   return static_cast<int>(answerInteger("widgets.QTapAndHoldGesture_Timeout", callStatic("widgets.QTapAndHoldGesture_Timeout", {})));
 }
 
 QTapGesture QTapGesture::create(const QObject* parent) {
-  return QTapGesture(answerObject("widgets.NewQTapGesture", callStatic("widgets.NewQTapGesture", {objectArgument(parent)}), qt::QTapGesture::kindIndex));
+  return QTapGesture(createObject("widgets.NewQTapGesture", {objectArgument(parent)}, qt::QTapGesture::kindIndex));
 }
 QPointF QTapGesture::position() const {
   return QPointF(answerObject("Position", remoteCall("Position", {}), qt::QPointF::kindIndex));
 }
 void QTapGesture::setPosition(const QPointF& pos) const {
-  remoteCall("SetPosition", {valueArgument(pos)});
+  remoteSend("SetPosition", {valueArgument(pos)});
 }
 
 QTextBlock QTextBlock::create() {
-  return QTextBlock(answerObject("gui.NewQTextBlock2", callStatic("gui.NewQTextBlock2", {}), qt::QTextBlock::kindIndex));
+  return QTextBlock(createObject("gui.NewQTextBlock2", {}, qt::QTextBlock::kindIndex));
 }
 bool QTextBlock::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -1291,7 +1291,7 @@ bool QTextBlock::contains(int position) const {
   return answerBool("Contains", remoteCall("Contains", {Value(static_cast<std::int64_t>(position))}));
 }
 void QTextBlock::clearLayout() const {
-  remoteCall("ClearLayout", {});
+  remoteSend("ClearLayout", {});
 }
 int QTextBlock::blockFormatIndex() const {
   return static_cast<int>(answerInteger("BlockFormatIndex", remoteCall("BlockFormatIndex", {})));
@@ -1315,19 +1315,19 @@ int QTextBlock::userState() const {
   return static_cast<int>(answerInteger("UserState", remoteCall("UserState", {})));
 }
 void QTextBlock::setUserState(int state) const {
-  remoteCall("SetUserState", {Value(static_cast<std::int64_t>(state))});
+  remoteSend("SetUserState", {Value(static_cast<std::int64_t>(state))});
 }
 int QTextBlock::revision() const {
   return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
 }
 void QTextBlock::setRevision(int rev) const {
-  remoteCall("SetRevision", {Value(static_cast<std::int64_t>(rev))});
+  remoteSend("SetRevision", {Value(static_cast<std::int64_t>(rev))});
 }
 bool QTextBlock::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
 }
 void QTextBlock::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 int QTextBlock::blockNumber() const {
   return static_cast<int>(answerInteger("BlockNumber", remoteCall("BlockNumber", {})));
@@ -1336,7 +1336,7 @@ int QTextBlock::firstLineNumber() const {
   return static_cast<int>(answerInteger("FirstLineNumber", remoteCall("FirstLineNumber", {})));
 }
 void QTextBlock::setLineCount(int count) const {
-  remoteCall("SetLineCount", {Value(static_cast<std::int64_t>(count))});
+  remoteSend("SetLineCount", {Value(static_cast<std::int64_t>(count))});
 }
 int QTextBlock::lineCount() const {
   return static_cast<int>(answerInteger("LineCount", remoteCall("LineCount", {})));
@@ -1350,124 +1350,124 @@ QTextBlock QTextBlock::previous() const {
 int QTextBlock::fragmentIndex() const {
   return static_cast<int>(answerInteger("FragmentIndex", remoteCall("FragmentIndex", {})));
 }
-void QTextBlock::destroy() const { remoteCall("DestroyQTextBlock", {}); }
+void QTextBlock::destroy() const { remoteSend("DestroyQTextBlock", {}); }
 
 QTextCharFormat QTextCharFormat::create() {
-  return QTextCharFormat(answerObject("gui.NewQTextCharFormat", callStatic("gui.NewQTextCharFormat", {}), qt::QTextCharFormat::kindIndex));
+  return QTextCharFormat(createObject("gui.NewQTextCharFormat", {}, qt::QTextCharFormat::kindIndex));
 }
 bool QTextCharFormat::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
 }
 void QTextCharFormat::setFont(const QFont& font, Enum behavior) const {
-  remoteCall("SetFont", {valueArgument(font), Value(behavior)});
+  remoteSend("SetFont", {valueArgument(font), Value(behavior)});
 }
 void QTextCharFormat::setFont(const QFont& font) const {
-  remoteCall("SetFont2", {valueArgument(font)});
+  remoteSend("SetFont2", {valueArgument(font)});
 }
 QFont QTextCharFormat::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QTextCharFormat::setFontFamily(std::string_view family) const {
-  remoteCall("SetFontFamily", {Value(family)});
+  remoteSend("SetFontFamily", {Value(family)});
 }
 std::string QTextCharFormat::fontFamily() const {
   return answerText("FontFamily", remoteCall("FontFamily", {}));
 }
 void QTextCharFormat::setFontFamilies(const std::vector<std::string>& families) const {
-  remoteCall("SetFontFamilies", {Value(families)});
+  remoteSend("SetFontFamilies", {Value(families)});
 }
 Value QTextCharFormat::fontFamilies() const {
   return remoteCall("FontFamilies", {});
 }
 void QTextCharFormat::setFontStyleName(std::string_view styleName) const {
-  remoteCall("SetFontStyleName", {Value(styleName)});
+  remoteSend("SetFontStyleName", {Value(styleName)});
 }
 Value QTextCharFormat::fontStyleName() const {
   return remoteCall("FontStyleName", {});
 }
 void QTextCharFormat::setFontPointSize(double size) const {
-  remoteCall("SetFontPointSize", {Value(static_cast<double>(size))});
+  remoteSend("SetFontPointSize", {Value(static_cast<double>(size))});
 }
 double QTextCharFormat::fontPointSize() const {
   return answerNumber("FontPointSize", remoteCall("FontPointSize", {}));
 }
 void QTextCharFormat::setFontWeight(int weight) const {
-  remoteCall("SetFontWeight", {Value(static_cast<std::int64_t>(weight))});
+  remoteSend("SetFontWeight", {Value(static_cast<std::int64_t>(weight))});
 }
 int QTextCharFormat::fontWeight() const {
   return static_cast<int>(answerInteger("FontWeight", remoteCall("FontWeight", {})));
 }
 void QTextCharFormat::setFontItalic(bool italic) const {
-  remoteCall("SetFontItalic", {Value(italic)});
+  remoteSend("SetFontItalic", {Value(italic)});
 }
 bool QTextCharFormat::fontItalic() const {
   return answerBool("FontItalic", remoteCall("FontItalic", {}));
 }
 void QTextCharFormat::setFontCapitalization(Enum capitalization) const {
-  remoteCall("SetFontCapitalization", {Value(capitalization)});
+  remoteSend("SetFontCapitalization", {Value(capitalization)});
 }
 std::int64_t QTextCharFormat::fontCapitalization() const {
   return answerInteger("FontCapitalization", remoteCall("FontCapitalization", {}));
 }
 void QTextCharFormat::setFontLetterSpacingType(Enum letterSpacingType) const {
-  remoteCall("SetFontLetterSpacingType", {Value(letterSpacingType)});
+  remoteSend("SetFontLetterSpacingType", {Value(letterSpacingType)});
 }
 std::int64_t QTextCharFormat::fontLetterSpacingType() const {
   return answerInteger("FontLetterSpacingType", remoteCall("FontLetterSpacingType", {}));
 }
 void QTextCharFormat::setFontLetterSpacing(double spacing) const {
-  remoteCall("SetFontLetterSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetFontLetterSpacing", {Value(static_cast<double>(spacing))});
 }
 double QTextCharFormat::fontLetterSpacing() const {
   return answerNumber("FontLetterSpacing", remoteCall("FontLetterSpacing", {}));
 }
 void QTextCharFormat::setFontWordSpacing(double spacing) const {
-  remoteCall("SetFontWordSpacing", {Value(static_cast<double>(spacing))});
+  remoteSend("SetFontWordSpacing", {Value(static_cast<double>(spacing))});
 }
 double QTextCharFormat::fontWordSpacing() const {
   return answerNumber("FontWordSpacing", remoteCall("FontWordSpacing", {}));
 }
 void QTextCharFormat::setFontUnderline(bool underline) const {
-  remoteCall("SetFontUnderline", {Value(underline)});
+  remoteSend("SetFontUnderline", {Value(underline)});
 }
 bool QTextCharFormat::fontUnderline() const {
   return answerBool("FontUnderline", remoteCall("FontUnderline", {}));
 }
 void QTextCharFormat::setFontOverline(bool overline) const {
-  remoteCall("SetFontOverline", {Value(overline)});
+  remoteSend("SetFontOverline", {Value(overline)});
 }
 bool QTextCharFormat::fontOverline() const {
   return answerBool("FontOverline", remoteCall("FontOverline", {}));
 }
 void QTextCharFormat::setFontStrikeOut(bool strikeOut) const {
-  remoteCall("SetFontStrikeOut", {Value(strikeOut)});
+  remoteSend("SetFontStrikeOut", {Value(strikeOut)});
 }
 bool QTextCharFormat::fontStrikeOut() const {
   return answerBool("FontStrikeOut", remoteCall("FontStrikeOut", {}));
 }
 void QTextCharFormat::setUnderlineColor(const QColor& color) const {
-  remoteCall("SetUnderlineColor", {valueArgument(color)});
+  remoteSend("SetUnderlineColor", {valueArgument(color)});
 }
 QColor QTextCharFormat::underlineColor() const {
   return QColor(answerObject("UnderlineColor", remoteCall("UnderlineColor", {}), qt::QColor::kindIndex));
 }
 void QTextCharFormat::setFontFixedPitch(bool fixedPitch) const {
-  remoteCall("SetFontFixedPitch", {Value(fixedPitch)});
+  remoteSend("SetFontFixedPitch", {Value(fixedPitch)});
 }
 bool QTextCharFormat::fontFixedPitch() const {
   return answerBool("FontFixedPitch", remoteCall("FontFixedPitch", {}));
 }
 void QTextCharFormat::setFontStretch(int factor) const {
-  remoteCall("SetFontStretch", {Value(static_cast<std::int64_t>(factor))});
+  remoteSend("SetFontStretch", {Value(static_cast<std::int64_t>(factor))});
 }
 int QTextCharFormat::fontStretch() const {
   return static_cast<int>(answerInteger("FontStretch", remoteCall("FontStretch", {})));
 }
 void QTextCharFormat::setFontStyleHint(Enum hint, Enum strategy) const {
-  remoteCall("SetFontStyleHint", {Value(hint), Value(strategy)});
+  remoteSend("SetFontStyleHint", {Value(hint), Value(strategy)});
 }
 void QTextCharFormat::setFontStyleStrategy(Enum strategy) const {
-  remoteCall("SetFontStyleStrategy", {Value(strategy)});
+  remoteSend("SetFontStyleStrategy", {Value(strategy)});
 }
 std::int64_t QTextCharFormat::fontStyleHint() const {
   return answerInteger("FontStyleHint", remoteCall("FontStyleHint", {}));
@@ -1476,96 +1476,96 @@ std::int64_t QTextCharFormat::fontStyleStrategy() const {
   return answerInteger("FontStyleStrategy", remoteCall("FontStyleStrategy", {}));
 }
 void QTextCharFormat::setFontHintingPreference(Enum hintingPreference) const {
-  remoteCall("SetFontHintingPreference", {Value(hintingPreference)});
+  remoteSend("SetFontHintingPreference", {Value(hintingPreference)});
 }
 std::int64_t QTextCharFormat::fontHintingPreference() const {
   return answerInteger("FontHintingPreference", remoteCall("FontHintingPreference", {}));
 }
 void QTextCharFormat::setFontKerning(bool enable) const {
-  remoteCall("SetFontKerning", {Value(enable)});
+  remoteSend("SetFontKerning", {Value(enable)});
 }
 bool QTextCharFormat::fontKerning() const {
   return answerBool("FontKerning", remoteCall("FontKerning", {}));
 }
 void QTextCharFormat::setUnderlineStyle(Enum style) const {
-  remoteCall("SetUnderlineStyle", {Value(style)});
+  remoteSend("SetUnderlineStyle", {Value(style)});
 }
 std::int64_t QTextCharFormat::underlineStyle() const {
   return answerInteger("UnderlineStyle", remoteCall("UnderlineStyle", {}));
 }
 void QTextCharFormat::setVerticalAlignment(Enum alignment) const {
-  remoteCall("SetVerticalAlignment", {Value(alignment)});
+  remoteSend("SetVerticalAlignment", {Value(alignment)});
 }
 std::int64_t QTextCharFormat::verticalAlignment() const {
   return answerInteger("VerticalAlignment", remoteCall("VerticalAlignment", {}));
 }
 void QTextCharFormat::setTextOutline(const QPen& pen) const {
-  remoteCall("SetTextOutline", {valueArgument(pen)});
+  remoteSend("SetTextOutline", {valueArgument(pen)});
 }
 QPen QTextCharFormat::textOutline() const {
   return QPen(answerObject("TextOutline", remoteCall("TextOutline", {}), qt::QPen::kindIndex));
 }
 void QTextCharFormat::setToolTip(std::string_view tip) const {
-  remoteCall("SetToolTip", {Value(tip)});
+  remoteSend("SetToolTip", {Value(tip)});
 }
 std::string QTextCharFormat::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
 void QTextCharFormat::setAnchor(bool anchor) const {
-  remoteCall("SetAnchor", {Value(anchor)});
+  remoteSend("SetAnchor", {Value(anchor)});
 }
 bool QTextCharFormat::isAnchor() const {
   return answerBool("IsAnchor", remoteCall("IsAnchor", {}));
 }
 void QTextCharFormat::setAnchorHref(std::string_view value) const {
-  remoteCall("SetAnchorHref", {Value(value)});
+  remoteSend("SetAnchorHref", {Value(value)});
 }
 std::string QTextCharFormat::anchorHref() const {
   return answerText("AnchorHref", remoteCall("AnchorHref", {}));
 }
 void QTextCharFormat::setAnchorName(std::string_view name) const {
-  remoteCall("SetAnchorName", {Value(name)});
+  remoteSend("SetAnchorName", {Value(name)});
 }
 std::string QTextCharFormat::anchorName() const {
   return answerText("AnchorName", remoteCall("AnchorName", {}));
 }
 void QTextCharFormat::setAnchorNames(const std::vector<std::string>& names) const {
-  remoteCall("SetAnchorNames", {Value(names)});
+  remoteSend("SetAnchorNames", {Value(names)});
 }
 std::vector<std::string> QTextCharFormat::anchorNames() const {
   return answerTexts("AnchorNames", remoteCall("AnchorNames", {}));
 }
 void QTextCharFormat::setTableCellRowSpan(int tableCellRowSpan) const {
-  remoteCall("SetTableCellRowSpan", {Value(static_cast<std::int64_t>(tableCellRowSpan))});
+  remoteSend("SetTableCellRowSpan", {Value(static_cast<std::int64_t>(tableCellRowSpan))});
 }
 int QTextCharFormat::tableCellRowSpan() const {
   return static_cast<int>(answerInteger("TableCellRowSpan", remoteCall("TableCellRowSpan", {})));
 }
 void QTextCharFormat::setTableCellColumnSpan(int tableCellColumnSpan) const {
-  remoteCall("SetTableCellColumnSpan", {Value(static_cast<std::int64_t>(tableCellColumnSpan))});
+  remoteSend("SetTableCellColumnSpan", {Value(static_cast<std::int64_t>(tableCellColumnSpan))});
 }
 int QTextCharFormat::tableCellColumnSpan() const {
   return static_cast<int>(answerInteger("TableCellColumnSpan", remoteCall("TableCellColumnSpan", {})));
 }
-void QTextCharFormat::destroy() const { remoteCall("DestroyQTextCharFormat", {}); }
+void QTextCharFormat::destroy() const { remoteSend("DestroyQTextCharFormat", {}); }
 
 QTextCursor QTextCursor::create() {
-  return QTextCursor(answerObject("gui.NewQTextCursor", callStatic("gui.NewQTextCursor", {}), qt::QTextCursor::kindIndex));
+  return QTextCursor(createObject("gui.NewQTextCursor", {}, qt::QTextCursor::kindIndex));
 }
 QTextCursor QTextCursor::create(const QTextDocument* document) {
-  return QTextCursor(answerObject("gui.NewQTextCursor2", callStatic("gui.NewQTextCursor2", {objectArgument(document)}), qt::QTextCursor::kindIndex));
+  return QTextCursor(createObject("gui.NewQTextCursor2", {objectArgument(document)}, qt::QTextCursor::kindIndex));
 }
 QTextCursor QTextCursor::create(const QTextFrame* frame) {
-  return QTextCursor(answerObject("gui.NewQTextCursor5", callStatic("gui.NewQTextCursor5", {objectArgument(frame)}), qt::QTextCursor::kindIndex));
+  return QTextCursor(createObject("gui.NewQTextCursor5", {objectArgument(frame)}, qt::QTextCursor::kindIndex));
 }
 QTextCursor QTextCursor::create(const QTextBlock& block) {
-  return QTextCursor(answerObject("gui.NewQTextCursor6", callStatic("gui.NewQTextCursor6", {valueArgument(block)}), qt::QTextCursor::kindIndex));
+  return QTextCursor(createObject("gui.NewQTextCursor6", {valueArgument(block)}, qt::QTextCursor::kindIndex));
 }
 bool QTextCursor::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
 }
 void QTextCursor::setPosition(int pos, Enum mode) const {
-  remoteCall("SetPosition", {Value(static_cast<std::int64_t>(pos)), Value(mode)});
+  remoteSend("SetPosition", {Value(static_cast<std::int64_t>(pos)), Value(mode)});
 }
 int QTextCursor::position() const {
   return static_cast<int>(answerInteger("Position", remoteCall("Position", {})));
@@ -1577,10 +1577,10 @@ int QTextCursor::anchor() const {
   return static_cast<int>(answerInteger("Anchor", remoteCall("Anchor", {})));
 }
 void QTextCursor::insertText(std::string_view text) const {
-  remoteCall("InsertText", {Value(text)});
+  remoteSend("InsertText", {Value(text)});
 }
 void QTextCursor::insertText(std::string_view text, const QTextCharFormat& format) const {
-  remoteCall("InsertText2", {Value(text), valueArgument(format)});
+  remoteSend("InsertText2", {Value(text), valueArgument(format)});
 }
 bool QTextCursor::movePosition(Enum op, Enum a1, int n) const {
   return answerBool("MovePosition", remoteCall("MovePosition", {Value(op), Value(a1), Value(static_cast<std::int64_t>(n))}));
@@ -1589,28 +1589,28 @@ bool QTextCursor::visualNavigation() const {
   return answerBool("VisualNavigation", remoteCall("VisualNavigation", {}));
 }
 void QTextCursor::setVisualNavigation(bool b) const {
-  remoteCall("SetVisualNavigation", {Value(b)});
+  remoteSend("SetVisualNavigation", {Value(b)});
 }
 void QTextCursor::setVerticalMovementX(int x) const {
-  remoteCall("SetVerticalMovementX", {Value(static_cast<std::int64_t>(x))});
+  remoteSend("SetVerticalMovementX", {Value(static_cast<std::int64_t>(x))});
 }
 int QTextCursor::verticalMovementX() const {
   return static_cast<int>(answerInteger("VerticalMovementX", remoteCall("VerticalMovementX", {})));
 }
 void QTextCursor::setKeepPositionOnInsert(bool b) const {
-  remoteCall("SetKeepPositionOnInsert", {Value(b)});
+  remoteSend("SetKeepPositionOnInsert", {Value(b)});
 }
 bool QTextCursor::keepPositionOnInsert() const {
   return answerBool("KeepPositionOnInsert", remoteCall("KeepPositionOnInsert", {}));
 }
 void QTextCursor::deleteChar() const {
-  remoteCall("DeleteChar", {});
+  remoteSend("DeleteChar", {});
 }
 void QTextCursor::deletePreviousChar() const {
-  remoteCall("DeletePreviousChar", {});
+  remoteSend("DeletePreviousChar", {});
 }
 void QTextCursor::select(Enum selection) const {
-  remoteCall("Select", {Value(selection)});
+  remoteSend("Select", {Value(selection)});
 }
 bool QTextCursor::hasSelection() const {
   return answerBool("HasSelection", remoteCall("HasSelection", {}));
@@ -1619,10 +1619,10 @@ bool QTextCursor::hasComplexSelection() const {
   return answerBool("HasComplexSelection", remoteCall("HasComplexSelection", {}));
 }
 void QTextCursor::removeSelectedText() const {
-  remoteCall("RemoveSelectedText", {});
+  remoteSend("RemoveSelectedText", {});
 }
 void QTextCursor::clearSelection() const {
-  remoteCall("ClearSelection", {});
+  remoteSend("ClearSelection", {});
 }
 int QTextCursor::selectionStart() const {
   return static_cast<int>(answerInteger("SelectionStart", remoteCall("SelectionStart", {})));
@@ -1640,19 +1640,19 @@ QTextCharFormat QTextCursor::charFormat() const {
   return QTextCharFormat(answerObject("CharFormat", remoteCall("CharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
 void QTextCursor::setCharFormat(const QTextCharFormat& format) const {
-  remoteCall("SetCharFormat", {valueArgument(format)});
+  remoteSend("SetCharFormat", {valueArgument(format)});
 }
 void QTextCursor::mergeCharFormat(const QTextCharFormat& modifier) const {
-  remoteCall("MergeCharFormat", {valueArgument(modifier)});
+  remoteSend("MergeCharFormat", {valueArgument(modifier)});
 }
 QTextCharFormat QTextCursor::blockCharFormat() const {
   return QTextCharFormat(answerObject("BlockCharFormat", remoteCall("BlockCharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
 void QTextCursor::setBlockCharFormat(const QTextCharFormat& format) const {
-  remoteCall("SetBlockCharFormat", {valueArgument(format)});
+  remoteSend("SetBlockCharFormat", {valueArgument(format)});
 }
 void QTextCursor::mergeBlockCharFormat(const QTextCharFormat& modifier) const {
-  remoteCall("MergeBlockCharFormat", {valueArgument(modifier)});
+  remoteSend("MergeBlockCharFormat", {valueArgument(modifier)});
 }
 bool QTextCursor::atBlockStart() const {
   return answerBool("AtBlockStart", remoteCall("AtBlockStart", {}));
@@ -1667,28 +1667,28 @@ bool QTextCursor::atEnd() const {
   return answerBool("AtEnd", remoteCall("AtEnd", {}));
 }
 void QTextCursor::insertBlock() const {
-  remoteCall("InsertBlock", {});
+  remoteSend("InsertBlock", {});
 }
 QTextFrame QTextCursor::currentFrame() const {
   return QTextFrame(answerObject("CurrentFrame", remoteCall("CurrentFrame", {}), qt::QTextFrame::kindIndex));
 }
 void QTextCursor::insertHtml(std::string_view html) const {
-  remoteCall("InsertHtml", {Value(html)});
+  remoteSend("InsertHtml", {Value(html)});
 }
 void QTextCursor::insertImage(std::string_view name) const {
-  remoteCall("InsertImage3", {Value(name)});
+  remoteSend("InsertImage3", {Value(name)});
 }
 void QTextCursor::insertImage(const QImage& image, std::string_view name) const {
-  remoteCall("InsertImage4", {valueArgument(image), Value(name)});
+  remoteSend("InsertImage4", {valueArgument(image), Value(name)});
 }
 void QTextCursor::beginEditBlock() const {
-  remoteCall("BeginEditBlock", {});
+  remoteSend("BeginEditBlock", {});
 }
 void QTextCursor::joinPreviousEditBlock() const {
-  remoteCall("JoinPreviousEditBlock", {});
+  remoteSend("JoinPreviousEditBlock", {});
 }
 void QTextCursor::endEditBlock() const {
-  remoteCall("EndEditBlock", {});
+  remoteSend("EndEditBlock", {});
 }
 bool QTextCursor::isCopyOf(const QTextCursor& other) const {
   return answerBool("IsCopyOf", remoteCall("IsCopyOf", {valueArgument(other)}));
@@ -1702,13 +1702,13 @@ int QTextCursor::columnNumber() const {
 QTextDocument QTextCursor::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
-void QTextCursor::destroy() const { remoteCall("DestroyQTextCursor", {}); }
+void QTextCursor::destroy() const { remoteSend("DestroyQTextCursor", {}); }
 
 QTextDocument QTextDocument::create(const QObject* parent) {
-  return QTextDocument(answerObject("gui.NewQTextDocument", callStatic("gui.NewQTextDocument", {objectArgument(parent)}), qt::QTextDocument::kindIndex));
+  return QTextDocument(createObject("gui.NewQTextDocument", {objectArgument(parent)}, qt::QTextDocument::kindIndex));
 }
 QTextDocument QTextDocument::create(std::string_view text, const QObject* parent) {
-  return QTextDocument(answerObject("gui.NewQTextDocument2", callStatic("gui.NewQTextDocument2", {Value(text), objectArgument(parent)}), qt::QTextDocument::kindIndex));
+  return QTextDocument(createObject("gui.NewQTextDocument2", {Value(text), objectArgument(parent)}, qt::QTextDocument::kindIndex));
 }
 QTextDocument QTextDocument::clone(const QObject* parent) const {
   return QTextDocument(answerObject("Clone", remoteCall("Clone", {objectArgument(parent)}), qt::QTextDocument::kindIndex));
@@ -1717,10 +1717,10 @@ bool QTextDocument::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
 void QTextDocument::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QTextDocument::setUndoRedoEnabled(bool enable) const {
-  remoteCall("SetUndoRedoEnabled", {Value(enable)});
+  remoteSend("SetUndoRedoEnabled", {Value(enable)});
 }
 bool QTextDocument::isUndoRedoEnabled() const {
   return answerBool("IsUndoRedoEnabled", remoteCall("IsUndoRedoEnabled", {}));
@@ -1741,13 +1741,13 @@ int QTextDocument::revision() const {
   return static_cast<int>(answerInteger("Revision", remoteCall("Revision", {})));
 }
 void QTextDocument::setDocumentLayout(const QAbstractTextDocumentLayout* layout) const {
-  remoteCall("SetDocumentLayout", {objectArgument(layout)});
+  remoteSend("SetDocumentLayout", {objectArgument(layout)});
 }
 QAbstractTextDocumentLayout QTextDocument::documentLayout() const {
   return QAbstractTextDocumentLayout(answerObject("DocumentLayout", remoteCall("DocumentLayout", {}), qt::QAbstractTextDocumentLayout::kindIndex));
 }
 void QTextDocument::setMetaInformation(Enum info, std::string_view a1) const {
-  remoteCall("SetMetaInformation", {Value(info), Value(a1)});
+  remoteSend("SetMetaInformation", {Value(info), Value(a1)});
 }
 std::string QTextDocument::metaInformation(Enum info) const {
   return answerText("MetaInformation", remoteCall("MetaInformation", {Value(info)}));
@@ -1756,13 +1756,13 @@ std::string QTextDocument::toHtml(const Bytes& encoding) const {
   return answerText("ToHtml", remoteCall("ToHtml", {Value(encoding)}));
 }
 void QTextDocument::setHtml(std::string_view html) const {
-  remoteCall("SetHtml", {Value(html)});
+  remoteSend("SetHtml", {Value(html)});
 }
 std::string QTextDocument::toMarkdown(Enum features) const {
   return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(features)}));
 }
 void QTextDocument::setMarkdown(std::string_view markdown, Enum features) const {
-  remoteCall("SetMarkdown", {Value(markdown), Value(features)});
+  remoteSend("SetMarkdown", {Value(markdown), Value(features)});
 }
 std::string QTextDocument::toRawText() const {
   return answerText("ToRawText", remoteCall("ToRawText", {}));
@@ -1771,7 +1771,7 @@ std::string QTextDocument::toPlainText() const {
   return answerText("ToPlainText", remoteCall("ToPlainText", {}));
 }
 void QTextDocument::setPlainText(std::string_view text) const {
-  remoteCall("SetPlainText", {Value(text)});
+  remoteSend("SetPlainText", {Value(text)});
 }
 QTextCursor QTextDocument::find(std::string_view subString, int from, Enum options) const {
   return QTextCursor(answerObject("Find", remoteCall("Find", {Value(subString), Value(static_cast<std::int64_t>(from)), Value(options)}), qt::QTextCursor::kindIndex));
@@ -1822,13 +1822,13 @@ QTextBlock QTextDocument::lastBlock() const {
   return QTextBlock(answerObject("LastBlock", remoteCall("LastBlock", {}), qt::QTextBlock::kindIndex));
 }
 void QTextDocument::setPageSize(const QSizeF& size) const {
-  remoteCall("SetPageSize", {valueArgument(size)});
+  remoteSend("SetPageSize", {valueArgument(size)});
 }
 QSizeF QTextDocument::pageSize() const {
   return QSizeF(answerObject("PageSize", remoteCall("PageSize", {}), qt::QSizeF::kindIndex));
 }
 void QTextDocument::setDefaultFont(const QFont& font) const {
-  remoteCall("SetDefaultFont", {valueArgument(font)});
+  remoteSend("SetDefaultFont", {valueArgument(font)});
 }
 QFont QTextDocument::defaultFont() const {
   return QFont(answerObject("DefaultFont", remoteCall("DefaultFont", {}), qt::QFont::kindIndex));
@@ -1843,22 +1843,22 @@ Value QTextDocument::resource(int type, const QUrl& name) const {
   return remoteCall("Resource", {Value(static_cast<std::int64_t>(type)), valueArgument(name)});
 }
 void QTextDocument::addResource(int type, const QUrl& name, const Value& resource) const {
-  remoteCall("AddResource", {Value(static_cast<std::int64_t>(type)), valueArgument(name), Value(resource)});
+  remoteSend("AddResource", {Value(static_cast<std::int64_t>(type)), valueArgument(name), Value(resource)});
 }
 Array QTextDocument::allFormats() const {
   return answerArray("AllFormats", remoteCall("AllFormats", {}));
 }
 void QTextDocument::markContentsDirty(int from, int length) const {
-  remoteCall("MarkContentsDirty", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(length))});
+  remoteSend("MarkContentsDirty", {Value(static_cast<std::int64_t>(from)), Value(static_cast<std::int64_t>(length))});
 }
 void QTextDocument::setUseDesignMetrics(bool b) const {
-  remoteCall("SetUseDesignMetrics", {Value(b)});
+  remoteSend("SetUseDesignMetrics", {Value(b)});
 }
 bool QTextDocument::useDesignMetrics() const {
   return answerBool("UseDesignMetrics", remoteCall("UseDesignMetrics", {}));
 }
 void QTextDocument::setTextWidth(double width) const {
-  remoteCall("SetTextWidth", {Value(static_cast<double>(width))});
+  remoteSend("SetTextWidth", {Value(static_cast<double>(width))});
 }
 double QTextDocument::textWidth() const {
   return answerNumber("TextWidth", remoteCall("TextWidth", {}));
@@ -1870,16 +1870,16 @@ double QTextDocument::indentWidth() const {
   return answerNumber("IndentWidth", remoteCall("IndentWidth", {}));
 }
 void QTextDocument::setIndentWidth(double width) const {
-  remoteCall("SetIndentWidth", {Value(static_cast<double>(width))});
+  remoteSend("SetIndentWidth", {Value(static_cast<double>(width))});
 }
 double QTextDocument::documentMargin() const {
   return answerNumber("DocumentMargin", remoteCall("DocumentMargin", {}));
 }
 void QTextDocument::setDocumentMargin(double margin) const {
-  remoteCall("SetDocumentMargin", {Value(static_cast<double>(margin))});
+  remoteSend("SetDocumentMargin", {Value(static_cast<double>(margin))});
 }
 void QTextDocument::adjustSize() const {
-  remoteCall("AdjustSize", {});
+  remoteSend("AdjustSize", {});
 }
 QSizeF QTextDocument::size() const {
   return QSizeF(answerObject("Size", remoteCall("Size", {}), qt::QSizeF::kindIndex));
@@ -1894,102 +1894,102 @@ int QTextDocument::characterCount() const {
   return static_cast<int>(answerInteger("CharacterCount", remoteCall("CharacterCount", {})));
 }
 void QTextDocument::setDefaultStyleSheet(std::string_view sheet) const {
-  remoteCall("SetDefaultStyleSheet", {Value(sheet)});
+  remoteSend("SetDefaultStyleSheet", {Value(sheet)});
 }
 std::string QTextDocument::defaultStyleSheet() const {
   return answerText("DefaultStyleSheet", remoteCall("DefaultStyleSheet", {}));
 }
 void QTextDocument::clearUndoRedoStacks(Enum historyToClear) const {
-  remoteCall("ClearUndoRedoStacks", {Value(historyToClear)});
+  remoteSend("ClearUndoRedoStacks", {Value(historyToClear)});
 }
 int QTextDocument::maximumBlockCount() const {
   return static_cast<int>(answerInteger("MaximumBlockCount", remoteCall("MaximumBlockCount", {})));
 }
 void QTextDocument::setMaximumBlockCount(int maximum) const {
-  remoteCall("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(maximum))});
+  remoteSend("SetMaximumBlockCount", {Value(static_cast<std::int64_t>(maximum))});
 }
 QUrl QTextDocument::baseUrl() const {
   return QUrl(answerObject("BaseUrl", remoteCall("BaseUrl", {}), qt::QUrl::kindIndex));
 }
 void QTextDocument::setBaseUrl(const QUrl& url) const {
-  remoteCall("SetBaseUrl", {valueArgument(url)});
+  remoteSend("SetBaseUrl", {valueArgument(url)});
 }
 std::int64_t QTextDocument::defaultCursorMoveStyle() const {
   return answerInteger("DefaultCursorMoveStyle", remoteCall("DefaultCursorMoveStyle", {}));
 }
 void QTextDocument::setDefaultCursorMoveStyle(Enum style) const {
-  remoteCall("SetDefaultCursorMoveStyle", {Value(style)});
+  remoteSend("SetDefaultCursorMoveStyle", {Value(style)});
 }
 void QTextDocument::connectContentsChange(std::function<void(std::int64_t, std::int64_t, std::int64_t)> handler) const {
   remoteConnect("ConnectContentsChange", makeCallable([h = std::move(handler)](std::int64_t a0, std::int64_t a1, std::int64_t a2) { runHandler([&] { h(a0, a1, a2); }); }));
 }
-void QTextDocument::disconnectContentsChange() const { remoteCall("DisconnectContentsChange", {}); }
+void QTextDocument::disconnectContentsChange() const { remoteSend("DisconnectContentsChange", {}); }
 void QTextDocument::connectContentsChanged(std::function<void()> handler) const {
   remoteConnect("ConnectContentsChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTextDocument::disconnectContentsChanged() const { remoteCall("DisconnectContentsChanged", {}); }
+void QTextDocument::disconnectContentsChanged() const { remoteSend("DisconnectContentsChanged", {}); }
 void QTextDocument::connectUndoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUndoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextDocument::disconnectUndoAvailable() const { remoteCall("DisconnectUndoAvailable", {}); }
+void QTextDocument::disconnectUndoAvailable() const { remoteSend("DisconnectUndoAvailable", {}); }
 void QTextDocument::connectRedoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectRedoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextDocument::disconnectRedoAvailable() const { remoteCall("DisconnectRedoAvailable", {}); }
+void QTextDocument::disconnectRedoAvailable() const { remoteSend("DisconnectRedoAvailable", {}); }
 void QTextDocument::connectUndoCommandAdded(std::function<void()> handler) const {
   remoteConnect("ConnectUndoCommandAdded", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTextDocument::disconnectUndoCommandAdded() const { remoteCall("DisconnectUndoCommandAdded", {}); }
+void QTextDocument::disconnectUndoCommandAdded() const { remoteSend("DisconnectUndoCommandAdded", {}); }
 void QTextDocument::connectModificationChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectModificationChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextDocument::disconnectModificationChanged() const { remoteCall("DisconnectModificationChanged", {}); }
+void QTextDocument::disconnectModificationChanged() const { remoteSend("DisconnectModificationChanged", {}); }
 void QTextDocument::connectCursorPositionChanged(std::function<void(Proxy<qt::QTextCursor>)> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTextCursor> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextDocument::disconnectCursorPositionChanged() const { remoteCall("DisconnectCursorPositionChanged", {}); }
+void QTextDocument::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
 void QTextDocument::connectBlockCountChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectBlockCountChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextDocument::disconnectBlockCountChanged() const { remoteCall("DisconnectBlockCountChanged", {}); }
+void QTextDocument::disconnectBlockCountChanged() const { remoteSend("DisconnectBlockCountChanged", {}); }
 void QTextDocument::connectBaseUrlChanged(std::function<void(Proxy<qt::QUrl>)> handler) const {
   remoteConnect("ConnectBaseUrlChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUrl> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextDocument::disconnectBaseUrlChanged() const { remoteCall("DisconnectBaseUrlChanged", {}); }
+void QTextDocument::disconnectBaseUrlChanged() const { remoteSend("DisconnectBaseUrlChanged", {}); }
 void QTextDocument::connectDocumentLayoutChanged(std::function<void()> handler) const {
   remoteConnect("ConnectDocumentLayoutChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTextDocument::disconnectDocumentLayoutChanged() const { remoteCall("DisconnectDocumentLayoutChanged", {}); }
+void QTextDocument::disconnectDocumentLayoutChanged() const { remoteSend("DisconnectDocumentLayoutChanged", {}); }
 void QTextDocument::undo() const {
-  remoteCall("Undo2", {});
+  remoteSend("Undo2", {});
 }
 void QTextDocument::redo() const {
-  remoteCall("Redo2", {});
+  remoteSend("Redo2", {});
 }
 void QTextDocument::setModified(bool m) const {
-  remoteCall("SetModified", {Value(m)});
+  remoteSend("SetModified", {Value(m)});
 }
 
 QTextEdit QTextEdit::create(const QWidget* parent) {
-  return QTextEdit(answerObject("widgets.NewQTextEdit", callStatic("widgets.NewQTextEdit", {objectArgument(parent)}), qt::QTextEdit::kindIndex));
+  return QTextEdit(createObject("widgets.NewQTextEdit", {objectArgument(parent)}, qt::QTextEdit::kindIndex));
 }
 QTextEdit QTextEdit::create(std::string_view text, const QWidget* parent) {
-  return QTextEdit(answerObject("widgets.NewQTextEdit2", callStatic("widgets.NewQTextEdit2", {Value(text), objectArgument(parent)}), qt::QTextEdit::kindIndex));
+  return QTextEdit(createObject("widgets.NewQTextEdit2", {Value(text), objectArgument(parent)}, qt::QTextEdit::kindIndex));
 }
 void QTextEdit::setDocument(const QTextDocument* document) const {
-  remoteCall("SetDocument", {objectArgument(document)});
+  remoteSend("SetDocument", {objectArgument(document)});
 }
 QTextDocument QTextEdit::document() const {
   return QTextDocument(answerObject("Document", remoteCall("Document", {}), qt::QTextDocument::kindIndex));
 }
 void QTextEdit::setPlaceholderText(std::string_view placeholderText) const {
-  remoteCall("SetPlaceholderText", {Value(placeholderText)});
+  remoteSend("SetPlaceholderText", {Value(placeholderText)});
 }
 std::string QTextEdit::placeholderText() const {
   return answerText("PlaceholderText", remoteCall("PlaceholderText", {}));
 }
 void QTextEdit::setTextCursor(const QTextCursor& cursor) const {
-  remoteCall("SetTextCursor", {valueArgument(cursor)});
+  remoteSend("SetTextCursor", {valueArgument(cursor)});
 }
 QTextCursor QTextEdit::textCursor() const {
   return QTextCursor(answerObject("TextCursor", remoteCall("TextCursor", {}), qt::QTextCursor::kindIndex));
@@ -1998,10 +1998,10 @@ bool QTextEdit::isReadOnly() const {
   return answerBool("IsReadOnly", remoteCall("IsReadOnly", {}));
 }
 void QTextEdit::setReadOnly(bool ro) const {
-  remoteCall("SetReadOnly", {Value(ro)});
+  remoteSend("SetReadOnly", {Value(ro)});
 }
 void QTextEdit::setTextInteractionFlags(Enum flags) const {
-  remoteCall("SetTextInteractionFlags", {Value(flags)});
+  remoteSend("SetTextInteractionFlags", {Value(flags)});
 }
 std::int64_t QTextEdit::textInteractionFlags() const {
   return answerInteger("TextInteractionFlags", remoteCall("TextInteractionFlags", {}));
@@ -2034,10 +2034,10 @@ std::int64_t QTextEdit::alignment() const {
   return answerInteger("Alignment", remoteCall("Alignment", {}));
 }
 void QTextEdit::mergeCurrentCharFormat(const QTextCharFormat& modifier) const {
-  remoteCall("MergeCurrentCharFormat", {valueArgument(modifier)});
+  remoteSend("MergeCurrentCharFormat", {valueArgument(modifier)});
 }
 void QTextEdit::setCurrentCharFormat(const QTextCharFormat& format) const {
-  remoteCall("SetCurrentCharFormat", {valueArgument(format)});
+  remoteSend("SetCurrentCharFormat", {valueArgument(format)});
 }
 QTextCharFormat QTextEdit::currentCharFormat() const {
   return QTextCharFormat(answerObject("CurrentCharFormat", remoteCall("CurrentCharFormat", {}), qt::QTextCharFormat::kindIndex));
@@ -2046,16 +2046,16 @@ std::int64_t QTextEdit::autoFormatting() const {
   return answerInteger("AutoFormatting", remoteCall("AutoFormatting", {}));
 }
 void QTextEdit::setAutoFormatting(Enum features) const {
-  remoteCall("SetAutoFormatting", {Value(features)});
+  remoteSend("SetAutoFormatting", {Value(features)});
 }
 bool QTextEdit::tabChangesFocus() const {
   return answerBool("TabChangesFocus", remoteCall("TabChangesFocus", {}));
 }
 void QTextEdit::setTabChangesFocus(bool b) const {
-  remoteCall("SetTabChangesFocus", {Value(b)});
+  remoteSend("SetTabChangesFocus", {Value(b)});
 }
 void QTextEdit::setDocumentTitle(std::string_view title) const {
-  remoteCall("SetDocumentTitle", {Value(title)});
+  remoteSend("SetDocumentTitle", {Value(title)});
 }
 std::string QTextEdit::documentTitle() const {
   return answerText("DocumentTitle", remoteCall("DocumentTitle", {}));
@@ -2064,25 +2064,25 @@ bool QTextEdit::isUndoRedoEnabled() const {
   return answerBool("IsUndoRedoEnabled", remoteCall("IsUndoRedoEnabled", {}));
 }
 void QTextEdit::setUndoRedoEnabled(bool enable) const {
-  remoteCall("SetUndoRedoEnabled", {Value(enable)});
+  remoteSend("SetUndoRedoEnabled", {Value(enable)});
 }
 std::int64_t QTextEdit::lineWrapMode() const {
   return answerInteger("LineWrapMode", remoteCall("LineWrapMode", {}));
 }
 void QTextEdit::setLineWrapMode(Enum mode) const {
-  remoteCall("SetLineWrapMode", {Value(mode)});
+  remoteSend("SetLineWrapMode", {Value(mode)});
 }
 int QTextEdit::lineWrapColumnOrWidth() const {
   return static_cast<int>(answerInteger("LineWrapColumnOrWidth", remoteCall("LineWrapColumnOrWidth", {})));
 }
 void QTextEdit::setLineWrapColumnOrWidth(int w) const {
-  remoteCall("SetLineWrapColumnOrWidth", {Value(static_cast<std::int64_t>(w))});
+  remoteSend("SetLineWrapColumnOrWidth", {Value(static_cast<std::int64_t>(w))});
 }
 std::int64_t QTextEdit::wordWrapMode() const {
   return answerInteger("WordWrapMode", remoteCall("WordWrapMode", {}));
 }
 void QTextEdit::setWordWrapMode(Enum policy) const {
-  remoteCall("SetWordWrapMode", {Value(policy)});
+  remoteSend("SetWordWrapMode", {Value(policy)});
 }
 bool QTextEdit::find(std::string_view exp, Enum options) const {
   return answerBool("Find", remoteCall("Find", {Value(exp), Value(options)}));
@@ -2103,7 +2103,7 @@ std::string QTextEdit::toMarkdown(Enum features) const {
   return answerText("ToMarkdown", remoteCall("ToMarkdown", {Value(features)}));
 }
 void QTextEdit::ensureCursorVisible() const {
-  remoteCall("EnsureCursorVisible", {});
+  remoteSend("EnsureCursorVisible", {});
 }
 Value QTextEdit::loadResource(int type, const QUrl& name) const {
   return remoteCall("LoadResource", {Value(static_cast<std::int64_t>(type)), valueArgument(name)});
@@ -2130,34 +2130,34 @@ bool QTextEdit::overwriteMode() const {
   return answerBool("OverwriteMode", remoteCall("OverwriteMode", {}));
 }
 void QTextEdit::setOverwriteMode(bool overwrite) const {
-  remoteCall("SetOverwriteMode", {Value(overwrite)});
+  remoteSend("SetOverwriteMode", {Value(overwrite)});
 }
 int QTextEdit::tabStopWidth() const {
   return static_cast<int>(answerInteger("TabStopWidth", remoteCall("TabStopWidth", {})));
 }
 void QTextEdit::setTabStopWidth(int width) const {
-  remoteCall("SetTabStopWidth", {Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetTabStopWidth", {Value(static_cast<std::int64_t>(width))});
 }
 double QTextEdit::tabStopDistance() const {
   return answerNumber("TabStopDistance", remoteCall("TabStopDistance", {}));
 }
 void QTextEdit::setTabStopDistance(double distance) const {
-  remoteCall("SetTabStopDistance", {Value(static_cast<double>(distance))});
+  remoteSend("SetTabStopDistance", {Value(static_cast<double>(distance))});
 }
 int QTextEdit::cursorWidth() const {
   return static_cast<int>(answerInteger("CursorWidth", remoteCall("CursorWidth", {})));
 }
 void QTextEdit::setCursorWidth(int width) const {
-  remoteCall("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetCursorWidth", {Value(static_cast<std::int64_t>(width))});
 }
 bool QTextEdit::acceptRichText() const {
   return answerBool("AcceptRichText", remoteCall("AcceptRichText", {}));
 }
 void QTextEdit::setAcceptRichText(bool accept) const {
-  remoteCall("SetAcceptRichText", {Value(accept)});
+  remoteSend("SetAcceptRichText", {Value(accept)});
 }
 void QTextEdit::moveCursor(Enum operation, Enum mode) const {
-  remoteCall("MoveCursor", {Value(operation), Value(mode)});
+  remoteSend("MoveCursor", {Value(operation), Value(mode)});
 }
 bool QTextEdit::canPaste() const {
   return answerBool("CanPaste", remoteCall("CanPaste", {}));
@@ -2169,120 +2169,120 @@ Value QTextEdit::inputMethodQuery(Enum query, const Value& argument) const {
   return remoteCall("InputMethodQuery2", {Value(query), Value(argument)});
 }
 void QTextEdit::setFontPointSize(double s) const {
-  remoteCall("SetFontPointSize", {Value(static_cast<double>(s))});
+  remoteSend("SetFontPointSize", {Value(static_cast<double>(s))});
 }
 void QTextEdit::setFontFamily(std::string_view fontFamily) const {
-  remoteCall("SetFontFamily", {Value(fontFamily)});
+  remoteSend("SetFontFamily", {Value(fontFamily)});
 }
 void QTextEdit::setFontWeight(int w) const {
-  remoteCall("SetFontWeight", {Value(static_cast<std::int64_t>(w))});
+  remoteSend("SetFontWeight", {Value(static_cast<std::int64_t>(w))});
 }
 void QTextEdit::setFontUnderline(bool b) const {
-  remoteCall("SetFontUnderline", {Value(b)});
+  remoteSend("SetFontUnderline", {Value(b)});
 }
 void QTextEdit::setFontItalic(bool b) const {
-  remoteCall("SetFontItalic", {Value(b)});
+  remoteSend("SetFontItalic", {Value(b)});
 }
 void QTextEdit::setTextColor(const QColor& c) const {
-  remoteCall("SetTextColor", {valueArgument(c)});
+  remoteSend("SetTextColor", {valueArgument(c)});
 }
 void QTextEdit::setTextBackgroundColor(const QColor& c) const {
-  remoteCall("SetTextBackgroundColor", {valueArgument(c)});
+  remoteSend("SetTextBackgroundColor", {valueArgument(c)});
 }
 void QTextEdit::setCurrentFont(const QFont& f) const {
-  remoteCall("SetCurrentFont", {valueArgument(f)});
+  remoteSend("SetCurrentFont", {valueArgument(f)});
 }
 void QTextEdit::setAlignment(Enum a) const {
-  remoteCall("SetAlignment", {Value(a)});
+  remoteSend("SetAlignment", {Value(a)});
 }
 void QTextEdit::setPlainText(std::string_view text) const {
-  remoteCall("SetPlainText", {Value(text)});
+  remoteSend("SetPlainText", {Value(text)});
 }
 void QTextEdit::setHtml(std::string_view text) const {
-  remoteCall("SetHtml", {Value(text)});
+  remoteSend("SetHtml", {Value(text)});
 }
 void QTextEdit::setMarkdown(std::string_view markdown) const {
-  remoteCall("SetMarkdown", {Value(markdown)});
+  remoteSend("SetMarkdown", {Value(markdown)});
 }
 void QTextEdit::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 void QTextEdit::cut() const {
-  remoteCall("Cut", {});
+  remoteSend("Cut", {});
 }
 void QTextEdit::copy() const {
-  remoteCall("Copy", {});
+  remoteSend("Copy", {});
 }
 void QTextEdit::paste() const {
-  remoteCall("Paste", {});
+  remoteSend("Paste", {});
 }
 void QTextEdit::undo() const {
-  remoteCall("Undo", {});
+  remoteSend("Undo", {});
 }
 void QTextEdit::redo() const {
-  remoteCall("Redo", {});
+  remoteSend("Redo", {});
 }
 void QTextEdit::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QTextEdit::selectAll() const {
-  remoteCall("SelectAll", {});
+  remoteSend("SelectAll", {});
 }
 void QTextEdit::insertPlainText(std::string_view text) const {
-  remoteCall("InsertPlainText", {Value(text)});
+  remoteSend("InsertPlainText", {Value(text)});
 }
 void QTextEdit::insertHtml(std::string_view text) const {
-  remoteCall("InsertHtml", {Value(text)});
+  remoteSend("InsertHtml", {Value(text)});
 }
 void QTextEdit::append(std::string_view text) const {
-  remoteCall("Append", {Value(text)});
+  remoteSend("Append", {Value(text)});
 }
 void QTextEdit::scrollToAnchor(std::string_view name) const {
-  remoteCall("ScrollToAnchor", {Value(name)});
+  remoteSend("ScrollToAnchor", {Value(name)});
 }
 void QTextEdit::zoomIn(int range) const {
-  remoteCall("ZoomIn", {Value(static_cast<std::int64_t>(range))});
+  remoteSend("ZoomIn", {Value(static_cast<std::int64_t>(range))});
 }
 void QTextEdit::zoomOut(int range) const {
-  remoteCall("ZoomOut", {Value(static_cast<std::int64_t>(range))});
+  remoteSend("ZoomOut", {Value(static_cast<std::int64_t>(range))});
 }
 void QTextEdit::connectTextChanged(std::function<void()> handler) const {
   remoteConnect("ConnectTextChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTextEdit::disconnectTextChanged() const { remoteCall("DisconnectTextChanged", {}); }
+void QTextEdit::disconnectTextChanged() const { remoteSend("DisconnectTextChanged", {}); }
 void QTextEdit::connectUndoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectUndoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextEdit::disconnectUndoAvailable() const { remoteCall("DisconnectUndoAvailable", {}); }
+void QTextEdit::disconnectUndoAvailable() const { remoteSend("DisconnectUndoAvailable", {}); }
 void QTextEdit::connectRedoAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectRedoAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextEdit::disconnectRedoAvailable() const { remoteCall("DisconnectRedoAvailable", {}); }
+void QTextEdit::disconnectRedoAvailable() const { remoteSend("DisconnectRedoAvailable", {}); }
 void QTextEdit::connectCurrentCharFormatChanged(std::function<void(Proxy<qt::QTextCharFormat>)> handler) const {
   remoteConnect("ConnectCurrentCharFormatChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTextCharFormat> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextEdit::disconnectCurrentCharFormatChanged() const { remoteCall("DisconnectCurrentCharFormatChanged", {}); }
+void QTextEdit::disconnectCurrentCharFormatChanged() const { remoteSend("DisconnectCurrentCharFormatChanged", {}); }
 void QTextEdit::connectCopyAvailable(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCopyAvailable", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QTextEdit::disconnectCopyAvailable() const { remoteCall("DisconnectCopyAvailable", {}); }
+void QTextEdit::disconnectCopyAvailable() const { remoteSend("DisconnectCopyAvailable", {}); }
 void QTextEdit::connectSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTextEdit::disconnectSelectionChanged() const { remoteCall("DisconnectSelectionChanged", {}); }
+void QTextEdit::disconnectSelectionChanged() const { remoteSend("DisconnectSelectionChanged", {}); }
 void QTextEdit::connectCursorPositionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCursorPositionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTextEdit::disconnectCursorPositionChanged() const { remoteCall("DisconnectCursorPositionChanged", {}); }
+void QTextEdit::disconnectCursorPositionChanged() const { remoteSend("DisconnectCursorPositionChanged", {}); }
 
 QTextFormat QTextFormat::create() {
-  return QTextFormat(answerObject("gui.NewQTextFormat", callStatic("gui.NewQTextFormat", {}), qt::QTextFormat::kindIndex));
+  return QTextFormat(createObject("gui.NewQTextFormat", {}, qt::QTextFormat::kindIndex));
 }
 QTextFormat QTextFormat::create(int type) {
-  return QTextFormat(answerObject("gui.NewQTextFormat2", callStatic("gui.NewQTextFormat2", {Value(static_cast<std::int64_t>(type))}), qt::QTextFormat::kindIndex));
+  return QTextFormat(createObject("gui.NewQTextFormat2", {Value(static_cast<std::int64_t>(type))}, qt::QTextFormat::kindIndex));
 }
 void QTextFormat::merge(const QTextFormat& other) const {
-  remoteCall("Merge", {valueArgument(other)});
+  remoteSend("Merge", {valueArgument(other)});
 }
 bool QTextFormat::isValid() const {
   return answerBool("IsValid", remoteCall("IsValid", {}));
@@ -2297,16 +2297,16 @@ int QTextFormat::objectIndex() const {
   return static_cast<int>(answerInteger("ObjectIndex", remoteCall("ObjectIndex", {})));
 }
 void QTextFormat::setObjectIndex(int object) const {
-  remoteCall("SetObjectIndex", {Value(static_cast<std::int64_t>(object))});
+  remoteSend("SetObjectIndex", {Value(static_cast<std::int64_t>(object))});
 }
 Value QTextFormat::property(int propertyId) const {
   return remoteCall("Property", {Value(static_cast<std::int64_t>(propertyId))});
 }
 void QTextFormat::setProperty(int propertyId, const Value& value) const {
-  remoteCall("SetProperty", {Value(static_cast<std::int64_t>(propertyId)), Value(value)});
+  remoteSend("SetProperty", {Value(static_cast<std::int64_t>(propertyId)), Value(value)});
 }
 void QTextFormat::clearProperty(int propertyId) const {
-  remoteCall("ClearProperty", {Value(static_cast<std::int64_t>(propertyId))});
+  remoteSend("ClearProperty", {Value(static_cast<std::int64_t>(propertyId))});
 }
 bool QTextFormat::hasProperty(int propertyId) const {
   return answerBool("HasProperty", remoteCall("HasProperty", {Value(static_cast<std::int64_t>(propertyId))}));
@@ -2336,13 +2336,13 @@ Array QTextFormat::lengthVectorProperty(int propertyId) const {
   return answerArray("LengthVectorProperty", remoteCall("LengthVectorProperty", {Value(static_cast<std::int64_t>(propertyId))}));
 }
 void QTextFormat::setProperty(int propertyId, const Array& lengths) const {
-  remoteCall("SetProperty2", {Value(static_cast<std::int64_t>(propertyId)), Value(lengths)});
+  remoteSend("SetProperty2", {Value(static_cast<std::int64_t>(propertyId)), Value(lengths)});
 }
 int QTextFormat::propertyCount() const {
   return static_cast<int>(answerInteger("PropertyCount", remoteCall("PropertyCount", {})));
 }
 void QTextFormat::setObjectType(int type) const {
-  remoteCall("SetObjectType", {Value(static_cast<std::int64_t>(type))});
+  remoteSend("SetObjectType", {Value(static_cast<std::int64_t>(type))});
 }
 int QTextFormat::objectType() const {
   return static_cast<int>(answerInteger("ObjectType", remoteCall("ObjectType", {})));
@@ -2372,33 +2372,33 @@ QTextCharFormat QTextFormat::toCharFormat() const {
   return QTextCharFormat(answerObject("ToCharFormat", remoteCall("ToCharFormat", {}), qt::QTextCharFormat::kindIndex));
 }
 void QTextFormat::setLayoutDirection(Enum direction) const {
-  remoteCall("SetLayoutDirection", {Value(direction)});
+  remoteSend("SetLayoutDirection", {Value(direction)});
 }
 std::int64_t QTextFormat::layoutDirection() const {
   return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
 }
 void QTextFormat::setBackground(const QBrush& brush) const {
-  remoteCall("SetBackground", {valueArgument(brush)});
+  remoteSend("SetBackground", {valueArgument(brush)});
 }
 QBrush QTextFormat::background() const {
   return QBrush(answerObject("Background", remoteCall("Background", {}), qt::QBrush::kindIndex));
 }
 void QTextFormat::clearBackground() const {
-  remoteCall("ClearBackground", {});
+  remoteSend("ClearBackground", {});
 }
 void QTextFormat::setForeground(const QBrush& brush) const {
-  remoteCall("SetForeground", {valueArgument(brush)});
+  remoteSend("SetForeground", {valueArgument(brush)});
 }
 QBrush QTextFormat::foreground() const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {}), qt::QBrush::kindIndex));
 }
 void QTextFormat::clearForeground() const {
-  remoteCall("ClearForeground", {});
+  remoteSend("ClearForeground", {});
 }
-void QTextFormat::destroy() const { remoteCall("DestroyQTextFormat", {}); }
+void QTextFormat::destroy() const { remoteSend("DestroyQTextFormat", {}); }
 
 QTextFrame QTextFrame::create(const QTextDocument* doc) {
-  return QTextFrame(answerObject("gui.NewQTextFrame", callStatic("gui.NewQTextFrame", {objectArgument(doc)}), qt::QTextFrame::kindIndex));
+  return QTextFrame(createObject("gui.NewQTextFrame", {objectArgument(doc)}, qt::QTextFrame::kindIndex));
 }
 QTextCursor QTextFrame::firstCursorPosition() const {
   return QTextCursor(answerObject("FirstCursorPosition", remoteCall("FirstCursorPosition", {}), qt::QTextCursor::kindIndex));

@@ -76,18 +76,18 @@
 namespace vorn {
 
 QTileRules QTileRules::create(Enum horizontalRule, Enum verticalRule) {
-  return QTileRules(answerObject("widgets.NewQTileRules", callStatic("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}), qt::QTileRules::kindIndex));
+  return QTileRules(createObject("widgets.NewQTileRules", {Value(horizontalRule), Value(verticalRule)}, qt::QTileRules::kindIndex));
 }
 QTileRules QTileRules::create(Enum rule) {
-  return QTileRules(answerObject("widgets.NewQTileRules2", callStatic("widgets.NewQTileRules2", {Value(rule)}), qt::QTileRules::kindIndex));
+  return QTileRules(createObject("widgets.NewQTileRules2", {Value(rule)}, qt::QTileRules::kindIndex));
 }
-void QTileRules::destroy() const { remoteCall("DestroyQTileRules", {}); }
+void QTileRules::destroy() const { remoteSend("DestroyQTileRules", {}); }
 
 QTime QTime::create() {
-  return QTime(answerObject("core.NewQTime", callStatic("core.NewQTime", {}), qt::QTime::kindIndex));
+  return QTime(createObject("core.NewQTime", {}, qt::QTime::kindIndex));
 }
 QTime QTime::create(int h, int m, int s, int ms) {
-  return QTime(answerObject("core.NewQTime2", callStatic("core.NewQTime2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}), qt::QTime::kindIndex));
+  return QTime(createObject("core.NewQTime2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}, qt::QTime::kindIndex));
 }
 bool QTime::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -147,7 +147,7 @@ bool QTime::isValid(int h, int m, int s, int ms) {
   return answerBool("core.QTime_IsValid2", callStatic("core.QTime_IsValid2", {Value(static_cast<std::int64_t>(h)), Value(static_cast<std::int64_t>(m)), Value(static_cast<std::int64_t>(s)), Value(static_cast<std::int64_t>(ms))}));
 }
 void QTime::start() const {
-  remoteCall("Start", {});
+  remoteSend("Start", {});
 }
 int QTime::restart() const {
   return static_cast<int>(answerInteger("Restart", remoteCall("Restart", {})));
@@ -155,21 +155,21 @@ int QTime::restart() const {
 int QTime::elapsed() const {
   return static_cast<int>(answerInteger("Elapsed", remoteCall("Elapsed", {})));
 }
-void QTime::destroy() const { remoteCall("DestroyQTime", {}); }
+void QTime::destroy() const { remoteSend("DestroyQTime", {}); }
 
 QTimeEdit QTimeEdit::create(const QWidget* parent) {
-  return QTimeEdit(answerObject("widgets.NewQTimeEdit", callStatic("widgets.NewQTimeEdit", {objectArgument(parent)}), qt::QTimeEdit::kindIndex));
+  return QTimeEdit(createObject("widgets.NewQTimeEdit", {objectArgument(parent)}, qt::QTimeEdit::kindIndex));
 }
 QTimeEdit QTimeEdit::create(const QTime& time, const QWidget* parent) {
-  return QTimeEdit(answerObject("widgets.NewQTimeEdit2", callStatic("widgets.NewQTimeEdit2", {valueArgument(time), objectArgument(parent)}), qt::QTimeEdit::kindIndex));
+  return QTimeEdit(createObject("widgets.NewQTimeEdit2", {valueArgument(time), objectArgument(parent)}, qt::QTimeEdit::kindIndex));
 }
 void QTimeEdit::connectUserTimeChanged(std::function<void(Proxy<qt::QTime>)> handler) const {
   remoteConnect("ConnectUserTimeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTime> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTimeEdit::disconnectUserTimeChanged() const { remoteCall("DisconnectUserTimeChanged", {}); }
+void QTimeEdit::disconnectUserTimeChanged() const { remoteSend("DisconnectUserTimeChanged", {}); }
 
 QTimeLine QTimeLine::create(int duration, const QObject* parent) {
-  return QTimeLine(answerObject("core.NewQTimeLine", callStatic("core.NewQTimeLine", {Value(static_cast<std::int64_t>(duration)), objectArgument(parent)}), qt::QTimeLine::kindIndex));
+  return QTimeLine(createObject("core.NewQTimeLine", {Value(static_cast<std::int64_t>(duration)), objectArgument(parent)}, qt::QTimeLine::kindIndex));
 }
 std::int64_t QTimeLine::state() const {
   return answerInteger("State", remoteCall("State", {}));
@@ -178,46 +178,46 @@ int QTimeLine::loopCount() const {
   return static_cast<int>(answerInteger("LoopCount", remoteCall("LoopCount", {})));
 }
 void QTimeLine::setLoopCount(int count) const {
-  remoteCall("SetLoopCount", {Value(static_cast<std::int64_t>(count))});
+  remoteSend("SetLoopCount", {Value(static_cast<std::int64_t>(count))});
 }
 std::int64_t QTimeLine::direction() const {
   return answerInteger("Direction", remoteCall("Direction", {}));
 }
 void QTimeLine::setDirection(Enum direction) const {
-  remoteCall("SetDirection", {Value(direction)});
+  remoteSend("SetDirection", {Value(direction)});
 }
 int QTimeLine::duration() const {
   return static_cast<int>(answerInteger("Duration", remoteCall("Duration", {})));
 }
 void QTimeLine::setDuration(int duration) const {
-  remoteCall("SetDuration", {Value(static_cast<std::int64_t>(duration))});
+  remoteSend("SetDuration", {Value(static_cast<std::int64_t>(duration))});
 }
 int QTimeLine::startFrame() const {
   return static_cast<int>(answerInteger("StartFrame", remoteCall("StartFrame", {})));
 }
 void QTimeLine::setStartFrame(int frame) const {
-  remoteCall("SetStartFrame", {Value(static_cast<std::int64_t>(frame))});
+  remoteSend("SetStartFrame", {Value(static_cast<std::int64_t>(frame))});
 }
 int QTimeLine::endFrame() const {
   return static_cast<int>(answerInteger("EndFrame", remoteCall("EndFrame", {})));
 }
 void QTimeLine::setEndFrame(int frame) const {
-  remoteCall("SetEndFrame", {Value(static_cast<std::int64_t>(frame))});
+  remoteSend("SetEndFrame", {Value(static_cast<std::int64_t>(frame))});
 }
 void QTimeLine::setFrameRange(int startFrame, int endFrame) const {
-  remoteCall("SetFrameRange", {Value(static_cast<std::int64_t>(startFrame)), Value(static_cast<std::int64_t>(endFrame))});
+  remoteSend("SetFrameRange", {Value(static_cast<std::int64_t>(startFrame)), Value(static_cast<std::int64_t>(endFrame))});
 }
 int QTimeLine::updateInterval() const {
   return static_cast<int>(answerInteger("UpdateInterval", remoteCall("UpdateInterval", {})));
 }
 void QTimeLine::setUpdateInterval(int interval) const {
-  remoteCall("SetUpdateInterval", {Value(static_cast<std::int64_t>(interval))});
+  remoteSend("SetUpdateInterval", {Value(static_cast<std::int64_t>(interval))});
 }
 std::int64_t QTimeLine::curveShape() const {
   return answerInteger("CurveShape", remoteCall("CurveShape", {}));
 }
 void QTimeLine::setCurveShape(Enum shape) const {
-  remoteCall("SetCurveShape", {Value(shape)});
+  remoteSend("SetCurveShape", {Value(shape)});
 }
 int QTimeLine::currentTime() const {
   return static_cast<int>(answerInteger("CurrentTime", remoteCall("CurrentTime", {})));
@@ -235,42 +235,42 @@ double QTimeLine::valueForTime(int msec) const {
   return answerNumber("ValueForTime", remoteCall("ValueForTime", {Value(static_cast<std::int64_t>(msec))}));
 }
 void QTimeLine::start() const {
-  remoteCall("Start", {});
+  remoteSend("Start", {});
 }
 void QTimeLine::resume() const {
-  remoteCall("Resume", {});
+  remoteSend("Resume", {});
 }
 void QTimeLine::stop() const {
-  remoteCall("Stop", {});
+  remoteSend("Stop", {});
 }
 void QTimeLine::setPaused(bool paused) const {
-  remoteCall("SetPaused", {Value(paused)});
+  remoteSend("SetPaused", {Value(paused)});
 }
 void QTimeLine::setCurrentTime(int msec) const {
-  remoteCall("SetCurrentTime", {Value(static_cast<std::int64_t>(msec))});
+  remoteSend("SetCurrentTime", {Value(static_cast<std::int64_t>(msec))});
 }
 void QTimeLine::toggleDirection() const {
-  remoteCall("ToggleDirection", {});
+  remoteSend("ToggleDirection", {});
 }
 void QTimeLine::connectValueChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectValueChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QTimeLine::disconnectValueChanged() const { remoteCall("DisconnectValueChanged", {}); }
+void QTimeLine::disconnectValueChanged() const { remoteSend("DisconnectValueChanged", {}); }
 void QTimeLine::connectFrameChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectFrameChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTimeLine::disconnectFrameChanged() const { remoteCall("DisconnectFrameChanged", {}); }
+void QTimeLine::disconnectFrameChanged() const { remoteSend("DisconnectFrameChanged", {}); }
 void QTimeLine::connectStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QTimeLine::disconnectStateChanged() const { remoteCall("DisconnectStateChanged", {}); }
+void QTimeLine::disconnectStateChanged() const { remoteSend("DisconnectStateChanged", {}); }
 void QTimeLine::connectFinished(std::function<void()> handler) const {
   remoteConnect("ConnectFinished", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTimeLine::disconnectFinished() const { remoteCall("DisconnectFinished", {}); }
+void QTimeLine::disconnectFinished() const { remoteSend("DisconnectFinished", {}); }
 
 QTimer QTimer::create(const QObject* parent) {
-  return QTimer(answerObject("core.NewQTimer", callStatic("core.NewQTimer", {objectArgument(parent)}), qt::QTimer::kindIndex));
+  return QTimer(createObject("core.NewQTimer", {objectArgument(parent)}, qt::QTimer::kindIndex));
 }
 bool QTimer::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
@@ -279,7 +279,7 @@ int QTimer::timerId() const {
   return static_cast<int>(answerInteger("TimerId", remoteCall("TimerId", {})));
 }
 void QTimer::setInterval(int msec) const {
-  remoteCall("SetInterval", {Value(static_cast<std::int64_t>(msec))});
+  remoteSend("SetInterval", {Value(static_cast<std::int64_t>(msec))});
 }
 int QTimer::interval() const {
   return static_cast<int>(answerInteger("Interval", remoteCall("Interval", {})));
@@ -288,45 +288,45 @@ int QTimer::remainingTime() const {
   return static_cast<int>(answerInteger("RemainingTime", remoteCall("RemainingTime", {})));
 }
 void QTimer::setTimerType(Enum atype) const {
-  remoteCall("SetTimerType", {Value(atype)});
+  remoteSend("SetTimerType", {Value(atype)});
 }
 std::int64_t QTimer::timerType() const {
   return answerInteger("TimerType", remoteCall("TimerType", {}));
 }
 void QTimer::setSingleShot(bool singleShot) const {
-  remoteCall("SetSingleShot", {Value(singleShot)});
+  remoteSend("SetSingleShot", {Value(singleShot)});
 }
 bool QTimer::isSingleShot() const {
   return answerBool("IsSingleShot", remoteCall("IsSingleShot", {}));
 }
 void QTimer::start(int msec) const {
-  remoteCall("Start", {Value(static_cast<std::int64_t>(msec))});
+  remoteSend("Start", {Value(static_cast<std::int64_t>(msec))});
 }
 void QTimer::start() const {
-  remoteCall("Start2", {});
+  remoteSend("Start2", {});
 }
 void QTimer::stop() const {
-  remoteCall("Stop", {});
+  remoteSend("Stop", {});
 }
 void QTimer::connectTimeout(std::function<void()> handler) const {
   remoteConnect("ConnectTimeout", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTimer::disconnectTimeout() const { remoteCall("DisconnectTimeout", {}); }
+void QTimer::disconnectTimeout() const { remoteSend("DisconnectTimeout", {}); }
 
 QToolBar QToolBar::create(std::string_view title, const QWidget* parent) {
-  return QToolBar(answerObject("widgets.NewQToolBar", callStatic("widgets.NewQToolBar", {Value(title), objectArgument(parent)}), qt::QToolBar::kindIndex));
+  return QToolBar(createObject("widgets.NewQToolBar", {Value(title), objectArgument(parent)}, qt::QToolBar::kindIndex));
 }
 QToolBar QToolBar::create(const QWidget* parent) {
-  return QToolBar(answerObject("widgets.NewQToolBar2", callStatic("widgets.NewQToolBar2", {objectArgument(parent)}), qt::QToolBar::kindIndex));
+  return QToolBar(createObject("widgets.NewQToolBar2", {objectArgument(parent)}, qt::QToolBar::kindIndex));
 }
 void QToolBar::setMovable(bool movable) const {
-  remoteCall("SetMovable", {Value(movable)});
+  remoteSend("SetMovable", {Value(movable)});
 }
 bool QToolBar::isMovable() const {
   return answerBool("IsMovable", remoteCall("IsMovable", {}));
 }
 void QToolBar::setAllowedAreas(Enum areas) const {
-  remoteCall("SetAllowedAreas", {Value(areas)});
+  remoteSend("SetAllowedAreas", {Value(areas)});
 }
 std::int64_t QToolBar::allowedAreas() const {
   return answerInteger("AllowedAreas", remoteCall("AllowedAreas", {}));
@@ -335,13 +335,13 @@ bool QToolBar::isAreaAllowed(Enum area) const {
   return answerBool("IsAreaAllowed", remoteCall("IsAreaAllowed", {Value(area)}));
 }
 void QToolBar::setOrientation(Enum orientation) const {
-  remoteCall("SetOrientation", {Value(orientation)});
+  remoteSend("SetOrientation", {Value(orientation)});
 }
 std::int64_t QToolBar::orientation() const {
   return answerInteger("Orientation", remoteCall("Orientation", {}));
 }
 void QToolBar::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 QAction QToolBar::addAction(std::string_view text) const {
   return QAction(answerObject("AddAction", remoteCall("AddAction", {Value(text)}), qt::QAction::kindIndex));
@@ -386,52 +386,52 @@ bool QToolBar::isFloatable() const {
   return answerBool("IsFloatable", remoteCall("IsFloatable", {}));
 }
 void QToolBar::setFloatable(bool floatable) const {
-  remoteCall("SetFloatable", {Value(floatable)});
+  remoteSend("SetFloatable", {Value(floatable)});
 }
 bool QToolBar::isFloating() const {
   return answerBool("IsFloating", remoteCall("IsFloating", {}));
 }
 void QToolBar::setIconSize(const QSize& iconSize) const {
-  remoteCall("SetIconSize", {valueArgument(iconSize)});
+  remoteSend("SetIconSize", {valueArgument(iconSize)});
 }
 void QToolBar::setToolButtonStyle(Enum toolButtonStyle) const {
-  remoteCall("SetToolButtonStyle", {Value(toolButtonStyle)});
+  remoteSend("SetToolButtonStyle", {Value(toolButtonStyle)});
 }
 void QToolBar::connectActionTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectActionTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectActionTriggered() const { remoteCall("DisconnectActionTriggered", {}); }
+void QToolBar::disconnectActionTriggered() const { remoteSend("DisconnectActionTriggered", {}); }
 void QToolBar::connectMovableChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectMovableChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectMovableChanged() const { remoteCall("DisconnectMovableChanged", {}); }
+void QToolBar::disconnectMovableChanged() const { remoteSend("DisconnectMovableChanged", {}); }
 void QToolBar::connectAllowedAreasChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectAllowedAreasChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectAllowedAreasChanged() const { remoteCall("DisconnectAllowedAreasChanged", {}); }
+void QToolBar::disconnectAllowedAreasChanged() const { remoteSend("DisconnectAllowedAreasChanged", {}); }
 void QToolBar::connectOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectOrientationChanged() const { remoteCall("DisconnectOrientationChanged", {}); }
+void QToolBar::disconnectOrientationChanged() const { remoteSend("DisconnectOrientationChanged", {}); }
 void QToolBar::connectIconSizeChanged(std::function<void(Proxy<qt::QSize>)> handler) const {
   remoteConnect("ConnectIconSizeChanged", makeCallable([h = std::move(handler)](Proxy<qt::QSize> a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectIconSizeChanged() const { remoteCall("DisconnectIconSizeChanged", {}); }
+void QToolBar::disconnectIconSizeChanged() const { remoteSend("DisconnectIconSizeChanged", {}); }
 void QToolBar::connectToolButtonStyleChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectToolButtonStyleChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectToolButtonStyleChanged() const { remoteCall("DisconnectToolButtonStyleChanged", {}); }
+void QToolBar::disconnectToolButtonStyleChanged() const { remoteSend("DisconnectToolButtonStyleChanged", {}); }
 void QToolBar::connectTopLevelChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectTopLevelChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectTopLevelChanged() const { remoteCall("DisconnectTopLevelChanged", {}); }
+void QToolBar::disconnectTopLevelChanged() const { remoteSend("DisconnectTopLevelChanged", {}); }
 void QToolBar::connectVisibilityChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBar::disconnectVisibilityChanged() const { remoteCall("DisconnectVisibilityChanged", {}); }
+void QToolBar::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
 
 QToolBox QToolBox::create(const QWidget* parent, Enum f) {
-  return QToolBox(answerObject("widgets.NewQToolBox", callStatic("widgets.NewQToolBox", {objectArgument(parent), Value(f)}), qt::QToolBox::kindIndex));
+  return QToolBox(createObject("widgets.NewQToolBox", {objectArgument(parent), Value(f)}, qt::QToolBox::kindIndex));
 }
 int QToolBox::addItem(const QWidget* widget, std::string_view text) const {
   return static_cast<int>(answerInteger("AddItem", remoteCall("AddItem", {objectArgument(widget), Value(text)})));
@@ -446,28 +446,28 @@ int QToolBox::insertItem(int index, const QWidget* widget, const QIcon& icon, st
   return static_cast<int>(answerInteger("InsertItem2", remoteCall("InsertItem2", {Value(static_cast<std::int64_t>(index)), objectArgument(widget), valueArgument(icon), Value(text)})));
 }
 void QToolBox::removeItem(int index) const {
-  remoteCall("RemoveItem", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("RemoveItem", {Value(static_cast<std::int64_t>(index))});
 }
 void QToolBox::setItemEnabled(int index, bool enabled) const {
-  remoteCall("SetItemEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
+  remoteSend("SetItemEnabled", {Value(static_cast<std::int64_t>(index)), Value(enabled)});
 }
 bool QToolBox::isItemEnabled(int index) const {
   return answerBool("IsItemEnabled", remoteCall("IsItemEnabled", {Value(static_cast<std::int64_t>(index))}));
 }
 void QToolBox::setItemText(int index, std::string_view text) const {
-  remoteCall("SetItemText", {Value(static_cast<std::int64_t>(index)), Value(text)});
+  remoteSend("SetItemText", {Value(static_cast<std::int64_t>(index)), Value(text)});
 }
 std::string QToolBox::itemText(int index) const {
   return answerText("ItemText", remoteCall("ItemText", {Value(static_cast<std::int64_t>(index))}));
 }
 void QToolBox::setItemIcon(int index, const QIcon& icon) const {
-  remoteCall("SetItemIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
+  remoteSend("SetItemIcon", {Value(static_cast<std::int64_t>(index)), valueArgument(icon)});
 }
 QIcon QToolBox::itemIcon(int index) const {
   return QIcon(answerObject("ItemIcon", remoteCall("ItemIcon", {Value(static_cast<std::int64_t>(index))}), qt::QIcon::kindIndex));
 }
 void QToolBox::setItemToolTip(int index, std::string_view toolTip) const {
-  remoteCall("SetItemToolTip", {Value(static_cast<std::int64_t>(index)), Value(toolTip)});
+  remoteSend("SetItemToolTip", {Value(static_cast<std::int64_t>(index)), Value(toolTip)});
 }
 std::string QToolBox::itemToolTip(int index) const {
   return answerText("ItemToolTip", remoteCall("ItemToolTip", {Value(static_cast<std::int64_t>(index))}));
@@ -488,18 +488,18 @@ int QToolBox::count() const {
   return static_cast<int>(answerInteger("Count", remoteCall("Count", {})));
 }
 void QToolBox::setCurrentIndex(int index) const {
-  remoteCall("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
+  remoteSend("SetCurrentIndex", {Value(static_cast<std::int64_t>(index))});
 }
 void QToolBox::setCurrentWidget(const QWidget* widget) const {
-  remoteCall("SetCurrentWidget", {objectArgument(widget)});
+  remoteSend("SetCurrentWidget", {objectArgument(widget)});
 }
 void QToolBox::connectCurrentChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolBox::disconnectCurrentChanged() const { remoteCall("DisconnectCurrentChanged", {}); }
+void QToolBox::disconnectCurrentChanged() const { remoteSend("DisconnectCurrentChanged", {}); }
 
 QToolButton QToolButton::create(const QWidget* parent) {
-  return QToolButton(answerObject("widgets.NewQToolButton", callStatic("widgets.NewQToolButton", {objectArgument(parent)}), qt::QToolButton::kindIndex));
+  return QToolButton(createObject("widgets.NewQToolButton", {objectArgument(parent)}, qt::QToolButton::kindIndex));
 }
 QSize QToolButton::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -514,16 +514,16 @@ std::int64_t QToolButton::arrowType() const {
   return answerInteger("ArrowType", remoteCall("ArrowType", {}));
 }
 void QToolButton::setArrowType(Enum type) const {
-  remoteCall("SetArrowType", {Value(type)});
+  remoteSend("SetArrowType", {Value(type)});
 }
 void QToolButton::setMenu(const QMenu* menu) const {
-  remoteCall("SetMenu", {objectArgument(menu)});
+  remoteSend("SetMenu", {objectArgument(menu)});
 }
 QMenu QToolButton::menu() const {
   return QMenu(answerObject("Menu", remoteCall("Menu", {}), qt::QMenu::kindIndex));
 }
 void QToolButton::setPopupMode(Enum mode) const {
-  remoteCall("SetPopupMode", {Value(mode)});
+  remoteSend("SetPopupMode", {Value(mode)});
 }
 std::int64_t QToolButton::popupMode() const {
   return answerInteger("PopupMode", remoteCall("PopupMode", {}));
@@ -532,36 +532,36 @@ QAction QToolButton::defaultAction() const {
   return QAction(answerObject("DefaultAction", remoteCall("DefaultAction", {}), qt::QAction::kindIndex));
 }
 void QToolButton::setAutoRaise(bool enable) const {
-  remoteCall("SetAutoRaise", {Value(enable)});
+  remoteSend("SetAutoRaise", {Value(enable)});
 }
 bool QToolButton::autoRaise() const {
   return answerBool("AutoRaise", remoteCall("AutoRaise", {}));
 }
 void QToolButton::showMenu() const {
-  remoteCall("ShowMenu", {});
+  remoteSend("ShowMenu", {});
 }
 void QToolButton::setToolButtonStyle(Enum style) const {
-  remoteCall("SetToolButtonStyle", {Value(style)});
+  remoteSend("SetToolButtonStyle", {Value(style)});
 }
 void QToolButton::setDefaultAction(const QAction* a0) const {
-  remoteCall("SetDefaultAction", {objectArgument(a0)});
+  remoteSend("SetDefaultAction", {objectArgument(a0)});
 }
 void QToolButton::connectTriggered(std::function<void(Proxy<qt::QAction>)> handler) const {
   remoteConnect("ConnectTriggered", makeCallable([h = std::move(handler)](Proxy<qt::QAction> a0) { runHandler([&] { h(a0); }); }));
 }
-void QToolButton::disconnectTriggered() const { remoteCall("DisconnectTriggered", {}); }
+void QToolButton::disconnectTriggered() const { remoteSend("DisconnectTriggered", {}); }
 
 void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w) {
-  callStatic("widgets.QToolTip_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
+  sendStatic("widgets.QToolTip_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
 }
 void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect) {
-  callStatic("widgets.QToolTip_ShowText2", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect)});
+  sendStatic("widgets.QToolTip_ShowText2", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect)});
 }
 void QToolTip::showText(const QPoint& pos, std::string_view text, const QWidget* w, const QRect& rect, int msecShowTime) {
-  callStatic("widgets.QToolTip_ShowText3", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect), Value(static_cast<std::int64_t>(msecShowTime))});
+  sendStatic("widgets.QToolTip_ShowText3", {valueArgument(pos), Value(text), objectArgument(w), valueArgument(rect), Value(static_cast<std::int64_t>(msecShowTime))});
 }
 void QToolTip::hideText() {
-  callStatic("widgets.QToolTip_HideText", {});
+  sendStatic("widgets.QToolTip_HideText", {});
 }
 bool QToolTip::isVisible() {
   return answerBool("widgets.QToolTip_IsVisible", callStatic("widgets.QToolTip_IsVisible", {}));
@@ -573,30 +573,30 @@ QPalette QToolTip::palette() {
   return QPalette(answerObject("widgets.QToolTip_Palette", callStatic("widgets.QToolTip_Palette", {}), qt::QPalette::kindIndex));
 }
 void QToolTip::setPalette(const QPalette& a0) {
-  callStatic("widgets.QToolTip_SetPalette", {valueArgument(a0)});
+  sendStatic("widgets.QToolTip_SetPalette", {valueArgument(a0)});
 }
 QFont QToolTip::font() {
   return QFont(answerObject("widgets.QToolTip_Font", callStatic("widgets.QToolTip_Font", {}), qt::QFont::kindIndex));
 }
 void QToolTip::setFont(const QFont& a0) {
-  callStatic("widgets.QToolTip_SetFont", {valueArgument(a0)});
+  sendStatic("widgets.QToolTip_SetFont", {valueArgument(a0)});
 }
-void QToolTip::destroy() const { remoteCall("DestroyQToolTip", {}); }
+void QToolTip::destroy() const { remoteSend("DestroyQToolTip", {}); }
 
 QTransform QTransform::create(Enum a0) {
-  return QTransform(answerObject("gui.NewQTransform", callStatic("gui.NewQTransform", {Value(a0)}), qt::QTransform::kindIndex));
+  return QTransform(createObject("gui.NewQTransform", {Value(a0)}, qt::QTransform::kindIndex));
 }
 QTransform QTransform::create() {
-  return QTransform(answerObject("gui.NewQTransform2", callStatic("gui.NewQTransform2", {}), qt::QTransform::kindIndex));
+  return QTransform(createObject("gui.NewQTransform2", {}, qt::QTransform::kindIndex));
 }
 QTransform QTransform::create(double h11, double h12, double h13, double h21, double h22, double h23, double h31, double h32, double h33) {
-  return QTransform(answerObject("gui.NewQTransform3", callStatic("gui.NewQTransform3", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h13)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(h23)), Value(static_cast<double>(h31)), Value(static_cast<double>(h32)), Value(static_cast<double>(h33))}), qt::QTransform::kindIndex));
+  return QTransform(createObject("gui.NewQTransform3", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h13)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(h23)), Value(static_cast<double>(h31)), Value(static_cast<double>(h32)), Value(static_cast<double>(h33))}, qt::QTransform::kindIndex));
 }
 QTransform QTransform::create(double h11, double h12, double h21, double h22, double dx, double dy) {
-  return QTransform(answerObject("gui.NewQTransform4", callStatic("gui.NewQTransform4", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
+  return QTransform(createObject("gui.NewQTransform4", {Value(static_cast<double>(h11)), Value(static_cast<double>(h12)), Value(static_cast<double>(h21)), Value(static_cast<double>(h22)), Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}, qt::QTransform::kindIndex));
 }
 QTransform QTransform::create(const QMatrix& mtx) {
-  return QTransform(answerObject("gui.NewQTransform5", callStatic("gui.NewQTransform5", {valueArgument(mtx)}), qt::QTransform::kindIndex));
+  return QTransform(createObject("gui.NewQTransform5", {valueArgument(mtx)}, qt::QTransform::kindIndex));
 }
 bool QTransform::isAffine() const {
   return answerBool("IsAffine", remoteCall("IsAffine", {}));
@@ -659,7 +659,7 @@ double QTransform::dy() const {
   return answerNumber("Dy", remoteCall("Dy", {}));
 }
 void QTransform::setMatrix(double m11, double m12, double m13, double m21, double m22, double m23, double m31, double m32, double m33) const {
-  remoteCall("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m13)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(m23)), Value(static_cast<double>(m31)), Value(static_cast<double>(m32)), Value(static_cast<double>(m33))});
+  remoteSend("SetMatrix", {Value(static_cast<double>(m11)), Value(static_cast<double>(m12)), Value(static_cast<double>(m13)), Value(static_cast<double>(m21)), Value(static_cast<double>(m22)), Value(static_cast<double>(m23)), Value(static_cast<double>(m31)), Value(static_cast<double>(m32)), Value(static_cast<double>(m33))});
 }
 QTransform QTransform::inverted(std::nullptr_t) const {
   return QTransform(answerObject("Inverted", remoteCall("Inverted", {Value()}), qt::QTransform::kindIndex));
@@ -686,7 +686,7 @@ QTransform QTransform::rotateRadians(double a, Enum axis) const {
   return QTransform(answerObject("RotateRadians", remoteCall("RotateRadians", {Value(static_cast<double>(a)), Value(axis)}), qt::QTransform::kindIndex));
 }
 void QTransform::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 QPoint QTransform::map(const QPoint& p) const {
   return QPoint(answerObject("Map", remoteCall("Map", {valueArgument(p)}), qt::QPoint::kindIndex));
@@ -727,64 +727,64 @@ QTransform QTransform::fromTranslate(double dx, double dy) {
 QTransform QTransform::fromScale(double dx, double dy) {
   return QTransform(answerObject("gui.QTransform_FromScale", callStatic("gui.QTransform_FromScale", {Value(static_cast<double>(dx)), Value(static_cast<double>(dy))}), qt::QTransform::kindIndex));
 }
-void QTransform::destroy() const { remoteCall("DestroyQTransform", {}); }
+void QTransform::destroy() const { remoteSend("DestroyQTransform", {}); }
 
 QTreeView QTreeView::create(const QWidget* parent) {
-  return QTreeView(answerObject("widgets.NewQTreeView", callStatic("widgets.NewQTreeView", {objectArgument(parent)}), qt::QTreeView::kindIndex));
+  return QTreeView(createObject("widgets.NewQTreeView", {objectArgument(parent)}, qt::QTreeView::kindIndex));
 }
 void QTreeView::setModel(const QAbstractItemModel* model) const {
-  remoteCall("SetModel", {objectArgument(model)});
+  remoteSend("SetModel", {objectArgument(model)});
 }
 void QTreeView::setRootIndex(const QModelIndex& index) const {
-  remoteCall("SetRootIndex", {valueArgument(index)});
+  remoteSend("SetRootIndex", {valueArgument(index)});
 }
 void QTreeView::setSelectionModel(const QItemSelectionModel* selectionModel) const {
-  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
+  remoteSend("SetSelectionModel", {objectArgument(selectionModel)});
 }
 QHeaderView QTreeView::header() const {
   return QHeaderView(answerObject("Header", remoteCall("Header", {}), qt::QHeaderView::kindIndex));
 }
 void QTreeView::setHeader(const QHeaderView* header) const {
-  remoteCall("SetHeader", {objectArgument(header)});
+  remoteSend("SetHeader", {objectArgument(header)});
 }
 int QTreeView::autoExpandDelay() const {
   return static_cast<int>(answerInteger("AutoExpandDelay", remoteCall("AutoExpandDelay", {})));
 }
 void QTreeView::setAutoExpandDelay(int delay) const {
-  remoteCall("SetAutoExpandDelay", {Value(static_cast<std::int64_t>(delay))});
+  remoteSend("SetAutoExpandDelay", {Value(static_cast<std::int64_t>(delay))});
 }
 int QTreeView::indentation() const {
   return static_cast<int>(answerInteger("Indentation", remoteCall("Indentation", {})));
 }
 void QTreeView::setIndentation(int i) const {
-  remoteCall("SetIndentation", {Value(static_cast<std::int64_t>(i))});
+  remoteSend("SetIndentation", {Value(static_cast<std::int64_t>(i))});
 }
 void QTreeView::resetIndentation() const {
-  remoteCall("ResetIndentation", {});
+  remoteSend("ResetIndentation", {});
 }
 bool QTreeView::rootIsDecorated() const {
   return answerBool("RootIsDecorated", remoteCall("RootIsDecorated", {}));
 }
 void QTreeView::setRootIsDecorated(bool show) const {
-  remoteCall("SetRootIsDecorated", {Value(show)});
+  remoteSend("SetRootIsDecorated", {Value(show)});
 }
 bool QTreeView::uniformRowHeights() const {
   return answerBool("UniformRowHeights", remoteCall("UniformRowHeights", {}));
 }
 void QTreeView::setUniformRowHeights(bool uniform) const {
-  remoteCall("SetUniformRowHeights", {Value(uniform)});
+  remoteSend("SetUniformRowHeights", {Value(uniform)});
 }
 bool QTreeView::itemsExpandable() const {
   return answerBool("ItemsExpandable", remoteCall("ItemsExpandable", {}));
 }
 void QTreeView::setItemsExpandable(bool enable) const {
-  remoteCall("SetItemsExpandable", {Value(enable)});
+  remoteSend("SetItemsExpandable", {Value(enable)});
 }
 bool QTreeView::expandsOnDoubleClick() const {
   return answerBool("ExpandsOnDoubleClick", remoteCall("ExpandsOnDoubleClick", {}));
 }
 void QTreeView::setExpandsOnDoubleClick(bool enable) const {
-  remoteCall("SetExpandsOnDoubleClick", {Value(enable)});
+  remoteSend("SetExpandsOnDoubleClick", {Value(enable)});
 }
 int QTreeView::columnViewportPosition(int column) const {
   return static_cast<int>(answerInteger("ColumnViewportPosition", remoteCall("ColumnViewportPosition", {Value(static_cast<std::int64_t>(column))})));
@@ -793,7 +793,7 @@ int QTreeView::columnWidth(int column) const {
   return static_cast<int>(answerInteger("ColumnWidth", remoteCall("ColumnWidth", {Value(static_cast<std::int64_t>(column))})));
 }
 void QTreeView::setColumnWidth(int column, int width) const {
-  remoteCall("SetColumnWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(width))});
+  remoteSend("SetColumnWidth", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(width))});
 }
 int QTreeView::columnAt(int x) const {
   return static_cast<int>(answerInteger("ColumnAt", remoteCall("ColumnAt", {Value(static_cast<std::int64_t>(x))})));
@@ -802,70 +802,70 @@ bool QTreeView::isColumnHidden(int column) const {
   return answerBool("IsColumnHidden", remoteCall("IsColumnHidden", {Value(static_cast<std::int64_t>(column))}));
 }
 void QTreeView::setColumnHidden(int column, bool hide) const {
-  remoteCall("SetColumnHidden", {Value(static_cast<std::int64_t>(column)), Value(hide)});
+  remoteSend("SetColumnHidden", {Value(static_cast<std::int64_t>(column)), Value(hide)});
 }
 bool QTreeView::isHeaderHidden() const {
   return answerBool("IsHeaderHidden", remoteCall("IsHeaderHidden", {}));
 }
 void QTreeView::setHeaderHidden(bool hide) const {
-  remoteCall("SetHeaderHidden", {Value(hide)});
+  remoteSend("SetHeaderHidden", {Value(hide)});
 }
 bool QTreeView::isRowHidden(int row, const QModelIndex& parent) const {
   return answerBool("IsRowHidden", remoteCall("IsRowHidden", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
 void QTreeView::setRowHidden(int row, const QModelIndex& parent, bool hide) const {
-  remoteCall("SetRowHidden", {Value(static_cast<std::int64_t>(row)), valueArgument(parent), Value(hide)});
+  remoteSend("SetRowHidden", {Value(static_cast<std::int64_t>(row)), valueArgument(parent), Value(hide)});
 }
 bool QTreeView::isFirstColumnSpanned(int row, const QModelIndex& parent) const {
   return answerBool("IsFirstColumnSpanned", remoteCall("IsFirstColumnSpanned", {Value(static_cast<std::int64_t>(row)), valueArgument(parent)}));
 }
 void QTreeView::setFirstColumnSpanned(int row, const QModelIndex& parent, bool span) const {
-  remoteCall("SetFirstColumnSpanned", {Value(static_cast<std::int64_t>(row)), valueArgument(parent), Value(span)});
+  remoteSend("SetFirstColumnSpanned", {Value(static_cast<std::int64_t>(row)), valueArgument(parent), Value(span)});
 }
 bool QTreeView::isExpanded(const QModelIndex& index) const {
   return answerBool("IsExpanded", remoteCall("IsExpanded", {valueArgument(index)}));
 }
 void QTreeView::setExpanded(const QModelIndex& index, bool expand) const {
-  remoteCall("SetExpanded", {valueArgument(index), Value(expand)});
+  remoteSend("SetExpanded", {valueArgument(index), Value(expand)});
 }
 void QTreeView::setSortingEnabled(bool enable) const {
-  remoteCall("SetSortingEnabled", {Value(enable)});
+  remoteSend("SetSortingEnabled", {Value(enable)});
 }
 bool QTreeView::isSortingEnabled() const {
   return answerBool("IsSortingEnabled", remoteCall("IsSortingEnabled", {}));
 }
 void QTreeView::setAnimated(bool enable) const {
-  remoteCall("SetAnimated", {Value(enable)});
+  remoteSend("SetAnimated", {Value(enable)});
 }
 bool QTreeView::isAnimated() const {
   return answerBool("IsAnimated", remoteCall("IsAnimated", {}));
 }
 void QTreeView::setAllColumnsShowFocus(bool enable) const {
-  remoteCall("SetAllColumnsShowFocus", {Value(enable)});
+  remoteSend("SetAllColumnsShowFocus", {Value(enable)});
 }
 bool QTreeView::allColumnsShowFocus() const {
   return answerBool("AllColumnsShowFocus", remoteCall("AllColumnsShowFocus", {}));
 }
 void QTreeView::setWordWrap(bool on) const {
-  remoteCall("SetWordWrap", {Value(on)});
+  remoteSend("SetWordWrap", {Value(on)});
 }
 bool QTreeView::wordWrap() const {
   return answerBool("WordWrap", remoteCall("WordWrap", {}));
 }
 void QTreeView::setTreePosition(int logicalIndex) const {
-  remoteCall("SetTreePosition", {Value(static_cast<std::int64_t>(logicalIndex))});
+  remoteSend("SetTreePosition", {Value(static_cast<std::int64_t>(logicalIndex))});
 }
 int QTreeView::treePosition() const {
   return static_cast<int>(answerInteger("TreePosition", remoteCall("TreePosition", {})));
 }
 void QTreeView::keyboardSearch(std::string_view search) const {
-  remoteCall("KeyboardSearch", {Value(search)});
+  remoteSend("KeyboardSearch", {Value(search)});
 }
 QRect QTreeView::visualRect(const QModelIndex& index) const {
   return QRect(answerObject("VisualRect", remoteCall("VisualRect", {valueArgument(index)}), qt::QRect::kindIndex));
 }
 void QTreeView::scrollTo(const QModelIndex& index, Enum hint) const {
-  remoteCall("ScrollTo", {valueArgument(index), Value(hint)});
+  remoteSend("ScrollTo", {valueArgument(index), Value(hint)});
 }
 QModelIndex QTreeView::indexAt(const QPoint& p) const {
   return QModelIndex(answerObject("IndexAt", remoteCall("IndexAt", {valueArgument(p)}), qt::QModelIndex::kindIndex));
@@ -877,67 +877,67 @@ QModelIndex QTreeView::indexBelow(const QModelIndex& index) const {
   return QModelIndex(answerObject("IndexBelow", remoteCall("IndexBelow", {valueArgument(index)}), qt::QModelIndex::kindIndex));
 }
 void QTreeView::doItemsLayout() const {
-  remoteCall("DoItemsLayout", {});
+  remoteSend("DoItemsLayout", {});
 }
 void QTreeView::reset() const {
-  remoteCall("Reset", {});
+  remoteSend("Reset", {});
 }
 void QTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const Array& roles) const {
-  remoteCall("DataChanged", {valueArgument(topLeft), valueArgument(bottomRight), Value(roles)});
+  remoteSend("DataChanged", {valueArgument(topLeft), valueArgument(bottomRight), Value(roles)});
 }
 void QTreeView::selectAll() const {
-  remoteCall("SelectAll", {});
+  remoteSend("SelectAll", {});
 }
 void QTreeView::connectExpanded(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectExpanded", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTreeView::disconnectExpanded() const { remoteCall("DisconnectExpanded", {}); }
+void QTreeView::disconnectExpanded() const { remoteSend("DisconnectExpanded", {}); }
 void QTreeView::connectCollapsed(std::function<void(Proxy<qt::QModelIndex>)> handler) const {
   remoteConnect("ConnectCollapsed", makeCallable([h = std::move(handler)](Proxy<qt::QModelIndex> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTreeView::disconnectCollapsed() const { remoteCall("DisconnectCollapsed", {}); }
+void QTreeView::disconnectCollapsed() const { remoteSend("DisconnectCollapsed", {}); }
 void QTreeView::hideColumn(int column) const {
-  remoteCall("HideColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("HideColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTreeView::showColumn(int column) const {
-  remoteCall("ShowColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("ShowColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTreeView::expand(const QModelIndex& index) const {
-  remoteCall("Expand", {valueArgument(index)});
+  remoteSend("Expand", {valueArgument(index)});
 }
 void QTreeView::collapse(const QModelIndex& index) const {
-  remoteCall("Collapse", {valueArgument(index)});
+  remoteSend("Collapse", {valueArgument(index)});
 }
 void QTreeView::resizeColumnToContents(int column) const {
-  remoteCall("ResizeColumnToContents", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("ResizeColumnToContents", {Value(static_cast<std::int64_t>(column))});
 }
 void QTreeView::sortByColumn(int column) const {
-  remoteCall("SortByColumn", {Value(static_cast<std::int64_t>(column))});
+  remoteSend("SortByColumn", {Value(static_cast<std::int64_t>(column))});
 }
 void QTreeView::sortByColumn(int column, Enum order) const {
-  remoteCall("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
+  remoteSend("SortByColumn2", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 void QTreeView::expandAll() const {
-  remoteCall("ExpandAll", {});
+  remoteSend("ExpandAll", {});
 }
 void QTreeView::expandRecursively(const QModelIndex& index, int depth) const {
-  remoteCall("ExpandRecursively", {valueArgument(index), Value(static_cast<std::int64_t>(depth))});
+  remoteSend("ExpandRecursively", {valueArgument(index), Value(static_cast<std::int64_t>(depth))});
 }
 void QTreeView::collapseAll() const {
-  remoteCall("CollapseAll", {});
+  remoteSend("CollapseAll", {});
 }
 void QTreeView::expandToDepth(int depth) const {
-  remoteCall("ExpandToDepth", {Value(static_cast<std::int64_t>(depth))});
+  remoteSend("ExpandToDepth", {Value(static_cast<std::int64_t>(depth))});
 }
 
 QTreeWidget QTreeWidget::create(const QWidget* parent) {
-  return QTreeWidget(answerObject("widgets.NewQTreeWidget", callStatic("widgets.NewQTreeWidget", {objectArgument(parent)}), qt::QTreeWidget::kindIndex));
+  return QTreeWidget(createObject("widgets.NewQTreeWidget", {objectArgument(parent)}, qt::QTreeWidget::kindIndex));
 }
 int QTreeWidget::columnCount() const {
   return static_cast<int>(answerInteger("ColumnCount", remoteCall("ColumnCount", {})));
 }
 void QTreeWidget::setColumnCount(int columns) const {
-  remoteCall("SetColumnCount", {Value(static_cast<std::int64_t>(columns))});
+  remoteSend("SetColumnCount", {Value(static_cast<std::int64_t>(columns))});
 }
 QTreeWidgetItem QTreeWidget::invisibleRootItem() const {
   return QTreeWidgetItem(answerObject("InvisibleRootItem", remoteCall("InvisibleRootItem", {}), qt::QTreeWidgetItem::kindIndex));
@@ -949,10 +949,10 @@ int QTreeWidget::topLevelItemCount() const {
   return static_cast<int>(answerInteger("TopLevelItemCount", remoteCall("TopLevelItemCount", {})));
 }
 void QTreeWidget::insertTopLevelItem(int index, const QTreeWidgetItem* item) const {
-  remoteCall("InsertTopLevelItem", {Value(static_cast<std::int64_t>(index)), objectArgument(item)});
+  remoteSend("InsertTopLevelItem", {Value(static_cast<std::int64_t>(index)), objectArgument(item)});
 }
 void QTreeWidget::addTopLevelItem(const QTreeWidgetItem* item) const {
-  remoteCall("AddTopLevelItem", {objectArgument(item)});
+  remoteSend("AddTopLevelItem", {objectArgument(item)});
 }
 QTreeWidgetItem QTreeWidget::takeTopLevelItem(int index) const {
   return QTreeWidgetItem(answerObject("TakeTopLevelItem", remoteCall("TakeTopLevelItem", {Value(static_cast<std::int64_t>(index))}), qt::QTreeWidgetItem::kindIndex));
@@ -961,22 +961,22 @@ int QTreeWidget::indexOfTopLevelItem(const QTreeWidgetItem* item) const {
   return static_cast<int>(answerInteger("IndexOfTopLevelItem", remoteCall("IndexOfTopLevelItem", {objectArgument(item)})));
 }
 void QTreeWidget::insertTopLevelItems(int index, const Array& items) const {
-  remoteCall("InsertTopLevelItems", {Value(static_cast<std::int64_t>(index)), Value(items)});
+  remoteSend("InsertTopLevelItems", {Value(static_cast<std::int64_t>(index)), Value(items)});
 }
 void QTreeWidget::addTopLevelItems(const Array& items) const {
-  remoteCall("AddTopLevelItems", {Value(items)});
+  remoteSend("AddTopLevelItems", {Value(items)});
 }
 QTreeWidgetItem QTreeWidget::headerItem() const {
   return QTreeWidgetItem(answerObject("HeaderItem", remoteCall("HeaderItem", {}), qt::QTreeWidgetItem::kindIndex));
 }
 void QTreeWidget::setHeaderItem(const QTreeWidgetItem* item) const {
-  remoteCall("SetHeaderItem", {objectArgument(item)});
+  remoteSend("SetHeaderItem", {objectArgument(item)});
 }
 void QTreeWidget::setHeaderLabels(const std::vector<std::string>& labels) const {
-  remoteCall("SetHeaderLabels", {Value(labels)});
+  remoteSend("SetHeaderLabels", {Value(labels)});
 }
 void QTreeWidget::setHeaderLabel(std::string_view label) const {
-  remoteCall("SetHeaderLabel", {Value(label)});
+  remoteSend("SetHeaderLabel", {Value(label)});
 }
 QTreeWidgetItem QTreeWidget::currentItem() const {
   return QTreeWidgetItem(answerObject("CurrentItem", remoteCall("CurrentItem", {}), qt::QTreeWidgetItem::kindIndex));
@@ -985,13 +985,13 @@ int QTreeWidget::currentColumn() const {
   return static_cast<int>(answerInteger("CurrentColumn", remoteCall("CurrentColumn", {})));
 }
 void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item) const {
-  remoteCall("SetCurrentItem", {objectArgument(item)});
+  remoteSend("SetCurrentItem", {objectArgument(item)});
 }
 void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column) const {
-  remoteCall("SetCurrentItem2", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+  remoteSend("SetCurrentItem2", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
 }
 void QTreeWidget::setCurrentItem(const QTreeWidgetItem* item, int column, Enum command) const {
-  remoteCall("SetCurrentItem3", {objectArgument(item), Value(static_cast<std::int64_t>(column)), Value(command)});
+  remoteSend("SetCurrentItem3", {objectArgument(item), Value(static_cast<std::int64_t>(column)), Value(command)});
 }
 QTreeWidgetItem QTreeWidget::itemAt(const QPoint& p) const {
   return QTreeWidgetItem(answerObject("ItemAt", remoteCall("ItemAt", {valueArgument(p)}), qt::QTreeWidgetItem::kindIndex));
@@ -1006,16 +1006,16 @@ int QTreeWidget::sortColumn() const {
   return static_cast<int>(answerInteger("SortColumn", remoteCall("SortColumn", {})));
 }
 void QTreeWidget::sortItems(int column, Enum order) const {
-  remoteCall("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
+  remoteSend("SortItems", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
 void QTreeWidget::editItem(const QTreeWidgetItem* item, int column) const {
-  remoteCall("EditItem", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+  remoteSend("EditItem", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
 }
 void QTreeWidget::openPersistentEditor(const QTreeWidgetItem* item, int column) const {
-  remoteCall("OpenPersistentEditor", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+  remoteSend("OpenPersistentEditor", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
 }
 void QTreeWidget::closePersistentEditor(const QTreeWidgetItem* item, int column) const {
-  remoteCall("ClosePersistentEditor", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+  remoteSend("ClosePersistentEditor", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
 }
 bool QTreeWidget::isPersistentEditorOpen(const QTreeWidgetItem* item, int column) const {
   return answerBool("IsPersistentEditorOpen", remoteCall("IsPersistentEditorOpen", {objectArgument(item), Value(static_cast<std::int64_t>(column))}));
@@ -1024,16 +1024,16 @@ QWidget QTreeWidget::itemWidget(const QTreeWidgetItem* item, int column) const {
   return QWidget(answerObject("ItemWidget", remoteCall("ItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column))}), qt::QWidget::kindIndex));
 }
 void QTreeWidget::setItemWidget(const QTreeWidgetItem* item, int column, const QWidget* widget) const {
-  remoteCall("SetItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column)), objectArgument(widget)});
+  remoteSend("SetItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column)), objectArgument(widget)});
 }
 void QTreeWidget::removeItemWidget(const QTreeWidgetItem* item, int column) const {
-  remoteCall("RemoveItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
+  remoteSend("RemoveItemWidget", {objectArgument(item), Value(static_cast<std::int64_t>(column))});
 }
 bool QTreeWidget::isItemSelected(const QTreeWidgetItem* item) const {
   return answerBool("IsItemSelected", remoteCall("IsItemSelected", {objectArgument(item)}));
 }
 void QTreeWidget::setItemSelected(const QTreeWidgetItem* item, bool select) const {
-  remoteCall("SetItemSelected", {objectArgument(item), Value(select)});
+  remoteSend("SetItemSelected", {objectArgument(item), Value(select)});
 }
 Array QTreeWidget::selectedItems() const {
   return answerArray("SelectedItems", remoteCall("SelectedItems", {}));
@@ -1045,19 +1045,19 @@ bool QTreeWidget::isItemHidden(const QTreeWidgetItem* item) const {
   return answerBool("IsItemHidden", remoteCall("IsItemHidden", {objectArgument(item)}));
 }
 void QTreeWidget::setItemHidden(const QTreeWidgetItem* item, bool hide) const {
-  remoteCall("SetItemHidden", {objectArgument(item), Value(hide)});
+  remoteSend("SetItemHidden", {objectArgument(item), Value(hide)});
 }
 bool QTreeWidget::isItemExpanded(const QTreeWidgetItem* item) const {
   return answerBool("IsItemExpanded", remoteCall("IsItemExpanded", {objectArgument(item)}));
 }
 void QTreeWidget::setItemExpanded(const QTreeWidgetItem* item, bool expand) const {
-  remoteCall("SetItemExpanded", {objectArgument(item), Value(expand)});
+  remoteSend("SetItemExpanded", {objectArgument(item), Value(expand)});
 }
 bool QTreeWidget::isFirstItemColumnSpanned(const QTreeWidgetItem* item) const {
   return answerBool("IsFirstItemColumnSpanned", remoteCall("IsFirstItemColumnSpanned", {objectArgument(item)}));
 }
 void QTreeWidget::setFirstItemColumnSpanned(const QTreeWidgetItem* item, bool span) const {
-  remoteCall("SetFirstItemColumnSpanned", {objectArgument(item), Value(span)});
+  remoteSend("SetFirstItemColumnSpanned", {objectArgument(item), Value(span)});
 }
 QTreeWidgetItem QTreeWidget::itemAbove(const QTreeWidgetItem* item) const {
   return QTreeWidgetItem(answerObject("ItemAbove", remoteCall("ItemAbove", {objectArgument(item)}), qt::QTreeWidgetItem::kindIndex));
@@ -1066,84 +1066,84 @@ QTreeWidgetItem QTreeWidget::itemBelow(const QTreeWidgetItem* item) const {
   return QTreeWidgetItem(answerObject("ItemBelow", remoteCall("ItemBelow", {objectArgument(item)}), qt::QTreeWidgetItem::kindIndex));
 }
 void QTreeWidget::setSelectionModel(const QItemSelectionModel* selectionModel) const {
-  remoteCall("SetSelectionModel", {objectArgument(selectionModel)});
+  remoteSend("SetSelectionModel", {objectArgument(selectionModel)});
 }
 void QTreeWidget::scrollToItem(const QTreeWidgetItem* item, Enum hint) const {
-  remoteCall("ScrollToItem", {objectArgument(item), Value(hint)});
+  remoteSend("ScrollToItem", {objectArgument(item), Value(hint)});
 }
 void QTreeWidget::expandItem(const QTreeWidgetItem* item) const {
-  remoteCall("ExpandItem", {objectArgument(item)});
+  remoteSend("ExpandItem", {objectArgument(item)});
 }
 void QTreeWidget::collapseItem(const QTreeWidgetItem* item) const {
-  remoteCall("CollapseItem", {objectArgument(item)});
+  remoteSend("CollapseItem", {objectArgument(item)});
 }
 void QTreeWidget::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QTreeWidget::connectItemPressed(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemPressed", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTreeWidget::disconnectItemPressed() const { remoteCall("DisconnectItemPressed", {}); }
+void QTreeWidget::disconnectItemPressed() const { remoteSend("DisconnectItemPressed", {}); }
 void QTreeWidget::connectItemClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTreeWidget::disconnectItemClicked() const { remoteCall("DisconnectItemClicked", {}); }
+void QTreeWidget::disconnectItemClicked() const { remoteSend("DisconnectItemClicked", {}); }
 void QTreeWidget::connectItemDoubleClicked(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemDoubleClicked", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTreeWidget::disconnectItemDoubleClicked() const { remoteCall("DisconnectItemDoubleClicked", {}); }
+void QTreeWidget::disconnectItemDoubleClicked() const { remoteSend("DisconnectItemDoubleClicked", {}); }
 void QTreeWidget::connectItemActivated(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemActivated", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTreeWidget::disconnectItemActivated() const { remoteCall("DisconnectItemActivated", {}); }
+void QTreeWidget::disconnectItemActivated() const { remoteSend("DisconnectItemActivated", {}); }
 void QTreeWidget::connectItemEntered(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemEntered", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTreeWidget::disconnectItemEntered() const { remoteCall("DisconnectItemEntered", {}); }
+void QTreeWidget::disconnectItemEntered() const { remoteSend("DisconnectItemEntered", {}); }
 void QTreeWidget::connectItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, std::int64_t)> handler) const {
   remoteConnect("ConnectItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, std::int64_t a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTreeWidget::disconnectItemChanged() const { remoteCall("DisconnectItemChanged", {}); }
+void QTreeWidget::disconnectItemChanged() const { remoteSend("DisconnectItemChanged", {}); }
 void QTreeWidget::connectItemExpanded(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const {
   remoteConnect("ConnectItemExpanded", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTreeWidget::disconnectItemExpanded() const { remoteCall("DisconnectItemExpanded", {}); }
+void QTreeWidget::disconnectItemExpanded() const { remoteSend("DisconnectItemExpanded", {}); }
 void QTreeWidget::connectItemCollapsed(std::function<void(Proxy<qt::QTreeWidgetItem>)> handler) const {
   remoteConnect("ConnectItemCollapsed", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0) { runHandler([&] { h(a0); }); }));
 }
-void QTreeWidget::disconnectItemCollapsed() const { remoteCall("DisconnectItemCollapsed", {}); }
+void QTreeWidget::disconnectItemCollapsed() const { remoteSend("DisconnectItemCollapsed", {}); }
 void QTreeWidget::connectCurrentItemChanged(std::function<void(Proxy<qt::QTreeWidgetItem>, Proxy<qt::QTreeWidgetItem>)> handler) const {
   remoteConnect("ConnectCurrentItemChanged", makeCallable([h = std::move(handler)](Proxy<qt::QTreeWidgetItem> a0, Proxy<qt::QTreeWidgetItem> a1) { runHandler([&] { h(a0, a1); }); }));
 }
-void QTreeWidget::disconnectCurrentItemChanged() const { remoteCall("DisconnectCurrentItemChanged", {}); }
+void QTreeWidget::disconnectCurrentItemChanged() const { remoteSend("DisconnectCurrentItemChanged", {}); }
 void QTreeWidget::connectItemSelectionChanged(std::function<void()> handler) const {
   remoteConnect("ConnectItemSelectionChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QTreeWidget::disconnectItemSelectionChanged() const { remoteCall("DisconnectItemSelectionChanged", {}); }
+void QTreeWidget::disconnectItemSelectionChanged() const { remoteSend("DisconnectItemSelectionChanged", {}); }
 
 QTreeWidgetItem QTreeWidgetItem::create(int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem", callStatic("widgets.NewQTreeWidgetItem", {Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem", {Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::create(const std::vector<std::string>& strings, int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem2", callStatic("widgets.NewQTreeWidgetItem2", {Value(strings), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem2", {Value(strings), Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem3", callStatic("widgets.NewQTreeWidgetItem3", {objectArgument(treeview), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem3", {objectArgument(treeview), Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, const std::vector<std::string>& strings, int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem4", callStatic("widgets.NewQTreeWidgetItem4", {objectArgument(treeview), Value(strings), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem4", {objectArgument(treeview), Value(strings), Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidget* treeview, const QTreeWidgetItem* after, int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem5", callStatic("widgets.NewQTreeWidgetItem5", {objectArgument(treeview), objectArgument(after), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem5", {objectArgument(treeview), objectArgument(after), Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidgetItem* parent, int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem6", callStatic("widgets.NewQTreeWidgetItem6", {objectArgument(parent), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem6", {objectArgument(parent), Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidgetItem* parent, const std::vector<std::string>& strings, int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem7", callStatic("widgets.NewQTreeWidgetItem7", {objectArgument(parent), Value(strings), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem7", {objectArgument(parent), Value(strings), Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::create(const QTreeWidgetItem* parent, const QTreeWidgetItem* after, int type) {
-  return QTreeWidgetItem(answerObject("widgets.NewQTreeWidgetItem8", callStatic("widgets.NewQTreeWidgetItem8", {objectArgument(parent), objectArgument(after), Value(static_cast<std::int64_t>(type))}), qt::QTreeWidgetItem::kindIndex));
+  return QTreeWidgetItem(createObject("widgets.NewQTreeWidgetItem8", {objectArgument(parent), objectArgument(after), Value(static_cast<std::int64_t>(type))}, qt::QTreeWidgetItem::kindIndex));
 }
 QTreeWidgetItem QTreeWidgetItem::clone() const {
   return QTreeWidgetItem(answerObject("Clone", remoteCall("Clone", {}), qt::QTreeWidgetItem::kindIndex));
@@ -1152,37 +1152,37 @@ QTreeWidget QTreeWidgetItem::treeWidget() const {
   return QTreeWidget(answerObject("TreeWidget", remoteCall("TreeWidget", {}), qt::QTreeWidget::kindIndex));
 }
 void QTreeWidgetItem::setSelected(bool select) const {
-  remoteCall("SetSelected", {Value(select)});
+  remoteSend("SetSelected", {Value(select)});
 }
 bool QTreeWidgetItem::isSelected() const {
   return answerBool("IsSelected", remoteCall("IsSelected", {}));
 }
 void QTreeWidgetItem::setHidden(bool hide) const {
-  remoteCall("SetHidden", {Value(hide)});
+  remoteSend("SetHidden", {Value(hide)});
 }
 bool QTreeWidgetItem::isHidden() const {
   return answerBool("IsHidden", remoteCall("IsHidden", {}));
 }
 void QTreeWidgetItem::setExpanded(bool expand) const {
-  remoteCall("SetExpanded", {Value(expand)});
+  remoteSend("SetExpanded", {Value(expand)});
 }
 bool QTreeWidgetItem::isExpanded() const {
   return answerBool("IsExpanded", remoteCall("IsExpanded", {}));
 }
 void QTreeWidgetItem::setFirstColumnSpanned(bool span) const {
-  remoteCall("SetFirstColumnSpanned", {Value(span)});
+  remoteSend("SetFirstColumnSpanned", {Value(span)});
 }
 bool QTreeWidgetItem::isFirstColumnSpanned() const {
   return answerBool("IsFirstColumnSpanned", remoteCall("IsFirstColumnSpanned", {}));
 }
 void QTreeWidgetItem::setDisabled(bool disabled) const {
-  remoteCall("SetDisabled", {Value(disabled)});
+  remoteSend("SetDisabled", {Value(disabled)});
 }
 bool QTreeWidgetItem::isDisabled() const {
   return answerBool("IsDisabled", remoteCall("IsDisabled", {}));
 }
 void QTreeWidgetItem::setChildIndicatorPolicy(Enum policy) const {
-  remoteCall("SetChildIndicatorPolicy", {Value(policy)});
+  remoteSend("SetChildIndicatorPolicy", {Value(policy)});
 }
 std::int64_t QTreeWidgetItem::childIndicatorPolicy() const {
   return answerInteger("ChildIndicatorPolicy", remoteCall("ChildIndicatorPolicy", {}));
@@ -1191,91 +1191,91 @@ std::int64_t QTreeWidgetItem::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
 void QTreeWidgetItem::setFlags(Enum flags) const {
-  remoteCall("SetFlags", {Value(flags)});
+  remoteSend("SetFlags", {Value(flags)});
 }
 std::string QTreeWidgetItem::text(int column) const {
   return answerText("Text", remoteCall("Text", {Value(static_cast<std::int64_t>(column))}));
 }
 void QTreeWidgetItem::setText(int column, std::string_view text) const {
-  remoteCall("SetText", {Value(static_cast<std::int64_t>(column)), Value(text)});
+  remoteSend("SetText", {Value(static_cast<std::int64_t>(column)), Value(text)});
 }
 QIcon QTreeWidgetItem::icon(int column) const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {Value(static_cast<std::int64_t>(column))}), qt::QIcon::kindIndex));
 }
 void QTreeWidgetItem::setIcon(int column, const QIcon& icon) const {
-  remoteCall("SetIcon", {Value(static_cast<std::int64_t>(column)), valueArgument(icon)});
+  remoteSend("SetIcon", {Value(static_cast<std::int64_t>(column)), valueArgument(icon)});
 }
 std::string QTreeWidgetItem::statusTip(int column) const {
   return answerText("StatusTip", remoteCall("StatusTip", {Value(static_cast<std::int64_t>(column))}));
 }
 void QTreeWidgetItem::setStatusTip(int column, std::string_view statusTip) const {
-  remoteCall("SetStatusTip", {Value(static_cast<std::int64_t>(column)), Value(statusTip)});
+  remoteSend("SetStatusTip", {Value(static_cast<std::int64_t>(column)), Value(statusTip)});
 }
 std::string QTreeWidgetItem::toolTip(int column) const {
   return answerText("ToolTip", remoteCall("ToolTip", {Value(static_cast<std::int64_t>(column))}));
 }
 void QTreeWidgetItem::setToolTip(int column, std::string_view toolTip) const {
-  remoteCall("SetToolTip", {Value(static_cast<std::int64_t>(column)), Value(toolTip)});
+  remoteSend("SetToolTip", {Value(static_cast<std::int64_t>(column)), Value(toolTip)});
 }
 std::string QTreeWidgetItem::whatsThis(int column) const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {Value(static_cast<std::int64_t>(column))}));
 }
 void QTreeWidgetItem::setWhatsThis(int column, std::string_view whatsThis) const {
-  remoteCall("SetWhatsThis", {Value(static_cast<std::int64_t>(column)), Value(whatsThis)});
+  remoteSend("SetWhatsThis", {Value(static_cast<std::int64_t>(column)), Value(whatsThis)});
 }
 QFont QTreeWidgetItem::font(int column) const {
   return QFont(answerObject("Font", remoteCall("Font", {Value(static_cast<std::int64_t>(column))}), qt::QFont::kindIndex));
 }
 void QTreeWidgetItem::setFont(int column, const QFont& font) const {
-  remoteCall("SetFont", {Value(static_cast<std::int64_t>(column)), valueArgument(font)});
+  remoteSend("SetFont", {Value(static_cast<std::int64_t>(column)), valueArgument(font)});
 }
 int QTreeWidgetItem::textAlignment(int column) const {
   return static_cast<int>(answerInteger("TextAlignment", remoteCall("TextAlignment", {Value(static_cast<std::int64_t>(column))})));
 }
 void QTreeWidgetItem::setTextAlignment(int column, int alignment) const {
-  remoteCall("SetTextAlignment", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(alignment))});
+  remoteSend("SetTextAlignment", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(alignment))});
 }
 QColor QTreeWidgetItem::backgroundColor(int column) const {
   return QColor(answerObject("BackgroundColor", remoteCall("BackgroundColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex));
 }
 void QTreeWidgetItem::setBackgroundColor(int column, const QColor& color) const {
-  remoteCall("SetBackgroundColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
+  remoteSend("SetBackgroundColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
 }
 QBrush QTreeWidgetItem::background(int column) const {
   return QBrush(answerObject("Background", remoteCall("Background", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
 }
 void QTreeWidgetItem::setBackground(int column, const QBrush& brush) const {
-  remoteCall("SetBackground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
+  remoteSend("SetBackground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
 }
 QColor QTreeWidgetItem::textColor(int column) const {
   return QColor(answerObject("TextColor", remoteCall("TextColor", {Value(static_cast<std::int64_t>(column))}), qt::QColor::kindIndex));
 }
 void QTreeWidgetItem::setTextColor(int column, const QColor& color) const {
-  remoteCall("SetTextColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
+  remoteSend("SetTextColor", {Value(static_cast<std::int64_t>(column)), valueArgument(color)});
 }
 QBrush QTreeWidgetItem::foreground(int column) const {
   return QBrush(answerObject("Foreground", remoteCall("Foreground", {Value(static_cast<std::int64_t>(column))}), qt::QBrush::kindIndex));
 }
 void QTreeWidgetItem::setForeground(int column, const QBrush& brush) const {
-  remoteCall("SetForeground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
+  remoteSend("SetForeground", {Value(static_cast<std::int64_t>(column)), valueArgument(brush)});
 }
 std::int64_t QTreeWidgetItem::checkState(int column) const {
   return answerInteger("CheckState", remoteCall("CheckState", {Value(static_cast<std::int64_t>(column))}));
 }
 void QTreeWidgetItem::setCheckState(int column, Enum state) const {
-  remoteCall("SetCheckState", {Value(static_cast<std::int64_t>(column)), Value(state)});
+  remoteSend("SetCheckState", {Value(static_cast<std::int64_t>(column)), Value(state)});
 }
 QSize QTreeWidgetItem::sizeHint(int column) const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {Value(static_cast<std::int64_t>(column))}), qt::QSize::kindIndex));
 }
 void QTreeWidgetItem::setSizeHint(int column, const QSize& size) const {
-  remoteCall("SetSizeHint", {Value(static_cast<std::int64_t>(column)), valueArgument(size)});
+  remoteSend("SetSizeHint", {Value(static_cast<std::int64_t>(column)), valueArgument(size)});
 }
 Value QTreeWidgetItem::data(int column, int role) const {
   return remoteCall("Data", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(role))});
 }
 void QTreeWidgetItem::setData(int column, int role, const Value& value) const {
-  remoteCall("SetData", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(role)), Value(value)});
+  remoteSend("SetData", {Value(static_cast<std::int64_t>(column)), Value(static_cast<std::int64_t>(role)), Value(value)});
 }
 QTreeWidgetItem QTreeWidgetItem::parent() const {
   return QTreeWidgetItem(answerObject("Parent", remoteCall("Parent", {}), qt::QTreeWidgetItem::kindIndex));
@@ -1293,22 +1293,22 @@ int QTreeWidgetItem::indexOfChild(const QTreeWidgetItem* child) const {
   return static_cast<int>(answerInteger("IndexOfChild", remoteCall("IndexOfChild", {objectArgument(child)})));
 }
 void QTreeWidgetItem::addChild(const QTreeWidgetItem* child) const {
-  remoteCall("AddChild", {objectArgument(child)});
+  remoteSend("AddChild", {objectArgument(child)});
 }
 void QTreeWidgetItem::insertChild(int index, const QTreeWidgetItem* child) const {
-  remoteCall("InsertChild", {Value(static_cast<std::int64_t>(index)), objectArgument(child)});
+  remoteSend("InsertChild", {Value(static_cast<std::int64_t>(index)), objectArgument(child)});
 }
 void QTreeWidgetItem::removeChild(const QTreeWidgetItem* child) const {
-  remoteCall("RemoveChild", {objectArgument(child)});
+  remoteSend("RemoveChild", {objectArgument(child)});
 }
 QTreeWidgetItem QTreeWidgetItem::takeChild(int index) const {
   return QTreeWidgetItem(answerObject("TakeChild", remoteCall("TakeChild", {Value(static_cast<std::int64_t>(index))}), qt::QTreeWidgetItem::kindIndex));
 }
 void QTreeWidgetItem::addChildren(const Array& children) const {
-  remoteCall("AddChildren", {Value(children)});
+  remoteSend("AddChildren", {Value(children)});
 }
 void QTreeWidgetItem::insertChildren(int index, const Array& children) const {
-  remoteCall("InsertChildren", {Value(static_cast<std::int64_t>(index)), Value(children)});
+  remoteSend("InsertChildren", {Value(static_cast<std::int64_t>(index)), Value(children)});
 }
 Array QTreeWidgetItem::takeChildren() const {
   return answerArray("TakeChildren", remoteCall("TakeChildren", {}));
@@ -1317,23 +1317,23 @@ int QTreeWidgetItem::type() const {
   return static_cast<int>(answerInteger("Type", remoteCall("Type", {})));
 }
 void QTreeWidgetItem::sortChildren(int column, Enum order) const {
-  remoteCall("SortChildren", {Value(static_cast<std::int64_t>(column)), Value(order)});
+  remoteSend("SortChildren", {Value(static_cast<std::int64_t>(column)), Value(order)});
 }
-void QTreeWidgetItem::destroy() const { remoteCall("DestroyQTreeWidgetItem", {}); }
+void QTreeWidgetItem::destroy() const { remoteSend("DestroyQTreeWidgetItem", {}); }
 
-void QTreeWidgetItemIterator::destroy() const { remoteCall("DestroyQTreeWidgetItemIterator", {}); }
+void QTreeWidgetItemIterator::destroy() const { remoteSend("DestroyQTreeWidgetItemIterator", {}); }
 
 QUndoCommand QUndoCommand::create(const QUndoCommand* parent) {
-  return QUndoCommand(answerObject("widgets.NewQUndoCommand", callStatic("widgets.NewQUndoCommand", {objectArgument(parent)}), qt::QUndoCommand::kindIndex));
+  return QUndoCommand(createObject("widgets.NewQUndoCommand", {objectArgument(parent)}, qt::QUndoCommand::kindIndex));
 }
 QUndoCommand QUndoCommand::create(std::string_view text, const QUndoCommand* parent) {
-  return QUndoCommand(answerObject("widgets.NewQUndoCommand2", callStatic("widgets.NewQUndoCommand2", {Value(text), objectArgument(parent)}), qt::QUndoCommand::kindIndex));
+  return QUndoCommand(createObject("widgets.NewQUndoCommand2", {Value(text), objectArgument(parent)}, qt::QUndoCommand::kindIndex));
 }
 void QUndoCommand::undo() const {
-  remoteCall("Undo", {});
+  remoteSend("Undo", {});
 }
 void QUndoCommand::redo() const {
-  remoteCall("Redo", {});
+  remoteSend("Redo", {});
 }
 std::string QUndoCommand::text() const {
   return answerText("Text", remoteCall("Text", {}));
@@ -1342,13 +1342,13 @@ std::string QUndoCommand::actionText() const {
   return answerText("ActionText", remoteCall("ActionText", {}));
 }
 void QUndoCommand::setText(std::string_view text) const {
-  remoteCall("SetText", {Value(text)});
+  remoteSend("SetText", {Value(text)});
 }
 bool QUndoCommand::isObsolete() const {
   return answerBool("IsObsolete", remoteCall("IsObsolete", {}));
 }
 void QUndoCommand::setObsolete(bool obsolete) const {
-  remoteCall("SetObsolete", {Value(obsolete)});
+  remoteSend("SetObsolete", {Value(obsolete)});
 }
 int QUndoCommand::id() const {
   return static_cast<int>(answerInteger("Id", remoteCall("Id", {})));
@@ -1364,13 +1364,13 @@ QUndoCommand QUndoCommand::child(int index) const {
 }
 
 QUndoGroup QUndoGroup::create(const QObject* parent) {
-  return QUndoGroup(answerObject("widgets.NewQUndoGroup", callStatic("widgets.NewQUndoGroup", {objectArgument(parent)}), qt::QUndoGroup::kindIndex));
+  return QUndoGroup(createObject("widgets.NewQUndoGroup", {objectArgument(parent)}, qt::QUndoGroup::kindIndex));
 }
 void QUndoGroup::addStack(const QUndoStack* stack) const {
-  remoteCall("AddStack", {objectArgument(stack)});
+  remoteSend("AddStack", {objectArgument(stack)});
 }
 void QUndoGroup::removeStack(const QUndoStack* stack) const {
-  remoteCall("RemoveStack", {objectArgument(stack)});
+  remoteSend("RemoveStack", {objectArgument(stack)});
 }
 Array QUndoGroup::stacks() const {
   return answerArray("Stacks", remoteCall("Stacks", {}));
@@ -1400,51 +1400,51 @@ bool QUndoGroup::isClean() const {
   return answerBool("IsClean", remoteCall("IsClean", {}));
 }
 void QUndoGroup::undo() const {
-  remoteCall("Undo", {});
+  remoteSend("Undo", {});
 }
 void QUndoGroup::redo() const {
-  remoteCall("Redo", {});
+  remoteSend("Redo", {});
 }
 void QUndoGroup::setActiveStack(const QUndoStack* stack) const {
-  remoteCall("SetActiveStack", {objectArgument(stack)});
+  remoteSend("SetActiveStack", {objectArgument(stack)});
 }
 void QUndoGroup::connectActiveStackChanged(std::function<void(Proxy<qt::QUndoStack>)> handler) const {
   remoteConnect("ConnectActiveStackChanged", makeCallable([h = std::move(handler)](Proxy<qt::QUndoStack> a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoGroup::disconnectActiveStackChanged() const { remoteCall("DisconnectActiveStackChanged", {}); }
+void QUndoGroup::disconnectActiveStackChanged() const { remoteSend("DisconnectActiveStackChanged", {}); }
 void QUndoGroup::connectIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoGroup::disconnectIndexChanged() const { remoteCall("DisconnectIndexChanged", {}); }
+void QUndoGroup::disconnectIndexChanged() const { remoteSend("DisconnectIndexChanged", {}); }
 void QUndoGroup::connectCleanChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCleanChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoGroup::disconnectCleanChanged() const { remoteCall("DisconnectCleanChanged", {}); }
+void QUndoGroup::disconnectCleanChanged() const { remoteSend("DisconnectCleanChanged", {}); }
 void QUndoGroup::connectCanUndoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanUndoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoGroup::disconnectCanUndoChanged() const { remoteCall("DisconnectCanUndoChanged", {}); }
+void QUndoGroup::disconnectCanUndoChanged() const { remoteSend("DisconnectCanUndoChanged", {}); }
 void QUndoGroup::connectCanRedoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanRedoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoGroup::disconnectCanRedoChanged() const { remoteCall("DisconnectCanRedoChanged", {}); }
+void QUndoGroup::disconnectCanRedoChanged() const { remoteSend("DisconnectCanRedoChanged", {}); }
 void QUndoGroup::connectUndoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectUndoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoGroup::disconnectUndoTextChanged() const { remoteCall("DisconnectUndoTextChanged", {}); }
+void QUndoGroup::disconnectUndoTextChanged() const { remoteSend("DisconnectUndoTextChanged", {}); }
 void QUndoGroup::connectRedoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectRedoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoGroup::disconnectRedoTextChanged() const { remoteCall("DisconnectRedoTextChanged", {}); }
+void QUndoGroup::disconnectRedoTextChanged() const { remoteSend("DisconnectRedoTextChanged", {}); }
 
 QUndoStack QUndoStack::create(const QObject* parent) {
-  return QUndoStack(answerObject("widgets.NewQUndoStack", callStatic("widgets.NewQUndoStack", {objectArgument(parent)}), qt::QUndoStack::kindIndex));
+  return QUndoStack(createObject("widgets.NewQUndoStack", {objectArgument(parent)}, qt::QUndoStack::kindIndex));
 }
 void QUndoStack::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QUndoStack::push(const QUndoCommand* cmd) const {
-  remoteCall("Push", {objectArgument(cmd)});
+  remoteSend("Push", {objectArgument(cmd)});
 }
 bool QUndoStack::canUndo() const {
   return answerBool("CanUndo", remoteCall("CanUndo", {}));
@@ -1483,13 +1483,13 @@ int QUndoStack::cleanIndex() const {
   return static_cast<int>(answerInteger("CleanIndex", remoteCall("CleanIndex", {})));
 }
 void QUndoStack::beginMacro(std::string_view text) const {
-  remoteCall("BeginMacro", {Value(text)});
+  remoteSend("BeginMacro", {Value(text)});
 }
 void QUndoStack::endMacro() const {
-  remoteCall("EndMacro", {});
+  remoteSend("EndMacro", {});
 }
 void QUndoStack::setUndoLimit(int limit) const {
-  remoteCall("SetUndoLimit", {Value(static_cast<std::int64_t>(limit))});
+  remoteSend("SetUndoLimit", {Value(static_cast<std::int64_t>(limit))});
 }
 int QUndoStack::undoLimit() const {
   return static_cast<int>(answerInteger("UndoLimit", remoteCall("UndoLimit", {})));
@@ -1498,56 +1498,56 @@ QUndoCommand QUndoStack::command(int index) const {
   return QUndoCommand(answerObject("Command", remoteCall("Command", {Value(static_cast<std::int64_t>(index))}), qt::QUndoCommand::kindIndex));
 }
 void QUndoStack::setClean() const {
-  remoteCall("SetClean", {});
+  remoteSend("SetClean", {});
 }
 void QUndoStack::resetClean() const {
-  remoteCall("ResetClean", {});
+  remoteSend("ResetClean", {});
 }
 void QUndoStack::setIndex(int idx) const {
-  remoteCall("SetIndex", {Value(static_cast<std::int64_t>(idx))});
+  remoteSend("SetIndex", {Value(static_cast<std::int64_t>(idx))});
 }
 void QUndoStack::undo() const {
-  remoteCall("Undo", {});
+  remoteSend("Undo", {});
 }
 void QUndoStack::redo() const {
-  remoteCall("Redo", {});
+  remoteSend("Redo", {});
 }
 void QUndoStack::setActive(bool active) const {
-  remoteCall("SetActive", {Value(active)});
+  remoteSend("SetActive", {Value(active)});
 }
 void QUndoStack::connectIndexChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectIndexChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoStack::disconnectIndexChanged() const { remoteCall("DisconnectIndexChanged", {}); }
+void QUndoStack::disconnectIndexChanged() const { remoteSend("DisconnectIndexChanged", {}); }
 void QUndoStack::connectCleanChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCleanChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoStack::disconnectCleanChanged() const { remoteCall("DisconnectCleanChanged", {}); }
+void QUndoStack::disconnectCleanChanged() const { remoteSend("DisconnectCleanChanged", {}); }
 void QUndoStack::connectCanUndoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanUndoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoStack::disconnectCanUndoChanged() const { remoteCall("DisconnectCanUndoChanged", {}); }
+void QUndoStack::disconnectCanUndoChanged() const { remoteSend("DisconnectCanUndoChanged", {}); }
 void QUndoStack::connectCanRedoChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectCanRedoChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoStack::disconnectCanRedoChanged() const { remoteCall("DisconnectCanRedoChanged", {}); }
+void QUndoStack::disconnectCanRedoChanged() const { remoteSend("DisconnectCanRedoChanged", {}); }
 void QUndoStack::connectUndoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectUndoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoStack::disconnectUndoTextChanged() const { remoteCall("DisconnectUndoTextChanged", {}); }
+void QUndoStack::disconnectUndoTextChanged() const { remoteSend("DisconnectUndoTextChanged", {}); }
 void QUndoStack::connectRedoTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectRedoTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QUndoStack::disconnectRedoTextChanged() const { remoteCall("DisconnectRedoTextChanged", {}); }
+void QUndoStack::disconnectRedoTextChanged() const { remoteSend("DisconnectRedoTextChanged", {}); }
 
 QUndoView QUndoView::create(const QWidget* parent) {
-  return QUndoView(answerObject("widgets.NewQUndoView", callStatic("widgets.NewQUndoView", {objectArgument(parent)}), qt::QUndoView::kindIndex));
+  return QUndoView(createObject("widgets.NewQUndoView", {objectArgument(parent)}, qt::QUndoView::kindIndex));
 }
 QUndoView QUndoView::create(const QUndoStack* stack, const QWidget* parent) {
-  return QUndoView(answerObject("widgets.NewQUndoView2", callStatic("widgets.NewQUndoView2", {objectArgument(stack), objectArgument(parent)}), qt::QUndoView::kindIndex));
+  return QUndoView(createObject("widgets.NewQUndoView2", {objectArgument(stack), objectArgument(parent)}, qt::QUndoView::kindIndex));
 }
 QUndoView QUndoView::create(const QUndoGroup* group, const QWidget* parent) {
-  return QUndoView(answerObject("widgets.NewQUndoView3", callStatic("widgets.NewQUndoView3", {objectArgument(group), objectArgument(parent)}), qt::QUndoView::kindIndex));
+  return QUndoView(createObject("widgets.NewQUndoView3", {objectArgument(group), objectArgument(parent)}, qt::QUndoView::kindIndex));
 }
 QUndoStack QUndoView::stack() const {
   return QUndoStack(answerObject("Stack", remoteCall("Stack", {}), qt::QUndoStack::kindIndex));
@@ -1556,32 +1556,32 @@ QUndoGroup QUndoView::group() const {
   return QUndoGroup(answerObject("Group", remoteCall("Group", {}), qt::QUndoGroup::kindIndex));
 }
 void QUndoView::setEmptyLabel(std::string_view label) const {
-  remoteCall("SetEmptyLabel", {Value(label)});
+  remoteSend("SetEmptyLabel", {Value(label)});
 }
 std::string QUndoView::emptyLabel() const {
   return answerText("EmptyLabel", remoteCall("EmptyLabel", {}));
 }
 void QUndoView::setCleanIcon(const QIcon& icon) const {
-  remoteCall("SetCleanIcon", {valueArgument(icon)});
+  remoteSend("SetCleanIcon", {valueArgument(icon)});
 }
 QIcon QUndoView::cleanIcon() const {
   return QIcon(answerObject("CleanIcon", remoteCall("CleanIcon", {}), qt::QIcon::kindIndex));
 }
 void QUndoView::setStack(const QUndoStack* stack) const {
-  remoteCall("SetStack", {objectArgument(stack)});
+  remoteSend("SetStack", {objectArgument(stack)});
 }
 void QUndoView::setGroup(const QUndoGroup* group) const {
-  remoteCall("SetGroup", {objectArgument(group)});
+  remoteSend("SetGroup", {objectArgument(group)});
 }
 
 QUrl QUrl::create() {
-  return QUrl(answerObject("core.NewQUrl", callStatic("core.NewQUrl", {}), qt::QUrl::kindIndex));
+  return QUrl(createObject("core.NewQUrl", {}, qt::QUrl::kindIndex));
 }
 QUrl QUrl::create(std::string_view url, Enum mode) {
-  return QUrl(answerObject("core.NewQUrl3", callStatic("core.NewQUrl3", {Value(url), Value(mode)}), qt::QUrl::kindIndex));
+  return QUrl(createObject("core.NewQUrl3", {Value(url), Value(mode)}, qt::QUrl::kindIndex));
 }
 void QUrl::setUrl(std::string_view url, Enum mode) const {
-  remoteCall("SetUrl", {Value(url), Value(mode)});
+  remoteSend("SetUrl", {Value(url), Value(mode)});
 }
 QUrl QUrl::fromEncoded(const Bytes& url, Enum mode) {
   return QUrl(answerObject("core.QUrl_FromEncoded", callStatic("core.QUrl_FromEncoded", {Value(url), Value(mode)}), qt::QUrl::kindIndex));
@@ -1602,40 +1602,40 @@ bool QUrl::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
 void QUrl::clear() const {
-  remoteCall("Clear", {});
+  remoteSend("Clear", {});
 }
 void QUrl::setScheme(std::string_view scheme) const {
-  remoteCall("SetScheme", {Value(scheme)});
+  remoteSend("SetScheme", {Value(scheme)});
 }
 std::string QUrl::scheme() const {
   return answerText("Scheme", remoteCall("Scheme", {}));
 }
 void QUrl::setAuthority(std::string_view authority, Enum mode) const {
-  remoteCall("SetAuthority", {Value(authority), Value(mode)});
+  remoteSend("SetAuthority", {Value(authority), Value(mode)});
 }
 std::string QUrl::authority(Enum options) const {
   return answerText("Authority", remoteCall("Authority", {Value(options)}));
 }
 void QUrl::setUserInfo(std::string_view userInfo, Enum mode) const {
-  remoteCall("SetUserInfo", {Value(userInfo), Value(mode)});
+  remoteSend("SetUserInfo", {Value(userInfo), Value(mode)});
 }
 std::string QUrl::userInfo(Enum options) const {
   return answerText("UserInfo", remoteCall("UserInfo", {Value(options)}));
 }
 void QUrl::setUserName(std::string_view userName, Enum mode) const {
-  remoteCall("SetUserName", {Value(userName), Value(mode)});
+  remoteSend("SetUserName", {Value(userName), Value(mode)});
 }
 std::string QUrl::userName(Enum options) const {
   return answerText("UserName", remoteCall("UserName", {Value(options)}));
 }
 void QUrl::setPassword(std::string_view password, Enum mode) const {
-  remoteCall("SetPassword", {Value(password), Value(mode)});
+  remoteSend("SetPassword", {Value(password), Value(mode)});
 }
 std::string QUrl::password(Enum a0) const {
   return answerText("Password", remoteCall("Password", {Value(a0)}));
 }
 void QUrl::setHost(std::string_view host, Enum mode) const {
-  remoteCall("SetHost", {Value(host), Value(mode)});
+  remoteSend("SetHost", {Value(host), Value(mode)});
 }
 std::string QUrl::host(Enum a0) const {
   return answerText("Host", remoteCall("Host", {Value(a0)}));
@@ -1644,13 +1644,13 @@ std::string QUrl::topLevelDomain(Enum options) const {
   return answerText("TopLevelDomain", remoteCall("TopLevelDomain", {Value(options)}));
 }
 void QUrl::setPort(int port) const {
-  remoteCall("SetPort", {Value(static_cast<std::int64_t>(port))});
+  remoteSend("SetPort", {Value(static_cast<std::int64_t>(port))});
 }
 int QUrl::port(int defaultPort) const {
   return static_cast<int>(answerInteger("Port", remoteCall("Port", {Value(static_cast<std::int64_t>(defaultPort))})));
 }
 void QUrl::setPath(std::string_view path, Enum mode) const {
-  remoteCall("SetPath", {Value(path), Value(mode)});
+  remoteSend("SetPath", {Value(path), Value(mode)});
 }
 std::string QUrl::path(Enum options) const {
   return answerText("Path", remoteCall("Path", {Value(options)}));
@@ -1662,7 +1662,7 @@ bool QUrl::hasQuery() const {
   return answerBool("HasQuery", remoteCall("HasQuery", {}));
 }
 void QUrl::setQuery(std::string_view query, Enum mode) const {
-  remoteCall("SetQuery", {Value(query), Value(mode)});
+  remoteSend("SetQuery", {Value(query), Value(mode)});
 }
 std::string QUrl::query(Enum a0) const {
   return answerText("Query", remoteCall("Query", {Value(a0)}));
@@ -1674,7 +1674,7 @@ std::string QUrl::fragment(Enum options) const {
   return answerText("Fragment", remoteCall("Fragment", {Value(options)}));
 }
 void QUrl::setFragment(std::string_view fragment, Enum mode) const {
-  remoteCall("SetFragment", {Value(fragment), Value(mode)});
+  remoteSend("SetFragment", {Value(fragment), Value(mode)});
 }
 QUrl QUrl::resolved(const QUrl& relative) const {
   return QUrl(answerObject("Resolved", remoteCall("Resolved", {valueArgument(relative)}), qt::QUrl::kindIndex));
@@ -1695,7 +1695,7 @@ std::string QUrl::toLocalFile() const {
   return answerText("ToLocalFile", remoteCall("ToLocalFile", {}));
 }
 void QUrl::detach() const {
-  remoteCall("Detach", {});
+  remoteSend("Detach", {});
 }
 bool QUrl::isDetached() const {
   return answerBool("IsDetached", remoteCall("IsDetached", {}));
@@ -1719,19 +1719,19 @@ Array QUrl::fromStringList(const std::vector<std::string>& uris, Enum mode) {
   return answerArray("core.QUrl_FromStringList", callStatic("core.QUrl_FromStringList", {Value(uris), Value(mode)}));
 }
 void QUrl::setIdnWhitelist(const std::vector<std::string>& a0) {
-  callStatic("core.QUrl_SetIdnWhitelist", {Value(a0)});
+  sendStatic("core.QUrl_SetIdnWhitelist", {Value(a0)});
 }
-void QUrl::destroy() const { remoteCall("DestroyQUrl", {}); }
+void QUrl::destroy() const { remoteSend("DestroyQUrl", {}); }
 
 QVBoxLayout QVBoxLayout::create() {
-  return QVBoxLayout(answerObject("widgets.NewQVBoxLayout", callStatic("widgets.NewQVBoxLayout", {}), qt::QVBoxLayout::kindIndex));
+  return QVBoxLayout(createObject("widgets.NewQVBoxLayout", {}, qt::QVBoxLayout::kindIndex));
 }
 QVBoxLayout QVBoxLayout::create(const QWidget* parent) {
-  return QVBoxLayout(answerObject("widgets.NewQVBoxLayout2", callStatic("widgets.NewQVBoxLayout2", {objectArgument(parent)}), qt::QVBoxLayout::kindIndex));
+  return QVBoxLayout(createObject("widgets.NewQVBoxLayout2", {objectArgument(parent)}, qt::QVBoxLayout::kindIndex));
 }
 
 void QValidator::setLocale(const QLocale& locale) const {
-  remoteCall("SetLocale", {valueArgument(locale)});
+  remoteSend("SetLocale", {valueArgument(locale)});
 }
 QLocale QValidator::locale() const {
   return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
@@ -1739,22 +1739,22 @@ QLocale QValidator::locale() const {
 void QValidator::connectChanged(std::function<void()> handler) const {
   remoteConnect("ConnectChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QValidator::disconnectChanged() const { remoteCall("DisconnectChanged", {}); }
+void QValidator::disconnectChanged() const { remoteSend("DisconnectChanged", {}); }
 
 QVector3D QVector3D::create() {
-  return QVector3D(answerObject("gui.NewQVector3D", callStatic("gui.NewQVector3D", {}), qt::QVector3D::kindIndex));
+  return QVector3D(createObject("gui.NewQVector3D", {}, qt::QVector3D::kindIndex));
 }
 QVector3D QVector3D::create(Enum a0) {
-  return QVector3D(answerObject("gui.NewQVector3D2", callStatic("gui.NewQVector3D2", {Value(a0)}), qt::QVector3D::kindIndex));
+  return QVector3D(createObject("gui.NewQVector3D2", {Value(a0)}, qt::QVector3D::kindIndex));
 }
 QVector3D QVector3D::create(float xpos, float ypos, float zpos) {
-  return QVector3D(answerObject("gui.NewQVector3D3", callStatic("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}), qt::QVector3D::kindIndex));
+  return QVector3D(createObject("gui.NewQVector3D3", {Value(static_cast<double>(xpos)), Value(static_cast<double>(ypos)), Value(static_cast<double>(zpos))}, qt::QVector3D::kindIndex));
 }
 QVector3D QVector3D::create(const QPoint& point) {
-  return QVector3D(answerObject("gui.NewQVector3D4", callStatic("gui.NewQVector3D4", {valueArgument(point)}), qt::QVector3D::kindIndex));
+  return QVector3D(createObject("gui.NewQVector3D4", {valueArgument(point)}, qt::QVector3D::kindIndex));
 }
 QVector3D QVector3D::create(const QPointF& point) {
-  return QVector3D(answerObject("gui.NewQVector3D5", callStatic("gui.NewQVector3D5", {valueArgument(point)}), qt::QVector3D::kindIndex));
+  return QVector3D(createObject("gui.NewQVector3D5", {valueArgument(point)}, qt::QVector3D::kindIndex));
 }
 bool QVector3D::isNull() const {
   return answerBool("IsNull", remoteCall("IsNull", {}));
@@ -1769,13 +1769,13 @@ double QVector3D::z() const {
   return answerNumber("Z", remoteCall("Z", {}));
 }
 void QVector3D::setX(float x) const {
-  remoteCall("SetX", {Value(static_cast<double>(x))});
+  remoteSend("SetX", {Value(static_cast<double>(x))});
 }
 void QVector3D::setY(float y) const {
-  remoteCall("SetY", {Value(static_cast<double>(y))});
+  remoteSend("SetY", {Value(static_cast<double>(y))});
 }
 void QVector3D::setZ(float z) const {
-  remoteCall("SetZ", {Value(static_cast<double>(z))});
+  remoteSend("SetZ", {Value(static_cast<double>(z))});
 }
 double QVector3D::length() const {
   return answerNumber("Length", remoteCall("Length", {}));
@@ -1787,7 +1787,7 @@ QVector3D QVector3D::normalized() const {
   return QVector3D(answerObject("Normalized", remoteCall("Normalized", {}), qt::QVector3D::kindIndex));
 }
 void QVector3D::normalize() const {
-  remoteCall("Normalize", {});
+  remoteSend("Normalize", {});
 }
 double QVector3D::dotProduct(const QVector3D& v1, const QVector3D& v2) {
   return answerNumber("gui.QVector3D_DotProduct", callStatic("gui.QVector3D_DotProduct", {valueArgument(v1), valueArgument(v2)}));
@@ -1819,36 +1819,36 @@ QPoint QVector3D::toPoint() const {
 QPointF QVector3D::toPointF() const {
   return QPointF(answerObject("ToPointF", remoteCall("ToPointF", {}), qt::QPointF::kindIndex));
 }
-void QVector3D::destroy() const { remoteCall("DestroyQVector3D", {}); }
+void QVector3D::destroy() const { remoteSend("DestroyQVector3D", {}); }
 
 void QWhatsThis::enterWhatsThisMode() {
-  callStatic("widgets.QWhatsThis_EnterWhatsThisMode", {});
+  sendStatic("widgets.QWhatsThis_EnterWhatsThisMode", {});
 }
 bool QWhatsThis::inWhatsThisMode() {
   return answerBool("widgets.QWhatsThis_InWhatsThisMode", callStatic("widgets.QWhatsThis_InWhatsThisMode", {}));
 }
 void QWhatsThis::leaveWhatsThisMode() {
-  callStatic("widgets.QWhatsThis_LeaveWhatsThisMode", {});
+  sendStatic("widgets.QWhatsThis_LeaveWhatsThisMode", {});
 }
 void QWhatsThis::showText(const QPoint& pos, std::string_view text, const QWidget* w) {
-  callStatic("widgets.QWhatsThis_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
+  sendStatic("widgets.QWhatsThis_ShowText", {valueArgument(pos), Value(text), objectArgument(w)});
 }
 void QWhatsThis::hideText() {
-  callStatic("widgets.QWhatsThis_HideText", {});
+  sendStatic("widgets.QWhatsThis_HideText", {});
 }
 QAction QWhatsThis::createAction(const QObject* parent) {
   return QAction(answerObject("widgets.QWhatsThis_CreateAction", callStatic("widgets.QWhatsThis_CreateAction", {objectArgument(parent)}), qt::QAction::kindIndex));
 }
-void QWhatsThis::destroy() const { remoteCall("DestroyQWhatsThis", {}); }
+void QWhatsThis::destroy() const { remoteSend("DestroyQWhatsThis", {}); }
 
 QWidget QWidget::create(const QWidget* parent, Enum f) {
-  return QWidget(answerObject("widgets.NewQWidget", callStatic("widgets.NewQWidget", {objectArgument(parent), Value(f)}), qt::QWidget::kindIndex));
+  return QWidget(createObject("widgets.NewQWidget", {objectArgument(parent), Value(f)}, qt::QWidget::kindIndex));
 }
 int QWidget::devType() const {
   return static_cast<int>(answerInteger("DevType", remoteCall("DevType", {})));
 }
 void QWidget::createWinId() const {
-  remoteCall("CreateWinId", {});
+  remoteSend("CreateWinId", {});
 }
 unsigned long long QWidget::internalWinId() const {
   return static_cast<unsigned long long>(answerInteger("InternalWinId", remoteCall("InternalWinId", {})));
@@ -1857,7 +1857,7 @@ QStyle QWidget::style() const {
   return QStyle(answerObject("Style", remoteCall("Style", {}), qt::QStyle::kindIndex));
 }
 void QWidget::setStyle(const QStyle* a0) const {
-  remoteCall("SetStyle", {objectArgument(a0)});
+  remoteSend("SetStyle", {objectArgument(a0)});
 }
 bool QWidget::isTopLevel() const {
   return answerBool("IsTopLevel", remoteCall("IsTopLevel", {}));
@@ -1872,7 +1872,7 @@ std::int64_t QWidget::windowModality() const {
   return answerInteger("WindowModality", remoteCall("WindowModality", {}));
 }
 void QWidget::setWindowModality(Enum windowModality) const {
-  remoteCall("SetWindowModality", {Value(windowModality)});
+  remoteSend("SetWindowModality", {Value(windowModality)});
 }
 bool QWidget::isEnabled() const {
   return answerBool("IsEnabled", remoteCall("IsEnabled", {}));
@@ -1884,13 +1884,13 @@ bool QWidget::isEnabledToTLW() const {
   return answerBool("IsEnabledToTLW", remoteCall("IsEnabledToTLW", {}));
 }
 void QWidget::setEnabled(bool a0) const {
-  remoteCall("SetEnabled", {Value(a0)});
+  remoteSend("SetEnabled", {Value(a0)});
 }
 void QWidget::setDisabled(bool a0) const {
-  remoteCall("SetDisabled", {Value(a0)});
+  remoteSend("SetDisabled", {Value(a0)});
 }
 void QWidget::setWindowModified(bool a0) const {
-  remoteCall("SetWindowModified", {Value(a0)});
+  remoteSend("SetWindowModified", {Value(a0)});
 }
 QRect QWidget::frameGeometry() const {
   return QRect(answerObject("FrameGeometry", remoteCall("FrameGeometry", {}), qt::QRect::kindIndex));
@@ -1950,58 +1950,58 @@ int QWidget::maximumHeight() const {
   return static_cast<int>(answerInteger("MaximumHeight", remoteCall("MaximumHeight", {})));
 }
 void QWidget::setMinimumSize(const QSize& a0) const {
-  remoteCall("SetMinimumSize", {valueArgument(a0)});
+  remoteSend("SetMinimumSize", {valueArgument(a0)});
 }
 void QWidget::setMinimumSize(int minw, int minh) const {
-  remoteCall("SetMinimumSize2", {Value(static_cast<std::int64_t>(minw)), Value(static_cast<std::int64_t>(minh))});
+  remoteSend("SetMinimumSize2", {Value(static_cast<std::int64_t>(minw)), Value(static_cast<std::int64_t>(minh))});
 }
 void QWidget::setMaximumSize(const QSize& a0) const {
-  remoteCall("SetMaximumSize", {valueArgument(a0)});
+  remoteSend("SetMaximumSize", {valueArgument(a0)});
 }
 void QWidget::setMaximumSize(int maxw, int maxh) const {
-  remoteCall("SetMaximumSize2", {Value(static_cast<std::int64_t>(maxw)), Value(static_cast<std::int64_t>(maxh))});
+  remoteSend("SetMaximumSize2", {Value(static_cast<std::int64_t>(maxw)), Value(static_cast<std::int64_t>(maxh))});
 }
 void QWidget::setMinimumWidth(int minw) const {
-  remoteCall("SetMinimumWidth", {Value(static_cast<std::int64_t>(minw))});
+  remoteSend("SetMinimumWidth", {Value(static_cast<std::int64_t>(minw))});
 }
 void QWidget::setMinimumHeight(int minh) const {
-  remoteCall("SetMinimumHeight", {Value(static_cast<std::int64_t>(minh))});
+  remoteSend("SetMinimumHeight", {Value(static_cast<std::int64_t>(minh))});
 }
 void QWidget::setMaximumWidth(int maxw) const {
-  remoteCall("SetMaximumWidth", {Value(static_cast<std::int64_t>(maxw))});
+  remoteSend("SetMaximumWidth", {Value(static_cast<std::int64_t>(maxw))});
 }
 void QWidget::setMaximumHeight(int maxh) const {
-  remoteCall("SetMaximumHeight", {Value(static_cast<std::int64_t>(maxh))});
+  remoteSend("SetMaximumHeight", {Value(static_cast<std::int64_t>(maxh))});
 }
 QSize QWidget::sizeIncrement() const {
   return QSize(answerObject("SizeIncrement", remoteCall("SizeIncrement", {}), qt::QSize::kindIndex));
 }
 void QWidget::setSizeIncrement(const QSize& a0) const {
-  remoteCall("SetSizeIncrement", {valueArgument(a0)});
+  remoteSend("SetSizeIncrement", {valueArgument(a0)});
 }
 void QWidget::setSizeIncrement(int w, int h) const {
-  remoteCall("SetSizeIncrement2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetSizeIncrement2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 QSize QWidget::baseSize() const {
   return QSize(answerObject("BaseSize", remoteCall("BaseSize", {}), qt::QSize::kindIndex));
 }
 void QWidget::setBaseSize(const QSize& a0) const {
-  remoteCall("SetBaseSize", {valueArgument(a0)});
+  remoteSend("SetBaseSize", {valueArgument(a0)});
 }
 void QWidget::setBaseSize(int basew, int baseh) const {
-  remoteCall("SetBaseSize2", {Value(static_cast<std::int64_t>(basew)), Value(static_cast<std::int64_t>(baseh))});
+  remoteSend("SetBaseSize2", {Value(static_cast<std::int64_t>(basew)), Value(static_cast<std::int64_t>(baseh))});
 }
 void QWidget::setFixedSize(const QSize& a0) const {
-  remoteCall("SetFixedSize", {valueArgument(a0)});
+  remoteSend("SetFixedSize", {valueArgument(a0)});
 }
 void QWidget::setFixedSize(int w, int h) const {
-  remoteCall("SetFixedSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetFixedSize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::setFixedWidth(int w) const {
-  remoteCall("SetFixedWidth", {Value(static_cast<std::int64_t>(w))});
+  remoteSend("SetFixedWidth", {Value(static_cast<std::int64_t>(w))});
 }
 void QWidget::setFixedHeight(int h) const {
-  remoteCall("SetFixedHeight", {Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetFixedHeight", {Value(static_cast<std::int64_t>(h))});
 }
 QPoint QWidget::mapToGlobal(const QPoint& a0) const {
   return QPoint(answerObject("MapToGlobal", remoteCall("MapToGlobal", {valueArgument(a0)}), qt::QPoint::kindIndex));
@@ -2034,16 +2034,16 @@ QPalette QWidget::palette() const {
   return QPalette(answerObject("Palette", remoteCall("Palette", {}), qt::QPalette::kindIndex));
 }
 void QWidget::setPalette(const QPalette& a0) const {
-  remoteCall("SetPalette", {valueArgument(a0)});
+  remoteSend("SetPalette", {valueArgument(a0)});
 }
 void QWidget::setBackgroundRole(Enum a0) const {
-  remoteCall("SetBackgroundRole", {Value(a0)});
+  remoteSend("SetBackgroundRole", {Value(a0)});
 }
 std::int64_t QWidget::backgroundRole() const {
   return answerInteger("BackgroundRole", remoteCall("BackgroundRole", {}));
 }
 void QWidget::setForegroundRole(Enum a0) const {
-  remoteCall("SetForegroundRole", {Value(a0)});
+  remoteSend("SetForegroundRole", {Value(a0)});
 }
 std::int64_t QWidget::foregroundRole() const {
   return answerInteger("ForegroundRole", remoteCall("ForegroundRole", {}));
@@ -2052,7 +2052,7 @@ QFont QWidget::font() const {
   return QFont(answerObject("Font", remoteCall("Font", {}), qt::QFont::kindIndex));
 }
 void QWidget::setFont(const QFont& a0) const {
-  remoteCall("SetFont", {valueArgument(a0)});
+  remoteSend("SetFont", {valueArgument(a0)});
 }
 QFontMetrics QWidget::fontMetrics() const {
   return QFontMetrics(answerObject("FontMetrics", remoteCall("FontMetrics", {}), qt::QFontMetrics::kindIndex));
@@ -2064,13 +2064,13 @@ QCursor QWidget::cursor() const {
   return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
 }
 void QWidget::setCursor(const QCursor& a0) const {
-  remoteCall("SetCursor", {valueArgument(a0)});
+  remoteSend("SetCursor", {valueArgument(a0)});
 }
 void QWidget::unsetCursor() const {
-  remoteCall("UnsetCursor", {});
+  remoteSend("UnsetCursor", {});
 }
 void QWidget::setMouseTracking(bool enable) const {
-  remoteCall("SetMouseTracking", {Value(enable)});
+  remoteSend("SetMouseTracking", {Value(enable)});
 }
 bool QWidget::hasMouseTracking() const {
   return answerBool("HasMouseTracking", remoteCall("HasMouseTracking", {}));
@@ -2079,22 +2079,22 @@ bool QWidget::underMouse() const {
   return answerBool("UnderMouse", remoteCall("UnderMouse", {}));
 }
 void QWidget::setTabletTracking(bool enable) const {
-  remoteCall("SetTabletTracking", {Value(enable)});
+  remoteSend("SetTabletTracking", {Value(enable)});
 }
 bool QWidget::hasTabletTracking() const {
   return answerBool("HasTabletTracking", remoteCall("HasTabletTracking", {}));
 }
 void QWidget::setMask(const QBitmap& a0) const {
-  remoteCall("SetMask", {valueArgument(a0)});
+  remoteSend("SetMask", {valueArgument(a0)});
 }
 void QWidget::setMask(const QRegion& a0) const {
-  remoteCall("SetMask2", {valueArgument(a0)});
+  remoteSend("SetMask2", {valueArgument(a0)});
 }
 QRegion QWidget::mask() const {
   return QRegion(answerObject("Mask", remoteCall("Mask", {}), qt::QRegion::kindIndex));
 }
 void QWidget::clearMask() const {
-  remoteCall("ClearMask", {});
+  remoteSend("ClearMask", {});
 }
 QPixmap QWidget::grab(const QRect& rectangle) const {
   return QPixmap(answerObject("Grab", remoteCall("Grab", {valueArgument(rectangle)}), qt::QPixmap::kindIndex));
@@ -2103,19 +2103,19 @@ QGraphicsEffect QWidget::graphicsEffect() const {
   return QGraphicsEffect(answerObject("GraphicsEffect", remoteCall("GraphicsEffect", {}), qt::QGraphicsEffect::kindIndex));
 }
 void QWidget::setGraphicsEffect(const QGraphicsEffect* effect) const {
-  remoteCall("SetGraphicsEffect", {objectArgument(effect)});
+  remoteSend("SetGraphicsEffect", {objectArgument(effect)});
 }
 void QWidget::grabGesture(Enum type, Enum flags) const {
-  remoteCall("GrabGesture", {Value(type), Value(flags)});
+  remoteSend("GrabGesture", {Value(type), Value(flags)});
 }
 void QWidget::ungrabGesture(Enum type) const {
-  remoteCall("UngrabGesture", {Value(type)});
+  remoteSend("UngrabGesture", {Value(type)});
 }
 void QWidget::setWindowTitle(std::string_view a0) const {
-  remoteCall("SetWindowTitle", {Value(a0)});
+  remoteSend("SetWindowTitle", {Value(a0)});
 }
 void QWidget::setStyleSheet(std::string_view styleSheet) const {
-  remoteCall("SetStyleSheet", {Value(styleSheet)});
+  remoteSend("SetStyleSheet", {Value(styleSheet)});
 }
 std::string QWidget::styleSheet() const {
   return answerText("StyleSheet", remoteCall("StyleSheet", {}));
@@ -2124,31 +2124,31 @@ std::string QWidget::windowTitle() const {
   return answerText("WindowTitle", remoteCall("WindowTitle", {}));
 }
 void QWidget::setWindowIcon(const QIcon& icon) const {
-  remoteCall("SetWindowIcon", {valueArgument(icon)});
+  remoteSend("SetWindowIcon", {valueArgument(icon)});
 }
 QIcon QWidget::windowIcon() const {
   return QIcon(answerObject("WindowIcon", remoteCall("WindowIcon", {}), qt::QIcon::kindIndex));
 }
 void QWidget::setWindowIconText(std::string_view a0) const {
-  remoteCall("SetWindowIconText", {Value(a0)});
+  remoteSend("SetWindowIconText", {Value(a0)});
 }
 std::string QWidget::windowIconText() const {
   return answerText("WindowIconText", remoteCall("WindowIconText", {}));
 }
 void QWidget::setWindowRole(std::string_view a0) const {
-  remoteCall("SetWindowRole", {Value(a0)});
+  remoteSend("SetWindowRole", {Value(a0)});
 }
 std::string QWidget::windowRole() const {
   return answerText("WindowRole", remoteCall("WindowRole", {}));
 }
 void QWidget::setWindowFilePath(std::string_view filePath) const {
-  remoteCall("SetWindowFilePath", {Value(filePath)});
+  remoteSend("SetWindowFilePath", {Value(filePath)});
 }
 std::string QWidget::windowFilePath() const {
   return answerText("WindowFilePath", remoteCall("WindowFilePath", {}));
 }
 void QWidget::setWindowOpacity(double level) const {
-  remoteCall("SetWindowOpacity", {Value(static_cast<double>(level))});
+  remoteSend("SetWindowOpacity", {Value(static_cast<double>(level))});
 }
 double QWidget::windowOpacity() const {
   return answerNumber("WindowOpacity", remoteCall("WindowOpacity", {}));
@@ -2157,25 +2157,25 @@ bool QWidget::isWindowModified() const {
   return answerBool("IsWindowModified", remoteCall("IsWindowModified", {}));
 }
 void QWidget::setToolTip(std::string_view a0) const {
-  remoteCall("SetToolTip", {Value(a0)});
+  remoteSend("SetToolTip", {Value(a0)});
 }
 std::string QWidget::toolTip() const {
   return answerText("ToolTip", remoteCall("ToolTip", {}));
 }
 void QWidget::setToolTipDuration(int msec) const {
-  remoteCall("SetToolTipDuration", {Value(static_cast<std::int64_t>(msec))});
+  remoteSend("SetToolTipDuration", {Value(static_cast<std::int64_t>(msec))});
 }
 int QWidget::toolTipDuration() const {
   return static_cast<int>(answerInteger("ToolTipDuration", remoteCall("ToolTipDuration", {})));
 }
 void QWidget::setStatusTip(std::string_view a0) const {
-  remoteCall("SetStatusTip", {Value(a0)});
+  remoteSend("SetStatusTip", {Value(a0)});
 }
 std::string QWidget::statusTip() const {
   return answerText("StatusTip", remoteCall("StatusTip", {}));
 }
 void QWidget::setWhatsThis(std::string_view a0) const {
-  remoteCall("SetWhatsThis", {Value(a0)});
+  remoteSend("SetWhatsThis", {Value(a0)});
 }
 std::string QWidget::whatsThis() const {
   return answerText("WhatsThis", remoteCall("WhatsThis", {}));
@@ -2184,31 +2184,31 @@ std::string QWidget::accessibleName() const {
   return answerText("AccessibleName", remoteCall("AccessibleName", {}));
 }
 void QWidget::setAccessibleName(std::string_view name) const {
-  remoteCall("SetAccessibleName", {Value(name)});
+  remoteSend("SetAccessibleName", {Value(name)});
 }
 std::string QWidget::accessibleDescription() const {
   return answerText("AccessibleDescription", remoteCall("AccessibleDescription", {}));
 }
 void QWidget::setAccessibleDescription(std::string_view description) const {
-  remoteCall("SetAccessibleDescription", {Value(description)});
+  remoteSend("SetAccessibleDescription", {Value(description)});
 }
 void QWidget::setLayoutDirection(Enum direction) const {
-  remoteCall("SetLayoutDirection", {Value(direction)});
+  remoteSend("SetLayoutDirection", {Value(direction)});
 }
 std::int64_t QWidget::layoutDirection() const {
   return answerInteger("LayoutDirection", remoteCall("LayoutDirection", {}));
 }
 void QWidget::unsetLayoutDirection() const {
-  remoteCall("UnsetLayoutDirection", {});
+  remoteSend("UnsetLayoutDirection", {});
 }
 void QWidget::setLocale(const QLocale& locale) const {
-  remoteCall("SetLocale", {valueArgument(locale)});
+  remoteSend("SetLocale", {valueArgument(locale)});
 }
 QLocale QWidget::locale() const {
   return QLocale(answerObject("Locale", remoteCall("Locale", {}), qt::QLocale::kindIndex));
 }
 void QWidget::unsetLocale() const {
-  remoteCall("UnsetLocale", {});
+  remoteSend("UnsetLocale", {});
 }
 bool QWidget::isRightToLeft() const {
   return answerBool("IsRightToLeft", remoteCall("IsRightToLeft", {}));
@@ -2217,34 +2217,34 @@ bool QWidget::isLeftToRight() const {
   return answerBool("IsLeftToRight", remoteCall("IsLeftToRight", {}));
 }
 void QWidget::setFocus() const {
-  remoteCall("SetFocus", {});
+  remoteSend("SetFocus", {});
 }
 bool QWidget::isActiveWindow() const {
   return answerBool("IsActiveWindow", remoteCall("IsActiveWindow", {}));
 }
 void QWidget::activateWindow() const {
-  remoteCall("ActivateWindow", {});
+  remoteSend("ActivateWindow", {});
 }
 void QWidget::clearFocus() const {
-  remoteCall("ClearFocus", {});
+  remoteSend("ClearFocus", {});
 }
 void QWidget::setFocus(Enum reason) const {
-  remoteCall("SetFocus2", {Value(reason)});
+  remoteSend("SetFocus2", {Value(reason)});
 }
 std::int64_t QWidget::focusPolicy() const {
   return answerInteger("FocusPolicy", remoteCall("FocusPolicy", {}));
 }
 void QWidget::setFocusPolicy(Enum policy) const {
-  remoteCall("SetFocusPolicy", {Value(policy)});
+  remoteSend("SetFocusPolicy", {Value(policy)});
 }
 bool QWidget::hasFocus() const {
   return answerBool("HasFocus", remoteCall("HasFocus", {}));
 }
 void QWidget::setTabOrder(const QWidget* a0, const QWidget* a1) {
-  callStatic("widgets.QWidget_SetTabOrder", {objectArgument(a0), objectArgument(a1)});
+  sendStatic("widgets.QWidget_SetTabOrder", {objectArgument(a0), objectArgument(a1)});
 }
 void QWidget::setFocusProxy(const QWidget* a0) const {
-  remoteCall("SetFocusProxy", {objectArgument(a0)});
+  remoteSend("SetFocusProxy", {objectArgument(a0)});
 }
 QWidget QWidget::focusProxy() const {
   return QWidget(answerObject("FocusProxy", remoteCall("FocusProxy", {}), qt::QWidget::kindIndex));
@@ -2253,25 +2253,25 @@ std::int64_t QWidget::contextMenuPolicy() const {
   return answerInteger("ContextMenuPolicy", remoteCall("ContextMenuPolicy", {}));
 }
 void QWidget::setContextMenuPolicy(Enum policy) const {
-  remoteCall("SetContextMenuPolicy", {Value(policy)});
+  remoteSend("SetContextMenuPolicy", {Value(policy)});
 }
 void QWidget::releaseMouse() const {
-  remoteCall("ReleaseMouse", {});
+  remoteSend("ReleaseMouse", {});
 }
 void QWidget::releaseKeyboard() const {
-  remoteCall("ReleaseKeyboard", {});
+  remoteSend("ReleaseKeyboard", {});
 }
 int QWidget::grabShortcut(const QKeySequence& key, Enum context) const {
   return static_cast<int>(answerInteger("GrabShortcut", remoteCall("GrabShortcut", {valueArgument(key), Value(context)})));
 }
 void QWidget::releaseShortcut(int id) const {
-  remoteCall("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
+  remoteSend("ReleaseShortcut", {Value(static_cast<std::int64_t>(id))});
 }
 void QWidget::setShortcutEnabled(int id, bool enable) const {
-  remoteCall("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enable)});
+  remoteSend("SetShortcutEnabled", {Value(static_cast<std::int64_t>(id)), Value(enable)});
 }
 void QWidget::setShortcutAutoRepeat(int id, bool enable) const {
-  remoteCall("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enable)});
+  remoteSend("SetShortcutAutoRepeat", {Value(static_cast<std::int64_t>(id)), Value(enable)});
 }
 QWidget QWidget::mouseGrabber() {
   return QWidget(answerObject("widgets.QWidget_MouseGrabber", callStatic("widgets.QWidget_MouseGrabber", {}), qt::QWidget::kindIndex));
@@ -2283,88 +2283,88 @@ bool QWidget::updatesEnabled() const {
   return answerBool("UpdatesEnabled", remoteCall("UpdatesEnabled", {}));
 }
 void QWidget::setUpdatesEnabled(bool enable) const {
-  remoteCall("SetUpdatesEnabled", {Value(enable)});
+  remoteSend("SetUpdatesEnabled", {Value(enable)});
 }
 QGraphicsProxyWidget QWidget::graphicsProxyWidget() const {
   return QGraphicsProxyWidget(answerObject("GraphicsProxyWidget", remoteCall("GraphicsProxyWidget", {}), qt::QGraphicsProxyWidget::kindIndex));
 }
 void QWidget::update() const {
-  remoteCall("Update", {});
+  remoteSend("Update", {});
 }
 void QWidget::repaint() const {
-  remoteCall("Repaint", {});
+  remoteSend("Repaint", {});
 }
 void QWidget::update(int x, int y, int w, int h) const {
-  remoteCall("Update2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("Update2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::update(const QRect& a0) const {
-  remoteCall("Update3", {valueArgument(a0)});
+  remoteSend("Update3", {valueArgument(a0)});
 }
 void QWidget::update(const QRegion& a0) const {
-  remoteCall("Update4", {valueArgument(a0)});
+  remoteSend("Update4", {valueArgument(a0)});
 }
 void QWidget::repaint(int x, int y, int w, int h) const {
-  remoteCall("Repaint2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("Repaint2", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::repaint(const QRect& a0) const {
-  remoteCall("Repaint3", {valueArgument(a0)});
+  remoteSend("Repaint3", {valueArgument(a0)});
 }
 void QWidget::repaint(const QRegion& a0) const {
-  remoteCall("Repaint4", {valueArgument(a0)});
+  remoteSend("Repaint4", {valueArgument(a0)});
 }
 void QWidget::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QWidget::setHidden(bool hidden) const {
-  remoteCall("SetHidden", {Value(hidden)});
+  remoteSend("SetHidden", {Value(hidden)});
 }
 void QWidget::show() const {
-  remoteCall("Show", {});
+  remoteSend("Show", {});
 }
 void QWidget::hide() const {
-  remoteCall("Hide", {});
+  remoteSend("Hide", {});
 }
 void QWidget::showMinimized() const {
-  remoteCall("ShowMinimized", {});
+  remoteSend("ShowMinimized", {});
 }
 void QWidget::showMaximized() const {
-  remoteCall("ShowMaximized", {});
+  remoteSend("ShowMaximized", {});
 }
 void QWidget::showFullScreen() const {
-  remoteCall("ShowFullScreen", {});
+  remoteSend("ShowFullScreen", {});
 }
 void QWidget::showNormal() const {
-  remoteCall("ShowNormal", {});
+  remoteSend("ShowNormal", {});
 }
 bool QWidget::close() const {
   return answerBool("Close", remoteCall("Close", {}));
 }
 void QWidget::raise() const {
-  remoteCall("Raise", {});
+  remoteSend("Raise", {});
 }
 void QWidget::lower() const {
-  remoteCall("Lower", {});
+  remoteSend("Lower", {});
 }
 void QWidget::stackUnder(const QWidget* a0) const {
-  remoteCall("StackUnder", {objectArgument(a0)});
+  remoteSend("StackUnder", {objectArgument(a0)});
 }
 void QWidget::move(int x, int y) const {
-  remoteCall("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
+  remoteSend("Move", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y))});
 }
 void QWidget::move(const QPoint& a0) const {
-  remoteCall("Move2", {valueArgument(a0)});
+  remoteSend("Move2", {valueArgument(a0)});
 }
 void QWidget::resize(int w, int h) const {
-  remoteCall("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("Resize", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::resize(const QSize& a0) const {
-  remoteCall("Resize2", {valueArgument(a0)});
+  remoteSend("Resize2", {valueArgument(a0)});
 }
 void QWidget::setGeometry(int x, int y, int w, int h) const {
-  remoteCall("SetGeometry", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetGeometry", {Value(static_cast<std::int64_t>(x)), Value(static_cast<std::int64_t>(y)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWidget::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry2", {valueArgument(a0)});
+  remoteSend("SetGeometry2", {valueArgument(a0)});
 }
 Bytes QWidget::saveGeometry() const {
   return answerBytes("SaveGeometry", remoteCall("SaveGeometry", {}));
@@ -2373,7 +2373,7 @@ bool QWidget::restoreGeometry(const Bytes& geometry) const {
   return answerBool("RestoreGeometry", remoteCall("RestoreGeometry", {Value(geometry)}));
 }
 void QWidget::adjustSize() const {
-  remoteCall("AdjustSize", {});
+  remoteSend("AdjustSize", {});
 }
 bool QWidget::isVisible() const {
   return answerBool("IsVisible", remoteCall("IsVisible", {}));
@@ -2397,10 +2397,10 @@ std::int64_t QWidget::windowState() const {
   return answerInteger("WindowState", remoteCall("WindowState", {}));
 }
 void QWidget::setWindowState(Enum state) const {
-  remoteCall("SetWindowState", {Value(state)});
+  remoteSend("SetWindowState", {Value(state)});
 }
 void QWidget::overrideWindowState(Enum state) const {
-  remoteCall("OverrideWindowState", {Value(state)});
+  remoteSend("OverrideWindowState", {Value(state)});
 }
 QSize QWidget::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2412,10 +2412,10 @@ QSizePolicy QWidget::sizePolicy() const {
   return QSizePolicy(answerObject("SizePolicy", remoteCall("SizePolicy", {}), qt::QSizePolicy::kindIndex));
 }
 void QWidget::setSizePolicy(const QSizePolicy& a0) const {
-  remoteCall("SetSizePolicy", {valueArgument(a0)});
+  remoteSend("SetSizePolicy", {valueArgument(a0)});
 }
 void QWidget::setSizePolicy(Enum horizontal, Enum vertical) const {
-  remoteCall("SetSizePolicy2", {Value(horizontal), Value(vertical)});
+  remoteSend("SetSizePolicy2", {Value(horizontal), Value(vertical)});
 }
 int QWidget::heightForWidth(int a0) const {
   return static_cast<int>(answerInteger("HeightForWidth", remoteCall("HeightForWidth", {Value(static_cast<std::int64_t>(a0))})));
@@ -2427,10 +2427,10 @@ QRegion QWidget::visibleRegion() const {
   return QRegion(answerObject("VisibleRegion", remoteCall("VisibleRegion", {}), qt::QRegion::kindIndex));
 }
 void QWidget::setContentsMargins(int left, int top, int right, int bottom) const {
-  remoteCall("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
+  remoteSend("SetContentsMargins", {Value(static_cast<std::int64_t>(left)), Value(static_cast<std::int64_t>(top)), Value(static_cast<std::int64_t>(right)), Value(static_cast<std::int64_t>(bottom))});
 }
 void QWidget::setContentsMargins(const QMargins& margins) const {
-  remoteCall("SetContentsMargins2", {valueArgument(margins)});
+  remoteSend("SetContentsMargins2", {valueArgument(margins)});
 }
 QMargins QWidget::contentsMargins() const {
   return QMargins(answerObject("ContentsMargins", remoteCall("ContentsMargins", {}), qt::QMargins::kindIndex));
@@ -2442,13 +2442,13 @@ QLayout QWidget::layout() const {
   return QLayout(answerObject("Layout", remoteCall("Layout", {}), qt::QLayout::kindIndex));
 }
 void QWidget::updateGeometry() const {
-  remoteCall("UpdateGeometry", {});
+  remoteSend("UpdateGeometry", {});
 }
 void QWidget::scroll(int dx, int dy) const {
-  remoteCall("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
+  remoteSend("Scroll", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy))});
 }
 void QWidget::scroll(int dx, int dy, const QRect& a2) const {
-  remoteCall("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(a2)});
+  remoteSend("Scroll2", {Value(static_cast<std::int64_t>(dx)), Value(static_cast<std::int64_t>(dy)), valueArgument(a2)});
 }
 QWidget QWidget::focusWidget() const {
   return QWidget(answerObject("FocusWidget", remoteCall("FocusWidget", {}), qt::QWidget::kindIndex));
@@ -2463,22 +2463,22 @@ bool QWidget::acceptDrops() const {
   return answerBool("AcceptDrops", remoteCall("AcceptDrops", {}));
 }
 void QWidget::setAcceptDrops(bool on) const {
-  remoteCall("SetAcceptDrops", {Value(on)});
+  remoteSend("SetAcceptDrops", {Value(on)});
 }
 void QWidget::addAction(const QAction* action) const {
-  remoteCall("AddAction", {objectArgument(action)});
+  remoteSend("AddAction", {objectArgument(action)});
 }
 void QWidget::addActions(const Array& actions) const {
-  remoteCall("AddActions", {Value(actions)});
+  remoteSend("AddActions", {Value(actions)});
 }
 void QWidget::insertActions(const QAction* before, const Array& actions) const {
-  remoteCall("InsertActions", {objectArgument(before), Value(actions)});
+  remoteSend("InsertActions", {objectArgument(before), Value(actions)});
 }
 void QWidget::insertAction(const QAction* before, const QAction* action) const {
-  remoteCall("InsertAction", {objectArgument(before), objectArgument(action)});
+  remoteSend("InsertAction", {objectArgument(before), objectArgument(action)});
 }
 void QWidget::removeAction(const QAction* action) const {
-  remoteCall("RemoveAction", {objectArgument(action)});
+  remoteSend("RemoveAction", {objectArgument(action)});
 }
 Array QWidget::actions() const {
   return answerArray("Actions", remoteCall("Actions", {}));
@@ -2487,16 +2487,16 @@ QWidget QWidget::parentWidget() const {
   return QWidget(answerObject("ParentWidget", remoteCall("ParentWidget", {}), qt::QWidget::kindIndex));
 }
 void QWidget::setWindowFlags(Enum type) const {
-  remoteCall("SetWindowFlags", {Value(type)});
+  remoteSend("SetWindowFlags", {Value(type)});
 }
 std::int64_t QWidget::windowFlags() const {
   return answerInteger("WindowFlags", remoteCall("WindowFlags", {}));
 }
 void QWidget::setWindowFlag(Enum a0, bool on) const {
-  remoteCall("SetWindowFlag", {Value(a0), Value(on)});
+  remoteSend("SetWindowFlag", {Value(a0), Value(on)});
 }
 void QWidget::overrideWindowFlags(Enum type) const {
-  remoteCall("OverrideWindowFlags", {Value(type)});
+  remoteSend("OverrideWindowFlags", {Value(type)});
 }
 std::int64_t QWidget::windowType() const {
   return answerInteger("WindowType", remoteCall("WindowType", {}));
@@ -2508,13 +2508,13 @@ QWidget QWidget::childAt(const QPoint& p) const {
   return QWidget(answerObject("ChildAt2", remoteCall("ChildAt2", {valueArgument(p)}), qt::QWidget::kindIndex));
 }
 void QWidget::setAttribute(Enum a0, bool on) const {
-  remoteCall("SetAttribute", {Value(a0), Value(on)});
+  remoteSend("SetAttribute", {Value(a0), Value(on)});
 }
 bool QWidget::testAttribute(Enum a0) const {
   return answerBool("TestAttribute", remoteCall("TestAttribute", {Value(a0)}));
 }
 void QWidget::ensurePolished() const {
-  remoteCall("EnsurePolished", {});
+  remoteSend("EnsurePolished", {});
 }
 bool QWidget::isAncestorOf(const QWidget* child) const {
   return answerBool("IsAncestorOf", remoteCall("IsAncestorOf", {objectArgument(child)}));
@@ -2523,7 +2523,7 @@ bool QWidget::autoFillBackground() const {
   return answerBool("AutoFillBackground", remoteCall("AutoFillBackground", {}));
 }
 void QWidget::setAutoFillBackground(bool enabled) const {
-  remoteCall("SetAutoFillBackground", {Value(enabled)});
+  remoteSend("SetAutoFillBackground", {Value(enabled)});
 }
 QWindow QWidget::windowHandle() const {
   return QWindow(answerObject("WindowHandle", remoteCall("WindowHandle", {}), qt::QWindow::kindIndex));
@@ -2534,19 +2534,19 @@ QScreen QWidget::screen() const {
 void QWidget::connectWindowTitleChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectWindowTitleChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QWidget::disconnectWindowTitleChanged() const { remoteCall("DisconnectWindowTitleChanged", {}); }
+void QWidget::disconnectWindowTitleChanged() const { remoteSend("DisconnectWindowTitleChanged", {}); }
 void QWidget::connectWindowIconChanged(std::function<void(Proxy<qt::QIcon>)> handler) const {
   remoteConnect("ConnectWindowIconChanged", makeCallable([h = std::move(handler)](Proxy<qt::QIcon> a0) { runHandler([&] { h(a0); }); }));
 }
-void QWidget::disconnectWindowIconChanged() const { remoteCall("DisconnectWindowIconChanged", {}); }
+void QWidget::disconnectWindowIconChanged() const { remoteSend("DisconnectWindowIconChanged", {}); }
 void QWidget::connectWindowIconTextChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectWindowIconTextChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QWidget::disconnectWindowIconTextChanged() const { remoteCall("DisconnectWindowIconTextChanged", {}); }
+void QWidget::disconnectWindowIconTextChanged() const { remoteSend("DisconnectWindowIconTextChanged", {}); }
 void QWidget::connectCustomContextMenuRequested(std::function<void(Proxy<qt::QPoint>)> handler) const {
   remoteConnect("ConnectCustomContextMenuRequested", makeCallable([h = std::move(handler)](Proxy<qt::QPoint> a0) { runHandler([&] { h(a0); }); }));
 }
-void QWidget::disconnectCustomContextMenuRequested() const { remoteCall("DisconnectCustomContextMenuRequested", {}); }
+void QWidget::disconnectCustomContextMenuRequested() const { remoteSend("DisconnectCustomContextMenuRequested", {}); }
 Value QWidget::inputMethodQuery(Enum a0) const {
   return remoteCall("InputMethodQuery", {Value(a0)});
 }
@@ -2554,14 +2554,14 @@ std::int64_t QWidget::inputMethodHints() const {
   return answerInteger("InputMethodHints", remoteCall("InputMethodHints", {}));
 }
 void QWidget::setInputMethodHints(Enum hints) const {
-  remoteCall("SetInputMethodHints", {Value(hints)});
+  remoteSend("SetInputMethodHints", {Value(hints)});
 }
 
 QWidgetAction QWidgetAction::create(const QObject* parent) {
-  return QWidgetAction(answerObject("widgets.NewQWidgetAction", callStatic("widgets.NewQWidgetAction", {objectArgument(parent)}), qt::QWidgetAction::kindIndex));
+  return QWidgetAction(createObject("widgets.NewQWidgetAction", {objectArgument(parent)}, qt::QWidgetAction::kindIndex));
 }
 void QWidgetAction::setDefaultWidget(const QWidget* w) const {
-  remoteCall("SetDefaultWidget", {objectArgument(w)});
+  remoteSend("SetDefaultWidget", {objectArgument(w)});
 }
 QWidget QWidgetAction::defaultWidget() const {
   return QWidget(answerObject("DefaultWidget", remoteCall("DefaultWidget", {}), qt::QWidget::kindIndex));
@@ -2570,13 +2570,13 @@ QWidget QWidgetAction::requestWidget(const QWidget* parent) const {
   return QWidget(answerObject("RequestWidget", remoteCall("RequestWidget", {objectArgument(parent)}), qt::QWidget::kindIndex));
 }
 void QWidgetAction::releaseWidget(const QWidget* widget) const {
-  remoteCall("ReleaseWidget", {objectArgument(widget)});
+  remoteSend("ReleaseWidget", {objectArgument(widget)});
 }
 
-void QWidgetData::destroy() const { remoteCall("DestroyQWidgetData", {}); }
+void QWidgetData::destroy() const { remoteSend("DestroyQWidgetData", {}); }
 
 QWidgetItem QWidgetItem::create(const QWidget* w) {
-  return QWidgetItem(answerObject("widgets.NewQWidgetItem", callStatic("widgets.NewQWidgetItem", {objectArgument(w)}), qt::QWidgetItem::kindIndex));
+  return QWidgetItem(createObject("widgets.NewQWidgetItem", {objectArgument(w)}, qt::QWidgetItem::kindIndex));
 }
 QSize QWidgetItem::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2594,7 +2594,7 @@ bool QWidgetItem::isEmpty() const {
   return answerBool("IsEmpty", remoteCall("IsEmpty", {}));
 }
 void QWidgetItem::setGeometry(const QRect& a0) const {
-  remoteCall("SetGeometry", {valueArgument(a0)});
+  remoteSend("SetGeometry", {valueArgument(a0)});
 }
 QRect QWidgetItem::geometry() const {
   return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
@@ -2613,7 +2613,7 @@ std::int64_t QWidgetItem::controlTypes() const {
 }
 
 QWidgetItemV2 QWidgetItemV2::create(const QWidget* widget) {
-  return QWidgetItemV2(answerObject("widgets.NewQWidgetItemV2", callStatic("widgets.NewQWidgetItemV2", {objectArgument(widget)}), qt::QWidgetItemV2::kindIndex));
+  return QWidgetItemV2(createObject("widgets.NewQWidgetItemV2", {objectArgument(widget)}, qt::QWidgetItemV2::kindIndex));
 }
 QSize QWidgetItemV2::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -2629,13 +2629,13 @@ int QWidgetItemV2::heightForWidth(int width) const {
 }
 
 QWindow QWindow::create(const QScreen* screen) {
-  return QWindow(answerObject("gui.NewQWindow", callStatic("gui.NewQWindow", {objectArgument(screen)}), qt::QWindow::kindIndex));
+  return QWindow(createObject("gui.NewQWindow", {objectArgument(screen)}, qt::QWindow::kindIndex));
 }
 QWindow QWindow::create(const QWindow* parent) {
-  return QWindow(answerObject("gui.NewQWindow2", callStatic("gui.NewQWindow2", {objectArgument(parent)}), qt::QWindow::kindIndex));
+  return QWindow(createObject("gui.NewQWindow2", {objectArgument(parent)}, qt::QWindow::kindIndex));
 }
 void QWindow::setSurfaceType(Enum surfaceType) const {
-  remoteCall("SetSurfaceType", {Value(surfaceType)});
+  remoteSend("SetSurfaceType", {Value(surfaceType)});
 }
 std::int64_t QWindow::surfaceType() const {
   return answerInteger("SurfaceType", remoteCall("SurfaceType", {}));
@@ -2647,10 +2647,10 @@ std::int64_t QWindow::visibility() const {
   return answerInteger("Visibility", remoteCall("Visibility", {}));
 }
 void QWindow::setVisibility(Enum v) const {
-  remoteCall("SetVisibility", {Value(v)});
+  remoteSend("SetVisibility", {Value(v)});
 }
 void QWindow::create() const {
-  remoteCall("Create", {});
+  remoteSend("Create", {});
 }
 unsigned long long QWindow::winId() const {
   return static_cast<unsigned long long>(answerInteger("WinId", remoteCall("WinId", {})));
@@ -2662,7 +2662,7 @@ QWindow QWindow::parent() const {
   return QWindow(answerObject("Parent2", remoteCall("Parent2", {}), qt::QWindow::kindIndex));
 }
 void QWindow::setParent(const QWindow* parent) const {
-  remoteCall("SetParent", {objectArgument(parent)});
+  remoteSend("SetParent", {objectArgument(parent)});
 }
 bool QWindow::isTopLevel() const {
   return answerBool("IsTopLevel", remoteCall("IsTopLevel", {}));
@@ -2674,10 +2674,10 @@ std::int64_t QWindow::modality() const {
   return answerInteger("Modality", remoteCall("Modality", {}));
 }
 void QWindow::setModality(Enum modality) const {
-  remoteCall("SetModality", {Value(modality)});
+  remoteSend("SetModality", {Value(modality)});
 }
 void QWindow::setFormat(const QSurfaceFormat& format) const {
-  remoteCall("SetFormat", {valueArgument(format)});
+  remoteSend("SetFormat", {valueArgument(format)});
 }
 QSurfaceFormat QWindow::format() const {
   return QSurfaceFormat(answerObject("Format", remoteCall("Format", {}), qt::QSurfaceFormat::kindIndex));
@@ -2686,13 +2686,13 @@ QSurfaceFormat QWindow::requestedFormat() const {
   return QSurfaceFormat(answerObject("RequestedFormat", remoteCall("RequestedFormat", {}), qt::QSurfaceFormat::kindIndex));
 }
 void QWindow::setFlags(Enum flags) const {
-  remoteCall("SetFlags", {Value(flags)});
+  remoteSend("SetFlags", {Value(flags)});
 }
 std::int64_t QWindow::flags() const {
   return answerInteger("Flags", remoteCall("Flags", {}));
 }
 void QWindow::setFlag(Enum a0, bool on) const {
-  remoteCall("SetFlag", {Value(a0), Value(on)});
+  remoteSend("SetFlag", {Value(a0), Value(on)});
 }
 std::int64_t QWindow::type() const {
   return answerInteger("Type", remoteCall("Type", {}));
@@ -2701,13 +2701,13 @@ std::string QWindow::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
 void QWindow::setOpacity(double level) const {
-  remoteCall("SetOpacity", {Value(static_cast<double>(level))});
+  remoteSend("SetOpacity", {Value(static_cast<double>(level))});
 }
 double QWindow::opacity() const {
   return answerNumber("Opacity", remoteCall("Opacity", {}));
 }
 void QWindow::setMask(const QRegion& region) const {
-  remoteCall("SetMask", {valueArgument(region)});
+  remoteSend("SetMask", {valueArgument(region)});
 }
 QRegion QWindow::mask() const {
   return QRegion(answerObject("Mask", remoteCall("Mask", {}), qt::QRegion::kindIndex));
@@ -2716,7 +2716,7 @@ bool QWindow::isActive() const {
   return answerBool("IsActive", remoteCall("IsActive", {}));
 }
 void QWindow::reportContentOrientationChange(Enum orientation) const {
-  remoteCall("ReportContentOrientationChange", {Value(orientation)});
+  remoteSend("ReportContentOrientationChange", {Value(orientation)});
 }
 std::int64_t QWindow::contentOrientation() const {
   return answerInteger("ContentOrientation", remoteCall("ContentOrientation", {}));
@@ -2731,13 +2731,13 @@ std::int64_t QWindow::windowStates() const {
   return answerInteger("WindowStates", remoteCall("WindowStates", {}));
 }
 void QWindow::setWindowState(Enum state) const {
-  remoteCall("SetWindowState", {Value(state)});
+  remoteSend("SetWindowState", {Value(state)});
 }
 void QWindow::setWindowStates(Enum states) const {
-  remoteCall("SetWindowStates", {Value(states)});
+  remoteSend("SetWindowStates", {Value(states)});
 }
 void QWindow::setTransientParent(const QWindow* parent) const {
-  remoteCall("SetTransientParent", {objectArgument(parent)});
+  remoteSend("SetTransientParent", {objectArgument(parent)});
 }
 QWindow QWindow::transientParent() const {
   return QWindow(answerObject("TransientParent", remoteCall("TransientParent", {}), qt::QWindow::kindIndex));
@@ -2773,16 +2773,16 @@ QSize QWindow::sizeIncrement() const {
   return QSize(answerObject("SizeIncrement", remoteCall("SizeIncrement", {}), qt::QSize::kindIndex));
 }
 void QWindow::setMinimumSize(const QSize& size) const {
-  remoteCall("SetMinimumSize", {valueArgument(size)});
+  remoteSend("SetMinimumSize", {valueArgument(size)});
 }
 void QWindow::setMaximumSize(const QSize& size) const {
-  remoteCall("SetMaximumSize", {valueArgument(size)});
+  remoteSend("SetMaximumSize", {valueArgument(size)});
 }
 void QWindow::setBaseSize(const QSize& size) const {
-  remoteCall("SetBaseSize", {valueArgument(size)});
+  remoteSend("SetBaseSize", {valueArgument(size)});
 }
 void QWindow::setSizeIncrement(const QSize& size) const {
-  remoteCall("SetSizeIncrement", {valueArgument(size)});
+  remoteSend("SetSizeIncrement", {valueArgument(size)});
 }
 QRect QWindow::geometry() const {
   return QRect(answerObject("Geometry", remoteCall("Geometry", {}), qt::QRect::kindIndex));
@@ -2797,7 +2797,7 @@ QPoint QWindow::framePosition() const {
   return QPoint(answerObject("FramePosition", remoteCall("FramePosition", {}), qt::QPoint::kindIndex));
 }
 void QWindow::setFramePosition(const QPoint& point) const {
-  remoteCall("SetFramePosition", {valueArgument(point)});
+  remoteSend("SetFramePosition", {valueArgument(point)});
 }
 int QWindow::width() const {
   return static_cast<int>(answerInteger("Width", remoteCall("Width", {})));
@@ -2818,31 +2818,31 @@ QPoint QWindow::position() const {
   return QPoint(answerObject("Position", remoteCall("Position", {}), qt::QPoint::kindIndex));
 }
 void QWindow::setPosition(const QPoint& pt) const {
-  remoteCall("SetPosition", {valueArgument(pt)});
+  remoteSend("SetPosition", {valueArgument(pt)});
 }
 void QWindow::setPosition(int posx, int posy) const {
-  remoteCall("SetPosition2", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy))});
+  remoteSend("SetPosition2", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy))});
 }
 void QWindow::resize(const QSize& newSize) const {
-  remoteCall("Resize", {valueArgument(newSize)});
+  remoteSend("Resize", {valueArgument(newSize)});
 }
 void QWindow::resize(int w, int h) const {
-  remoteCall("Resize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("Resize2", {Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWindow::setFilePath(std::string_view filePath) const {
-  remoteCall("SetFilePath", {Value(filePath)});
+  remoteSend("SetFilePath", {Value(filePath)});
 }
 std::string QWindow::filePath() const {
   return answerText("FilePath", remoteCall("FilePath", {}));
 }
 void QWindow::setIcon(const QIcon& icon) const {
-  remoteCall("SetIcon", {valueArgument(icon)});
+  remoteSend("SetIcon", {valueArgument(icon)});
 }
 QIcon QWindow::icon() const {
   return QIcon(answerObject("Icon", remoteCall("Icon", {}), qt::QIcon::kindIndex));
 }
 void QWindow::destroy() const {
-  remoteCall("Destroy", {});
+  remoteSend("Destroy", {});
 }
 bool QWindow::setKeyboardGrabEnabled(bool grab) const {
   return answerBool("SetKeyboardGrabEnabled", remoteCall("SetKeyboardGrabEnabled", {Value(grab)}));
@@ -2854,7 +2854,7 @@ QScreen QWindow::screen() const {
   return QScreen(answerObject("Screen", remoteCall("Screen", {}), qt::QScreen::kindIndex));
 }
 void QWindow::setScreen(const QScreen* screen) const {
-  remoteCall("SetScreen", {objectArgument(screen)});
+  remoteSend("SetScreen", {objectArgument(screen)});
 }
 QObject QWindow::focusObject() const {
   return QObject(answerObject("FocusObject", remoteCall("FocusObject", {}), qt::QObject::kindIndex));
@@ -2869,43 +2869,43 @@ QCursor QWindow::cursor() const {
   return QCursor(answerObject("Cursor", remoteCall("Cursor", {}), qt::QCursor::kindIndex));
 }
 void QWindow::setCursor(const QCursor& a0) const {
-  remoteCall("SetCursor", {valueArgument(a0)});
+  remoteSend("SetCursor", {valueArgument(a0)});
 }
 void QWindow::unsetCursor() const {
-  remoteCall("UnsetCursor", {});
+  remoteSend("UnsetCursor", {});
 }
 void QWindow::requestActivate() const {
-  remoteCall("RequestActivate", {});
+  remoteSend("RequestActivate", {});
 }
 void QWindow::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 void QWindow::show() const {
-  remoteCall("Show", {});
+  remoteSend("Show", {});
 }
 void QWindow::hide() const {
-  remoteCall("Hide", {});
+  remoteSend("Hide", {});
 }
 void QWindow::showMinimized() const {
-  remoteCall("ShowMinimized", {});
+  remoteSend("ShowMinimized", {});
 }
 void QWindow::showMaximized() const {
-  remoteCall("ShowMaximized", {});
+  remoteSend("ShowMaximized", {});
 }
 void QWindow::showFullScreen() const {
-  remoteCall("ShowFullScreen", {});
+  remoteSend("ShowFullScreen", {});
 }
 void QWindow::showNormal() const {
-  remoteCall("ShowNormal", {});
+  remoteSend("ShowNormal", {});
 }
 bool QWindow::close() const {
   return answerBool("Close", remoteCall("Close", {}));
 }
 void QWindow::raise() const {
-  remoteCall("Raise", {});
+  remoteSend("Raise", {});
 }
 void QWindow::lower() const {
-  remoteCall("Lower", {});
+  remoteSend("Lower", {});
 }
 bool QWindow::startSystemResize(Enum edges) const {
   return answerBool("StartSystemResize", remoteCall("StartSystemResize", {Value(edges)}));
@@ -2914,132 +2914,132 @@ bool QWindow::startSystemMove() const {
   return answerBool("StartSystemMove", remoteCall("StartSystemMove", {}));
 }
 void QWindow::setTitle(std::string_view a0) const {
-  remoteCall("SetTitle", {Value(a0)});
+  remoteSend("SetTitle", {Value(a0)});
 }
 void QWindow::setX(int arg) const {
-  remoteCall("SetX", {Value(static_cast<std::int64_t>(arg))});
+  remoteSend("SetX", {Value(static_cast<std::int64_t>(arg))});
 }
 void QWindow::setY(int arg) const {
-  remoteCall("SetY", {Value(static_cast<std::int64_t>(arg))});
+  remoteSend("SetY", {Value(static_cast<std::int64_t>(arg))});
 }
 void QWindow::setWidth(int arg) const {
-  remoteCall("SetWidth", {Value(static_cast<std::int64_t>(arg))});
+  remoteSend("SetWidth", {Value(static_cast<std::int64_t>(arg))});
 }
 void QWindow::setHeight(int arg) const {
-  remoteCall("SetHeight", {Value(static_cast<std::int64_t>(arg))});
+  remoteSend("SetHeight", {Value(static_cast<std::int64_t>(arg))});
 }
 void QWindow::setGeometry(int posx, int posy, int w, int h) const {
-  remoteCall("SetGeometry", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetGeometry", {Value(static_cast<std::int64_t>(posx)), Value(static_cast<std::int64_t>(posy)), Value(static_cast<std::int64_t>(w)), Value(static_cast<std::int64_t>(h))});
 }
 void QWindow::setGeometry(const QRect& rect) const {
-  remoteCall("SetGeometry2", {valueArgument(rect)});
+  remoteSend("SetGeometry2", {valueArgument(rect)});
 }
 void QWindow::setMinimumWidth(int w) const {
-  remoteCall("SetMinimumWidth", {Value(static_cast<std::int64_t>(w))});
+  remoteSend("SetMinimumWidth", {Value(static_cast<std::int64_t>(w))});
 }
 void QWindow::setMinimumHeight(int h) const {
-  remoteCall("SetMinimumHeight", {Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetMinimumHeight", {Value(static_cast<std::int64_t>(h))});
 }
 void QWindow::setMaximumWidth(int w) const {
-  remoteCall("SetMaximumWidth", {Value(static_cast<std::int64_t>(w))});
+  remoteSend("SetMaximumWidth", {Value(static_cast<std::int64_t>(w))});
 }
 void QWindow::setMaximumHeight(int h) const {
-  remoteCall("SetMaximumHeight", {Value(static_cast<std::int64_t>(h))});
+  remoteSend("SetMaximumHeight", {Value(static_cast<std::int64_t>(h))});
 }
 void QWindow::alert(int msec) const {
-  remoteCall("Alert", {Value(static_cast<std::int64_t>(msec))});
+  remoteSend("Alert", {Value(static_cast<std::int64_t>(msec))});
 }
 void QWindow::requestUpdate() const {
-  remoteCall("RequestUpdate", {});
+  remoteSend("RequestUpdate", {});
 }
 void QWindow::connectScreenChanged(std::function<void(Proxy<qt::QScreen>)> handler) const {
   remoteConnect("ConnectScreenChanged", makeCallable([h = std::move(handler)](Proxy<qt::QScreen> a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectScreenChanged() const { remoteCall("DisconnectScreenChanged", {}); }
+void QWindow::disconnectScreenChanged() const { remoteSend("DisconnectScreenChanged", {}); }
 void QWindow::connectModalityChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectModalityChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectModalityChanged() const { remoteCall("DisconnectModalityChanged", {}); }
+void QWindow::disconnectModalityChanged() const { remoteSend("DisconnectModalityChanged", {}); }
 void QWindow::connectWindowStateChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWindowStateChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectWindowStateChanged() const { remoteCall("DisconnectWindowStateChanged", {}); }
+void QWindow::disconnectWindowStateChanged() const { remoteSend("DisconnectWindowStateChanged", {}); }
 void QWindow::connectWindowTitleChanged(std::function<void(std::string)> handler) const {
   remoteConnect("ConnectWindowTitleChanged", makeCallable([h = std::move(handler)](std::string a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectWindowTitleChanged() const { remoteCall("DisconnectWindowTitleChanged", {}); }
+void QWindow::disconnectWindowTitleChanged() const { remoteSend("DisconnectWindowTitleChanged", {}); }
 void QWindow::connectXChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectXChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectXChanged() const { remoteCall("DisconnectXChanged", {}); }
+void QWindow::disconnectXChanged() const { remoteSend("DisconnectXChanged", {}); }
 void QWindow::connectYChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectYChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectYChanged() const { remoteCall("DisconnectYChanged", {}); }
+void QWindow::disconnectYChanged() const { remoteSend("DisconnectYChanged", {}); }
 void QWindow::connectWidthChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectWidthChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectWidthChanged() const { remoteCall("DisconnectWidthChanged", {}); }
+void QWindow::disconnectWidthChanged() const { remoteSend("DisconnectWidthChanged", {}); }
 void QWindow::connectHeightChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectHeightChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectHeightChanged() const { remoteCall("DisconnectHeightChanged", {}); }
+void QWindow::disconnectHeightChanged() const { remoteSend("DisconnectHeightChanged", {}); }
 void QWindow::connectMinimumWidthChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMinimumWidthChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectMinimumWidthChanged() const { remoteCall("DisconnectMinimumWidthChanged", {}); }
+void QWindow::disconnectMinimumWidthChanged() const { remoteSend("DisconnectMinimumWidthChanged", {}); }
 void QWindow::connectMinimumHeightChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMinimumHeightChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectMinimumHeightChanged() const { remoteCall("DisconnectMinimumHeightChanged", {}); }
+void QWindow::disconnectMinimumHeightChanged() const { remoteSend("DisconnectMinimumHeightChanged", {}); }
 void QWindow::connectMaximumWidthChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMaximumWidthChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectMaximumWidthChanged() const { remoteCall("DisconnectMaximumWidthChanged", {}); }
+void QWindow::disconnectMaximumWidthChanged() const { remoteSend("DisconnectMaximumWidthChanged", {}); }
 void QWindow::connectMaximumHeightChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectMaximumHeightChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectMaximumHeightChanged() const { remoteCall("DisconnectMaximumHeightChanged", {}); }
+void QWindow::disconnectMaximumHeightChanged() const { remoteSend("DisconnectMaximumHeightChanged", {}); }
 void QWindow::connectVisibleChanged(std::function<void(bool)> handler) const {
   remoteConnect("ConnectVisibleChanged", makeCallable([h = std::move(handler)](bool a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectVisibleChanged() const { remoteCall("DisconnectVisibleChanged", {}); }
+void QWindow::disconnectVisibleChanged() const { remoteSend("DisconnectVisibleChanged", {}); }
 void QWindow::connectVisibilityChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectVisibilityChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectVisibilityChanged() const { remoteCall("DisconnectVisibilityChanged", {}); }
+void QWindow::disconnectVisibilityChanged() const { remoteSend("DisconnectVisibilityChanged", {}); }
 void QWindow::connectActiveChanged(std::function<void()> handler) const {
   remoteConnect("ConnectActiveChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QWindow::disconnectActiveChanged() const { remoteCall("DisconnectActiveChanged", {}); }
+void QWindow::disconnectActiveChanged() const { remoteSend("DisconnectActiveChanged", {}); }
 void QWindow::connectContentOrientationChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectContentOrientationChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectContentOrientationChanged() const { remoteCall("DisconnectContentOrientationChanged", {}); }
+void QWindow::disconnectContentOrientationChanged() const { remoteSend("DisconnectContentOrientationChanged", {}); }
 void QWindow::connectFocusObjectChanged(std::function<void(Proxy<qt::QObject>)> handler) const {
   remoteConnect("ConnectFocusObjectChanged", makeCallable([h = std::move(handler)](Proxy<qt::QObject> a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectFocusObjectChanged() const { remoteCall("DisconnectFocusObjectChanged", {}); }
+void QWindow::disconnectFocusObjectChanged() const { remoteSend("DisconnectFocusObjectChanged", {}); }
 void QWindow::connectOpacityChanged(std::function<void(double)> handler) const {
   remoteConnect("ConnectOpacityChanged", makeCallable([h = std::move(handler)](double a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectOpacityChanged() const { remoteCall("DisconnectOpacityChanged", {}); }
+void QWindow::disconnectOpacityChanged() const { remoteSend("DisconnectOpacityChanged", {}); }
 void QWindow::connectTransientParentChanged(std::function<void(Proxy<qt::QWindow>)> handler) const {
   remoteConnect("ConnectTransientParentChanged", makeCallable([h = std::move(handler)](Proxy<qt::QWindow> a0) { runHandler([&] { h(a0); }); }));
 }
-void QWindow::disconnectTransientParentChanged() const { remoteCall("DisconnectTransientParentChanged", {}); }
+void QWindow::disconnectTransientParentChanged() const { remoteSend("DisconnectTransientParentChanged", {}); }
 
 QWizard QWizard::create(const QWidget* parent, Enum flags) {
-  return QWizard(answerObject("widgets.NewQWizard", callStatic("widgets.NewQWizard", {objectArgument(parent), Value(flags)}), qt::QWizard::kindIndex));
+  return QWizard(createObject("widgets.NewQWizard", {objectArgument(parent), Value(flags)}, qt::QWizard::kindIndex));
 }
 int QWizard::addPage(const QWizardPage* page) const {
   return static_cast<int>(answerInteger("AddPage", remoteCall("AddPage", {objectArgument(page)})));
 }
 void QWizard::setPage(int id, const QWizardPage* page) const {
-  remoteCall("SetPage", {Value(static_cast<std::int64_t>(id)), objectArgument(page)});
+  remoteSend("SetPage", {Value(static_cast<std::int64_t>(id)), objectArgument(page)});
 }
 void QWizard::removePage(int id) const {
-  remoteCall("RemovePage", {Value(static_cast<std::int64_t>(id))});
+  remoteSend("RemovePage", {Value(static_cast<std::int64_t>(id))});
 }
 QWizardPage QWizard::page(int id) const {
   return QWizardPage(answerObject("Page", remoteCall("Page", {Value(static_cast<std::int64_t>(id))}), qt::QWizardPage::kindIndex));
@@ -3057,7 +3057,7 @@ Array QWizard::pageIds() const {
   return answerArray("PageIds", remoteCall("PageIds", {}));
 }
 void QWizard::setStartId(int id) const {
-  remoteCall("SetStartId", {Value(static_cast<std::int64_t>(id))});
+  remoteSend("SetStartId", {Value(static_cast<std::int64_t>(id))});
 }
 int QWizard::startId() const {
   return static_cast<int>(answerInteger("StartId", remoteCall("StartId", {})));
@@ -3075,70 +3075,70 @@ int QWizard::nextId() const {
   return static_cast<int>(answerInteger("NextId", remoteCall("NextId", {})));
 }
 void QWizard::setField(std::string_view name, const Value& value) const {
-  remoteCall("SetField", {Value(name), Value(value)});
+  remoteSend("SetField", {Value(name), Value(value)});
 }
 Value QWizard::field(std::string_view name) const {
   return remoteCall("Field", {Value(name)});
 }
 void QWizard::setWizardStyle(Enum style) const {
-  remoteCall("SetWizardStyle", {Value(style)});
+  remoteSend("SetWizardStyle", {Value(style)});
 }
 std::int64_t QWizard::wizardStyle() const {
   return answerInteger("WizardStyle", remoteCall("WizardStyle", {}));
 }
 void QWizard::setOption(Enum option, bool on) const {
-  remoteCall("SetOption", {Value(option), Value(on)});
+  remoteSend("SetOption", {Value(option), Value(on)});
 }
 bool QWizard::testOption(Enum option) const {
   return answerBool("TestOption", remoteCall("TestOption", {Value(option)}));
 }
 void QWizard::setOptions(Enum options) const {
-  remoteCall("SetOptions", {Value(options)});
+  remoteSend("SetOptions", {Value(options)});
 }
 std::int64_t QWizard::options() const {
   return answerInteger("Options", remoteCall("Options", {}));
 }
 void QWizard::setButtonText(Enum which, std::string_view text) const {
-  remoteCall("SetButtonText", {Value(which), Value(text)});
+  remoteSend("SetButtonText", {Value(which), Value(text)});
 }
 std::string QWizard::buttonText(Enum which) const {
   return answerText("ButtonText", remoteCall("ButtonText", {Value(which)}));
 }
 void QWizard::setButtonLayout(const Array& layout) const {
-  remoteCall("SetButtonLayout", {Value(layout)});
+  remoteSend("SetButtonLayout", {Value(layout)});
 }
 void QWizard::setButton(Enum which, const QAbstractButton* button) const {
-  remoteCall("SetButton", {Value(which), objectArgument(button)});
+  remoteSend("SetButton", {Value(which), objectArgument(button)});
 }
 QAbstractButton QWizard::button(Enum which) const {
   return QAbstractButton(answerObject("Button", remoteCall("Button", {Value(which)}), qt::QAbstractButton::kindIndex));
 }
 void QWizard::setTitleFormat(Enum format) const {
-  remoteCall("SetTitleFormat", {Value(format)});
+  remoteSend("SetTitleFormat", {Value(format)});
 }
 std::int64_t QWizard::titleFormat() const {
   return answerInteger("TitleFormat", remoteCall("TitleFormat", {}));
 }
 void QWizard::setSubTitleFormat(Enum format) const {
-  remoteCall("SetSubTitleFormat", {Value(format)});
+  remoteSend("SetSubTitleFormat", {Value(format)});
 }
 std::int64_t QWizard::subTitleFormat() const {
   return answerInteger("SubTitleFormat", remoteCall("SubTitleFormat", {}));
 }
 void QWizard::setPixmap(Enum which, const QPixmap& pixmap) const {
-  remoteCall("SetPixmap", {Value(which), valueArgument(pixmap)});
+  remoteSend("SetPixmap", {Value(which), valueArgument(pixmap)});
 }
 QPixmap QWizard::pixmap(Enum which) const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(which)}), qt::QPixmap::kindIndex));
 }
 void QWizard::setSideWidget(const QWidget* widget) const {
-  remoteCall("SetSideWidget", {objectArgument(widget)});
+  remoteSend("SetSideWidget", {objectArgument(widget)});
 }
 QWidget QWizard::sideWidget() const {
   return QWidget(answerObject("SideWidget", remoteCall("SideWidget", {}), qt::QWidget::kindIndex));
 }
 void QWizard::setVisible(bool visible) const {
-  remoteCall("SetVisible", {Value(visible)});
+  remoteSend("SetVisible", {Value(visible)});
 }
 QSize QWizard::sizeHint() const {
   return QSize(answerObject("SizeHint", remoteCall("SizeHint", {}), qt::QSize::kindIndex));
@@ -3146,77 +3146,77 @@ QSize QWizard::sizeHint() const {
 void QWizard::connectCurrentIdChanged(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCurrentIdChanged", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWizard::disconnectCurrentIdChanged() const { remoteCall("DisconnectCurrentIdChanged", {}); }
+void QWizard::disconnectCurrentIdChanged() const { remoteSend("DisconnectCurrentIdChanged", {}); }
 void QWizard::connectHelpRequested(std::function<void()> handler) const {
   remoteConnect("ConnectHelpRequested", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QWizard::disconnectHelpRequested() const { remoteCall("DisconnectHelpRequested", {}); }
+void QWizard::disconnectHelpRequested() const { remoteSend("DisconnectHelpRequested", {}); }
 void QWizard::connectCustomButtonClicked(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectCustomButtonClicked", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWizard::disconnectCustomButtonClicked() const { remoteCall("DisconnectCustomButtonClicked", {}); }
+void QWizard::disconnectCustomButtonClicked() const { remoteSend("DisconnectCustomButtonClicked", {}); }
 void QWizard::connectPageAdded(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPageAdded", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWizard::disconnectPageAdded() const { remoteCall("DisconnectPageAdded", {}); }
+void QWizard::disconnectPageAdded() const { remoteSend("DisconnectPageAdded", {}); }
 void QWizard::connectPageRemoved(std::function<void(std::int64_t)> handler) const {
   remoteConnect("ConnectPageRemoved", makeCallable([h = std::move(handler)](std::int64_t a0) { runHandler([&] { h(a0); }); }));
 }
-void QWizard::disconnectPageRemoved() const { remoteCall("DisconnectPageRemoved", {}); }
+void QWizard::disconnectPageRemoved() const { remoteSend("DisconnectPageRemoved", {}); }
 void QWizard::back() const {
-  remoteCall("Back", {});
+  remoteSend("Back", {});
 }
 void QWizard::next() const {
-  remoteCall("Next", {});
+  remoteSend("Next", {});
 }
 void QWizard::restart() const {
-  remoteCall("Restart", {});
+  remoteSend("Restart", {});
 }
 
 QWizardPage QWizardPage::create(const QWidget* parent) {
-  return QWizardPage(answerObject("widgets.NewQWizardPage", callStatic("widgets.NewQWizardPage", {objectArgument(parent)}), qt::QWizardPage::kindIndex));
+  return QWizardPage(createObject("widgets.NewQWizardPage", {objectArgument(parent)}, qt::QWizardPage::kindIndex));
 }
 void QWizardPage::setTitle(std::string_view title) const {
-  remoteCall("SetTitle", {Value(title)});
+  remoteSend("SetTitle", {Value(title)});
 }
 std::string QWizardPage::title() const {
   return answerText("Title", remoteCall("Title", {}));
 }
 void QWizardPage::setSubTitle(std::string_view subTitle) const {
-  remoteCall("SetSubTitle", {Value(subTitle)});
+  remoteSend("SetSubTitle", {Value(subTitle)});
 }
 std::string QWizardPage::subTitle() const {
   return answerText("SubTitle", remoteCall("SubTitle", {}));
 }
 void QWizardPage::setPixmap(Enum which, const QPixmap& pixmap) const {
-  remoteCall("SetPixmap", {Value(which), valueArgument(pixmap)});
+  remoteSend("SetPixmap", {Value(which), valueArgument(pixmap)});
 }
 QPixmap QWizardPage::pixmap(Enum which) const {
   return QPixmap(answerObject("Pixmap", remoteCall("Pixmap", {Value(which)}), qt::QPixmap::kindIndex));
 }
 void QWizardPage::setFinalPage(bool finalPage) const {
-  remoteCall("SetFinalPage", {Value(finalPage)});
+  remoteSend("SetFinalPage", {Value(finalPage)});
 }
 bool QWizardPage::isFinalPage() const {
   return answerBool("IsFinalPage", remoteCall("IsFinalPage", {}));
 }
 void QWizardPage::setCommitPage(bool commitPage) const {
-  remoteCall("SetCommitPage", {Value(commitPage)});
+  remoteSend("SetCommitPage", {Value(commitPage)});
 }
 bool QWizardPage::isCommitPage() const {
   return answerBool("IsCommitPage", remoteCall("IsCommitPage", {}));
 }
 void QWizardPage::setButtonText(Enum which, std::string_view text) const {
-  remoteCall("SetButtonText", {Value(which), Value(text)});
+  remoteSend("SetButtonText", {Value(which), Value(text)});
 }
 std::string QWizardPage::buttonText(Enum which) const {
   return answerText("ButtonText", remoteCall("ButtonText", {Value(which)}));
 }
 void QWizardPage::initializePage() const {
-  remoteCall("InitializePage", {});
+  remoteSend("InitializePage", {});
 }
 void QWizardPage::cleanupPage() const {
-  remoteCall("CleanupPage", {});
+  remoteSend("CleanupPage", {});
 }
 bool QWizardPage::validatePage() const {
   return answerBool("ValidatePage", remoteCall("ValidatePage", {}));
@@ -3230,6 +3230,6 @@ int QWizardPage::nextId() const {
 void QWizardPage::connectCompleteChanged(std::function<void()> handler) const {
   remoteConnect("ConnectCompleteChanged", makeCallable([h = std::move(handler)]() { runHandler([&] { h(); }); }));
 }
-void QWizardPage::disconnectCompleteChanged() const { remoteCall("DisconnectCompleteChanged", {}); }
+void QWizardPage::disconnectCompleteChanged() const { remoteSend("DisconnectCompleteChanged", {}); }
 
 }  // namespace vorn

@@ -226,7 +226,7 @@ def client_members(info, wrappers):
                 f"void {info.name}::connect{cap}(std::function<void({handler})> handler) const {{",
                 f'  remoteConnect("{m.wire}", makeCallable([h = std::move(handler)]({args}) {{ runHandler([&] {{ h({pass_args}); }}); }}));',
                 "}",
-                f"void {info.name}::{d_name}() const {{ remoteCall(\"Dis{m.wire[0].lower()}{m.wire[1:]}\", {{}}); }}",
+                f"void {info.name}::{d_name}() const {{ remoteSend(\"Dis{m.wire[0].lower()}{m.wire[1:]}\", {{}}); }}",
             ]
             names.update({"connect" + cap, d_name})
             out.append(ClientMember(decl, definition, set(mentioned(m))))
@@ -250,10 +250,14 @@ def client_members(info, wrappers):
             qual = ""
             const = " const"
         if m.role == "constructor":
-            body = f'  return {info.name}(answerObject("{m.wire}", {call}, qt::{info.name}::kindIndex));'
+            # Inside a vorn::Batch a constructor gives a proxy whose handle
+            # comes with the batch's answer.
+            body = f'  return {info.name}(createObject("{m.wire}", {{{argv}}}, qt::{info.name}::kindIndex));'
         else:
             expr = answer_expr(m.result, m.wire, call)
-            body = f"  {call};" if expr is None else f"  return {expr};"
+            # A member whose answer nobody reads is gathered inside a batch.
+            send = call.replace("callStatic(", "sendStatic(", 1).replace("remoteCall(", "remoteSend(", 1)
+            body = f"  {send};" if expr is None else f"  return {expr};"
         # An optional out parameter is always null, so the definition leaves it unnamed.
         dlist = ", ".join(t if p.kind.tag == "absent" else f"{t} {n}"
                           for t, n, p in zip(params, pnames, m.params))
@@ -264,7 +268,7 @@ def client_members(info, wrappers):
         what = "deletes the item" if info.is_item else "drops the value object"
         out.append(ClientMember(["  /// \"Destroy" + info.name + "\": the host " + what + ".",
                                  "  void destroy() const;"],
-                                [f'void {info.name}::destroy() const {{ remoteCall("Destroy{info.name}", {{}}); }}'],
+                                [f'void {info.name}::destroy() const {{ remoteSend("Destroy{info.name}", {{}}); }}'],
                                 set()))
         names.add("destroy")
     return out, names

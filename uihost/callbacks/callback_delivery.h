@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ namespace vorn::uihost {
 struct ServedCall {
   ReplyChannelPtr channel;
   bool waitingForReturn = false;
+  /// Set while a batch serves one of its messages: turns the channel an
+  /// operation takes to answer later into one that completes the batch's
+  /// answer, or throws CallRefused where a later answer cannot be given.
+  std::function<ReplyChannelPtr(ReplyChannelPtr)> laterAnswer;
+
+  /// Hands the channel over to an operation that answers later (Exec); the
+  /// call then answers nothing itself.
+  ReplyChannelPtr takeForLaterAnswer() {
+    ReplyChannelPtr taken = laterAnswer ? laterAnswer(channel) : channel;
+    channel.reset();
+    return taken;
+  }
 };
 
 class CallbackDelivery {

@@ -315,8 +315,7 @@ const std::vector<MethodOperation>& methodOperations() {
       {"Exec", &QDialog::staticMetaObject,
        [](QObject* r, const CallMessage& m, OperationContext& c) -> OperationAnswer {
          expectArgCount(m.args, 0);
-         c.dialogs.start(static_cast<QDialog*>(r), std::move(c.call.channel));
-         c.call.channel.reset();
+         c.dialogs.start(static_cast<QDialog*>(r), c.call.takeForLaterAnswer());
          return {json(nullptr), true};
        }},
       {"Accept", &QDialog::staticMetaObject,

@@ -4,6 +4,7 @@
 
 #include "protocol/json_reader.h"
 #include "protocol/proxy_registry.h"
+#include "uihost/routing/call_batch.h"
 #include "uihost/routing/call_message.h"
 #include "uihost/routing/json_nesting.h"
 #include "uihost/operations/generated_dispatch.h"
@@ -122,50 +123,58 @@ json CallRouter::runCall(const CallMessage& message, ServedCall& call, bool& def
   throw CallRefused("unknown method");
 }
 
-void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
+CallRouter::ServingScope::ServingScope(CallRouter& owner) : router(owner) {
   // Between calls no entry is held (nested calls run inside an outer one), so
   // the entries of objects Qt deleted meanwhile can go.
-  if (servingDepth_ == 0) table_.forgetReleased();
+  if (router.servingDepth_ == 0) router.table_.forgetReleased();
   beginCallFileReports();
-  ++servingDepth_;
-  struct DepthGuard {
-    int& depth;
-    ~DepthGuard() {
-      --depth;
-      endCallFileReports();
+  ++router.servingDepth_;
+}
+
+CallRouter::ServingScope::~ServingScope() {
+  --router.servingDepth_;
+  endCallFileReports();
+}
+
+json CallRouter::decodeBody(const std::string& body, bool& bodyIsJson) {
+  // Refused before anything recursive (parsing, copying, tracing) sees it.
+  if (!nestingWithin(body, static_cast<std::size_t>(kMaxJsonDepth))) {
+    throw CallRefused("the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  }
+  try {
+    json decoded = json::parse(body);
+    bodyIsJson = true;
+    return decoded;
+  } catch (const json::exception&) {
+    throw CallRefused("the body is not valid JSON");
+  }
+}
+
+json CallRouter::runLabelled(const CallMessage& message, ServedCall& call, bool& deferred) {
+  try {
+    if (servingDepth_ > kMaxNestedCalls) {
+      throw CallRefused("calls nest deeper than " + std::to_string(kMaxNestedCalls) + " levels");
     }
-  } depthGuard{servingDepth_};
-  ServedCall call{std::move(channel)};
+    return runCall(message, call, deferred);
+  } catch (const CallRefused& refused) {
+    throw CallRefused(describeCall(message) + ": " + refused.what());
+  }
+}
+
+void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
+  const ServingScope scope(*this);
+  ServedCall call{std::move(channel), false, {}};
   bool bodyIsJson = false;
   std::string answer = "null";
   bool deferred = false;
   delivery_.enter(call);
   try {
-    // Refused before anything recursive (parsing, copying, tracing) sees it.
-    if (!nestingWithin(body, static_cast<std::size_t>(kMaxJsonDepth))) {
-      throw CallRefused("the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    }
-    json decoded;
-    try {
-      decoded = json::parse(body);
-      bodyIsJson = true;
-    } catch (const json::exception&) {
-      throw CallRefused("the body is not valid JSON");
-    }
-    const CallMessage message = parseCallMessage(decoded);
+    const CallMessage message = parseCallMessage(decodeBody(body, bodyIsJson));
     if (message.kind == CallMessage::Kind::Return) {
       if (!delivery_.resumeInnermost(call)) throw CallRefused("no call waits for a return message");
       deferred = true;
     } else {
-      if (servingDepth_ > kMaxNestedCalls) {
-        throw CallRefused(describeCall(message) + ": calls nest deeper than " + std::to_string(kMaxNestedCalls) +
-                          " levels");
-      }
-      try {
-        answer = runCall(message, call, deferred).dump(-1, ' ', false, json::error_handler_t::replace);
-      } catch (const CallRefused& refused) {
-        throw CallRefused(describeCall(message) + ": " + refused.what());
-      }
+      answer = runLabelled(message, call, deferred).dump(-1, ' ', false, json::error_handler_t::replace);
     }
   } catch (const CallRefused& refused) {
     reportError(refused.what());
@@ -179,6 +188,64 @@ void CallRouter::serve(const std::string& body, ReplyChannelPtr channel) {
   delivery_.leave(call);
   trace_.recordCall(body, bodyIsJson, deferred ? "<later>" : answer);
   if (!deferred && call.channel) call.channel->answer(answer);
+}
+
+void CallRouter::serveBatch(const std::string& body, ReplyChannelPtr channel) {
+  const ServingScope scope(*this);
+  ServedCall call{std::move(channel), false, {}};
+  bool bodyIsJson = false;
+  json batch;
+  try {
+    batch = decodeBody(body, bodyIsJson);
+    checkBatch(batch);
+  } catch (const std::exception& refused) {
+    reportError(std::string("batch refused: ") + refused.what());
+    trace_.recordCall(body, bodyIsJson, "null");
+    call.channel->answer("null");
+    return;
+  }
+
+  BatchAnswers answers;
+  answers.values.reserve(batch.size());
+  answers.failed.reserve(batch.size());
+  bool deferred = false;
+  delivery_.enter(call);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const bool last = i + 1 == batch.size();
+    // An operation that answers later completes the batch's answer then;
+    // only the last message can, since the ones after it would wait too.
+    call.laterAnswer = [&answers, last](ReplyChannelPtr batchChannel) -> ReplyChannelPtr {
+      if (!last) throw CallRefused("only the last message of a batch may answer later");
+      return std::make_shared<ReplyChannel>(
+          [values = answers.values, batchChannel = std::move(batchChannel)](std::string text) mutable {
+            values.push_back(json::parse(text, nullptr, false));
+            batchChannel->answer(json(std::move(values)).dump(-1, ' ', false, json::error_handler_t::replace));
+          });
+    };
+    json answer = nullptr;
+    bool failed = true;
+    // The trace has one line per message, as performed (references replaced).
+    json performed = trace_.enabled() ? batch[i] : json();
+    try {
+      performed = withAnswers(std::move(batch[i]), answers);
+      const CallMessage message = parseCallMessage(performed);
+      answer = runLabelled(message, call, deferred);
+      failed = false;
+    } catch (const std::exception& refused) {
+      reportError("batch message " + std::to_string(i) + ": " + refused.what());
+      deferred = false;
+    }
+    if (trace_.enabled()) {
+      trace_.recordCall(performed.dump(-1, ' ', false, json::error_handler_t::replace), true,
+                        deferred ? "<later>" : answer.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+    answers.values.push_back(std::move(answer));
+    answers.failed.push_back(failed);
+  }
+  call.laterAnswer = nullptr;
+  delivery_.leave(call);
+  if (deferred || !call.channel) return;
+  call.channel->answer(json(std::move(answers.values)).dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 }  // namespace vorn::uihost

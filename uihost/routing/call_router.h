@@ -28,6 +28,16 @@ class CallRouter {
   /// all (its channel carries the answer of the call it continues).
   void serve(const std::string& body, ReplyChannelPtr channel);
 
+  /// Serves one request body from /syncBatchIntoLocal (call_batch.h): checks
+  /// the whole batch, performs its messages in order and answers `channel`
+  /// with the JSON array of their answers. A batch that fails the check is
+  /// answered null with one line and nothing of it is performed. A message
+  /// that makes the host ask for a callable does so on the batch's channel,
+  /// as a single call would (BlockRequest, then the ReturnMessage's channel
+  /// carries on), and the batch then goes on. Only its last message may
+  /// answer later (Exec): the batch's answer then waits for it.
+  void serveBatch(const std::string& body, ReplyChannelPtr channel);
+
   /// Calls served inside the nested event loops of calls that wait for a
   /// ReturnMessage: a call beyond this depth is refused rather than served,
   /// so that a handler whose calls emit the signal it handles ends instead
@@ -35,6 +45,10 @@ class CallRouter {
   static constexpr int kMaxNestedCalls = 64;
 
  private:
+  /// The body decoded, after the nesting check. Throws CallRefused.
+  static nlohmann::json decodeBody(const std::string& body, bool& bodyIsJson);
+  /// Runs one message of a served call; refusals carry the call's label.
+  nlohmann::json runLabelled(const struct CallMessage& message, ServedCall& call, bool& deferred);
   nlohmann::json runCall(const struct CallMessage& message, ServedCall& call, bool& deferred);
 
   CallTrace trace_;
@@ -44,6 +58,12 @@ class CallRouter {
   SignalConnections signalConnections_;
   DialogRuns dialogs_;
   int servingDepth_ = 0;  ///< serve calls under way: more than one inside nested event loops
+  /// Counts serve calls under way; the outermost first lets go of released entries.
+  struct ServingScope {
+    explicit ServingScope(CallRouter& router);
+    ~ServingScope();
+    CallRouter& router;
+  };
 };
 
 }  // namespace vorn::uihost

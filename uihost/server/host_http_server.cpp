@@ -48,9 +48,11 @@ std::set<int> epollDescriptors() {
 
 }  // namespace
 
-HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch) : shared_(kMaxConnections) {
+HostHttpServer::HostHttpServer(RequestGate gate, Dispatch dispatch, Dispatch dispatchBatch)
+    : shared_(kMaxConnections) {
   shared_.gate = std::move(gate);
   shared_.dispatch = std::move(dispatch);
+  shared_.dispatchBatch = std::move(dispatchBatch);
   // Asio gives no access to its reactor's epoll descriptor, which the
   // serving loop must watch: it is the one that appears when the context's
   // first socket is made (the reactor is made with it).

@@ -42,8 +42,9 @@ class HostHttpServer {
 
   /// `dispatch` runs inside serveReady(), on the serving thread. Make it
   /// before any other thread starts (the reactor's descriptor is found among
-  /// the process's new descriptors).
-  HostHttpServer(RequestGate gate, Dispatch dispatch);
+  /// the process's new descriptors). `dispatchBatch` serves
+  /// /syncBatchIntoLocal; without it that path is 404.
+  HostHttpServer(RequestGate gate, Dispatch dispatch, Dispatch dispatchBatch = {});
   ~HostHttpServer();
   HostHttpServer(const HostHttpServer&) = delete;
   HostHttpServer& operator=(const HostHttpServer&) = delete;

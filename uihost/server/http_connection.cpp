@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "protocol/protocol_constants.h"
+#include "vorn/console.h"
 
 namespace vorn::uihost {
 
@@ -199,6 +200,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     const std::string_view path = pathOf(header);
     if (isEndpoint(path, protocol::kCallEndpoint)) {
       target_ = Target::Call;
+    } else if (isEndpoint(path, protocol::kBatchEndpoint) && shared_.dispatchBatch) {
+      target_ = Target::Batch;
     } else if (isEndpoint(path, protocol::kSyncResultEndpoint) ||
                isEndpoint(path, protocol::kAsyncResultEndpoint)) {
       target_ = Target::CallbackResult;
@@ -258,7 +261,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
           });
           shared.wakeServer();
         });
-    shared_.dispatch(std::move(request.body()), std::move(channel));
+    const Dispatch& dispatch = target_ == Target::Batch ? shared_.dispatchBatch : shared_.dispatch;
+    dispatch(std::move(request.body()), std::move(channel));
   }
 
   void answer(std::string body, const char* contentType, bool counted) {
@@ -290,6 +294,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   void refuse(int status, const std::string& body = {}) {
     timer_.cancel();
+    // A batch refused for its size is none of its calls: say so, since the
+    // program may never read the status.
+    if (status == 413 && gatePassed_ && target_ == Target::Batch) {
+      printErr("uihost: batch refused: the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
+    }
     std::make_shared<ClosingConnection>(std::move(socket_), closingResponse(status, body), !parser_->is_done(),
                                         shared_)
         ->start();
@@ -328,7 +337,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     arm(deadline_);
   }
 
-  enum class Target { Call, CallbackResult };
+  enum class Target { Call, Batch, CallbackResult };
 
   tcp::socket socket_;
   asio::steady_timer timer_;

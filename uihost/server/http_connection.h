@@ -37,9 +37,9 @@ inline constexpr std::chrono::seconds kHeaderLimit{10};
 /// How long a request's body, or the writing of an answer, may take.
 inline constexpr std::chrono::seconds kTransferLimit{60};
 
-/// Hands one /syncCallIntoLocal body to the GUI work; the answer comes
-/// through the channel, at once or later, from any thread. Called on the
-/// serving thread.
+/// Hands one /syncCallIntoLocal (or, as the batch dispatch,
+/// /syncBatchIntoLocal) body to the GUI work; the answer comes through the
+/// channel, at once or later, from any thread. Called on the serving thread.
 using Dispatch = std::function<void(std::string body, ReplyChannelPtr channel)>;
 
 /// What every connection of one server shares. Outlives the connections:
@@ -49,6 +49,8 @@ struct ConnectionShared {
 
   RequestGate gate;
   Dispatch dispatch;
+  /// Bodies of /syncBatchIntoLocal; without one, that path is answered 404.
+  Dispatch dispatchBatch;
   /// Connections being served (not those being refused and closed).
   ConnectionSlots connectionSlots;
   /// Refused connections still being written to or drained.

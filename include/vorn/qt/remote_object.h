@@ -2,7 +2,8 @@
 // tools/generate_qt_api.py) is built on: the base of every class wrapper,
 // and the conversions of arguments and answers. Any thread; each operation
 // sends one message with callHost and waits for its answer (nested
-// callbacks are served meanwhile). An answer that breaks the operation's
+// callbacks are served meanwhile), except inside a vorn::Batch, which
+// gathers the members whose answers are not read and the constructors. An answer that breaks the operation's
 // rule prints why and throws OperationAbandoned (remote/toolkit_call.h).
 #pragma once
 
@@ -22,6 +23,10 @@ namespace vorn {
 /// nothing; so does dropping it.
 class RemoteObject {
  public:
+  // Copies only: wrappers derive from this base virtually, and a move
+  // assignment through several paths would move from it more than once.
+  RemoteObject(const RemoteObject&) = default;
+  RemoteObject& operator=(const RemoteObject&) = default;
   // Qt's own member names (isNull, handle, ...) stay free for the wrappers.
   bool isNullObject() const { return object_.isNull(); }
   std::uint64_t remoteHandle() const { return object_.handle(); }
@@ -33,6 +38,9 @@ class RemoteObject {
   explicit RemoteObject(const ObjectProxy& object) : object_(object) {}
   /// The method form on this object; the answer decoded.
   Value remoteCall(std::string_view method, Array arguments) const;
+  /// The method form of a member whose answer is not read: gathered inside
+  /// a vorn::Batch (vorn/batch.h), else sent at once.
+  void remoteSend(std::string_view method, Array arguments) const;
   /// A Connect message with the marker, registering `callable` first.
   void remoteConnect(std::string_view operation, struct Callable callable) const;
 
@@ -46,6 +54,12 @@ void runHandler(const std::function<void()>& handler);
 
 /// The static form of a constructor or static function; the answer decoded.
 Value callStatic(std::string_view operation, Array arguments);
+/// The static form of a static function whose answer is not read: gathered
+/// inside a vorn::Batch, else sent at once.
+void sendStatic(std::string_view operation, Array arguments);
+/// A constructor: answerObject of its answer; inside a vorn::Batch, a proxy
+/// at once whose handle comes with the batch's answer.
+ObjectProxy createObject(std::string_view operation, Array arguments, std::uint16_t kindIndex);
 
 // ---- arguments ------------------------------------------------------------
 

@@ -1,0 +1,107 @@
+// The form of N rows (a label and a line edit per row in a grid layout, then
+// "Show"), built through the typed API against the real host, with and
+// without a vorn::Batch. Each iteration builds a new window and times from
+// its first call to "Show" answered; the window is released untimed.
+//   BM_FormOneCallAtATime/N: every call a request of its own.
+//   BM_FormInOneBatch/N: the whole form gathered and sent as one request.
+// Needs port 8000 free (run it under flock /tmp/vorn-port8000.lock).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/host_token.h"
+#include "support/child_process.h"
+#include "support/host_environment.h"
+#include "support/loopback.h"
+#include "vorn/batch.h"
+#include "vorn/qt/QGridLayout.h"
+#include "vorn/qt/QLabel.h"
+#include "vorn/qt/QLineEdit.h"
+#include "vorn/qt/QWidget.h"
+
+namespace {
+
+constexpr int kHostPort = 8000;
+std::unique_ptr<vorn::test::ChildProcess> host;
+
+bool startHost() {
+  vorn::test::ChildSetup setup;
+  setup.program = std::string(VORN_BIN_DIR) + "/uihost";
+  if (const char* dir = std::getenv("VORN_BIN_DIR")) setup.program = std::string(dir) + "/uihost";
+  setup.environment = vorn::test::hostEnvironment();
+  setup.in = vorn::test::ChildStream::inherit();
+  host = std::make_unique<vorn::test::ChildProcess>(setup);
+  if (!host->started()) {
+    std::fprintf(stderr, "bench_form_batch: cannot start %s\n", setup.program.c_str());
+    return false;
+  }
+  vorn::setHostToken(vorn::test::testHostToken());
+  for (int i = 0; i < 5000; ++i) {
+    if (vorn::test::loopbackAccepts(kHostPort)) {
+      // The host ends with its last window: one stays open while the forms come and go.
+      vorn::QWidget::create(nullptr, vorn::Enum{0}).show();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::fprintf(stderr, "bench_form_batch: the host did not listen on port %d\n", kHostPort);
+  return false;
+}
+
+/// Builds the form of `rows` rows and shows it; gives its window.
+vorn::QWidget buildForm(int rows) {
+  using vorn::Enum;
+  auto window = vorn::QWidget::create(nullptr, Enum{0});
+  auto grid = vorn::QGridLayout::create(&window);
+  for (int row = 0; row < rows; ++row) {
+    auto label = vorn::QLabel::create("Field " + std::to_string(row), nullptr, Enum{0});
+    auto edit = vorn::QLineEdit::create(nullptr);
+    grid.addWidget(&label, row, 0, Enum{0});
+    grid.addWidget(&edit, row, 1, Enum{0});
+  }
+  window.show();
+  return window;
+}
+
+void release(const vorn::QWidget& window) { window.deleteLater(); }
+
+void BM_FormOneCallAtATime(benchmark::State& state) {
+  if (!host && !startHost()) return state.SkipWithError("no host");
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const vorn::QWidget window = buildForm(rows);
+    state.PauseTiming();
+    release(window);
+    state.ResumeTiming();
+  }
+  state.counters["calls"] = 3.0 + 4.0 * rows;
+}
+
+void BM_FormInOneBatch(benchmark::State& state) {
+  if (!host && !startHost()) return state.SkipWithError("no host");
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::uint64_t handle = 0;
+    {
+      const vorn::Batch batch;
+      const vorn::QWidget window = buildForm(rows);
+      handle = window.remoteHandle();  // sends the batch and waits for its answer
+    }
+    state.PauseTiming();
+    release(vorn::QWidget(vorn::makeProxy<vorn::qt::QWidget>(handle).object()));
+    state.ResumeTiming();
+  }
+  state.counters["calls"] = 3.0 + 4.0 * rows;
+}
+
+BENCHMARK(BM_FormOneCallAtATime)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormInOneBatch)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
