@@ -62,10 +62,12 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(true);
+  // The trace file is the host's own, checked by its own rules.
+  CallTrace trace = CallTrace::fromEnvironment();
   // From here on, what the GUI thread opens is checked: Qt's start-up has
   // loaded its plugins and fonts; every later file comes from a message.
   guardFileOpensOnThisThread();
-  router = std::make_unique<CallRouter>(CallTrace::fromEnvironment());
+  router = std::make_unique<CallRouter>(std::move(trace));
   if (const std::string failure = server.start(); !failure.empty()) {
     reportError("cannot start the server: " + failure);
     return 1;
