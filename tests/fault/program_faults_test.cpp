@@ -19,11 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Far above a normal run (about 12 MiB, 40 MiB with a thousand callback
-// threads), far below any runaway. ThreadSanitizer, which the program is
-// built with when this test is, keeps shadow memory for every thread.
+// Far above a normal run (about 12 MiB, 60 MiB with a thousand callback
+// workers), far below any runaway. ThreadSanitizer, which the program is
+// built with when this test is, keeps shadow memory for every thread;
+// AddressSanitizer keeps up to 256 MiB of freed memory in quarantine and
+// its own state for every thread (about 600 MiB in the burst of clicks).
 #if defined(__SANITIZE_THREAD__)
 constexpr long kSanitizerFactor = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizerFactor = 2;
 #else
 constexpr long kSanitizerFactor = 1;
 #endif
