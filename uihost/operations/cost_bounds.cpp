@@ -1,0 +1,116 @@
+#include "uihost/operations/cost_bounds.h"
+
+#include <algorithm>
+#include <string>
+
+#include "uihost/routing/call_message.h"
+
+namespace vorn::uihost {
+
+namespace {
+
+/// A figure of pixels as a whole number, however large a transform made it.
+std::string whole(double value) {
+  return value < 1e15 ? std::to_string(static_cast<long long>(value)) : "more than 10^15";
+}
+
+[[noreturn]] void refuseCost(std::string_view what, const std::string& figure, long long cap) {
+  throw CallRefused(std::string(what) + ": " + figure + " is above the limit of " + std::to_string(cap));
+}
+
+}  // namespace
+
+void checkRegionShape(const QRect& rect, int type, std::string_view what) {
+  // A rectangle is one rectangle whatever its size; an ellipse is a polygon
+  // of points along its outline, and a rectangle or two per scan line.
+  const long long side = std::max<long long>(rect.width(), rect.height());
+  if (type == QRegion::Ellipse && side > kMaxRegionLines) [[unlikely]]
+    refuseCost(what, "an ellipse of " + std::to_string(side) + " pixels a side", kMaxRegionLines);
+}
+
+void checkRegionPolygon(const QPolygon& polygon, std::string_view what) {
+  if (polygon.size() > kMaxClippedPoints) [[unlikely]]
+    refuseCost(what, "a polygon of " + std::to_string(polygon.size()) + " points", kMaxClippedPoints);
+  // Its height in 64 bits: the points may be as far apart as int allows.
+  long long top = 0, bottom = 0;
+  for (int i = 0; i < polygon.size(); ++i) {
+    const long long y = polygon.at(i).y();
+    top = i == 0 ? y : std::min(top, y);
+    bottom = i == 0 ? y : std::max(bottom, y);
+  }
+  // Qt adds the rectangles of each band of scan lines to those made so far:
+  // its work grows with the edges times the square of the lines.
+  const double lines = static_cast<double>(bottom - top);
+  const double work = static_cast<double>(polygon.size()) * lines * lines;
+  if (work > static_cast<double>(kMaxRegionWork)) [[unlikely]]
+    refuseCost(what, "a polygon of " + std::to_string(polygon.size()) + " points over " +
+                         std::to_string(bottom - top) + " lines (points times lines squared)",
+               kMaxRegionWork);
+}
+
+void checkRegionOperands(const QRegion& self, const QRegion& other, std::string_view what) {
+  const long long mine = self.rectCount();
+  const long long theirs = other.rectCount();
+  if (mine + theirs > kMaxRegionRects) [[unlikely]]
+    refuseCost(what, "regions of " + std::to_string(mine + theirs) + " rectangles", kMaxRegionRects);
+  // Crossing bands split each other's rectangles: a result may hold as many
+  // as the product of both counts.
+  if (mine * theirs > kMaxRegionProduct) [[unlikely]]
+    refuseCost(what, "regions of " + std::to_string(mine) + " times " + std::to_string(theirs) + " rectangles",
+               kMaxRegionProduct);
+}
+
+void checkClippedPolygons(qsizetype selfPoints, qsizetype otherPoints, std::string_view what) {
+  const long long points = static_cast<long long>(selfPoints) + otherPoints;
+  if (points > kMaxClippedPoints) [[unlikely]]
+    refuseCost(what, "polygons of " + std::to_string(points) + " points", kMaxClippedPoints);
+}
+
+void checkResultPixels(long long width, long long height, std::string_view what) {
+  if (width > 0 && height > 0 && width * height > kMaxResultPixels) [[unlikely]]
+    refuseCost(what, "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels",
+               kMaxResultPixels);
+}
+
+void checkTransformedSize(const QSize& size, const QTransform& transform, std::string_view what) {
+  // The size Qt gives the result: the source's rectangle mapped, in floating
+  // point, so that huge factors do not wrap.
+  const QRectF mapped = QImage::trueMatrix(transform, size.width(), size.height())
+                            .mapRect(QRectF(0, 0, size.width(), size.height()));
+  const double pixels = mapped.width() * mapped.height();
+  if (!(pixels <= static_cast<double>(kMaxResultPixels))) [[unlikely]]
+    refuseCost(what, "a transformed image of " + whole(mapped.width()) + " x " + whole(mapped.height()) + " pixels",
+               kMaxResultPixels);
+}
+
+void checkScaledSize(const QSize& size, const QSize& asked, int aspectMode, std::string_view what) {
+  // Keeping the aspect ratio by expanding may exceed the size asked in one
+  // direction by as much as the source's ratio.
+  const QSize scaled = size.scaled(asked, static_cast<Qt::AspectRatioMode>(aspectMode));
+  checkResultPixels(scaled.width(), scaled.height(), what);
+}
+
+void checkScaledToSide(const QSize& size, long long side, bool toWidth, std::string_view what) {
+  const long long along = toWidth ? size.width() : size.height();
+  const long long across = toWidth ? size.height() : size.width();
+  if (along <= 0 || side <= 0) return;
+  const long long other = across * side / along;
+  checkResultPixels(side, other, what);
+}
+
+void checkTransformedSize(const QSize& size, const QMatrix& matrix, std::string_view what) {
+  checkTransformedSize(size, QTransform(matrix), what);
+}
+
+void checkMaskSize(const QSize& size, std::string_view what) {
+  const long long pixels = static_cast<long long>(size.width()) * size.height();
+  if (pixels > kMaxMaskPixels) [[unlikely]]
+    refuseCost(what, "a mask of " + std::to_string(pixels) + " pixels", kMaxMaskPixels);
+}
+
+void checkMeasuredText(const QString& text, std::string_view what) {
+  if (text.size() > kMaxMeasuredText) [[unlikely]]
+    refuseCost(what, "a text of " + std::to_string(text.size()) + " characters", kMaxMeasuredText);
+}
+
+}  // namespace vorn::uihost
