@@ -364,7 +364,7 @@ COST_BOUNDS = {
        for name in _SET_OPERATIONS},
     # Polygons are clipped as painter paths, at a cost growing faster than
     # their points.
-    **{(cls, name): ['checkClippedPolygons(self->size(), {r}.size(), "r")']
+    **{(cls, name): ['checkClippedPolygons(*self, {r}, "r")']
        for cls in ("QPolygon", "QPolygonF") for name in ("united", "intersected", "subtracted", "intersects")},
     # Images and pixmaps whose result is larger than any side given says.
     **{(cls, "transformed"): ['checkTransformedSize(self->size(), {0}, "matrix")'] for cls in ("QImage", "QPixmap")},

@@ -2562,25 +2562,25 @@ nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
 nlohmann::json QPolygonF_United(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {

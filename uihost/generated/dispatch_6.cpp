@@ -6347,25 +6347,25 @@ nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
 nlohmann::json QPolygon_United(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
-  checkClippedPolygons(self->size(), a0.size(), "r");
+  checkClippedPolygons(*self, a0, "r");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {

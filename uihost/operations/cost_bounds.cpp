@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "uihost/routing/call_message.h"
 
@@ -15,7 +16,7 @@ std::string whole(double value) {
 }
 
 [[noreturn]] void refuseCost(std::string_view what, const std::string& figure, long long cap) {
-  throw CallRefused(std::string(what) + ": " + figure + " is above the limit of " + std::to_string(cap));
+  throw CallRefused(std::string(what) + ": " + figure + " (the limit is " + std::to_string(cap) + ")");
 }
 
 }  // namespace
@@ -60,10 +61,66 @@ void checkRegionOperands(const QRegion& self, const QRegion& other, std::string_
                kMaxRegionProduct);
 }
 
-void checkClippedPolygons(qsizetype selfPoints, qsizetype otherPoints, std::string_view what) {
-  const long long points = static_cast<long long>(selfPoints) + otherPoints;
+namespace {
+
+struct Edge {
+  QPointF from, to;
+};
+
+/// Which side of the line through `a` and `b` the point `c` lies on.
+int side(const QPointF& a, const QPointF& b, const QPointF& c) {
+  const double cross = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+  return (cross > 0) - (cross < 0);
+}
+
+bool cross(const Edge& e, const Edge& f) {
+  return side(e.from, e.to, f.from) * side(e.from, e.to, f.to) < 0 &&
+         side(f.from, f.to, e.from) * side(f.from, f.to, e.to) < 0;
+}
+
+template <typename Polygon>
+void addEdges(const Polygon& polygon, std::vector<Edge>& edges) {
+  for (int i = 0; i < polygon.size(); ++i)
+    edges.push_back({QPointF(polygon.at(i)), QPointF(polygon.at((i + 1) % polygon.size()))});
+}
+
+/// The crossings among the edges of both polygons (each closed), counted up
+/// to just past `cap`.
+template <typename Polygon>
+long long crossings(const Polygon& self, const Polygon& other, long long cap) {
+  std::vector<Edge> edges;
+  edges.reserve(static_cast<std::size_t>(self.size() + other.size()));
+  addEdges(self, edges);
+  addEdges(other, edges);
+  long long count = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    for (std::size_t j = i + 1; j < edges.size(); ++j) {
+      if (cross(edges[i], edges[j]) && ++count > cap) return count;
+    }
+  }
+  return count;
+}
+
+template <typename Polygon>
+void checkClipped(const Polygon& self, const Polygon& other, std::string_view what) {
+  const long long points = static_cast<long long>(self.size()) + other.size();
   if (points > kMaxClippedPoints) [[unlikely]]
     refuseCost(what, "polygons of " + std::to_string(points) + " points", kMaxClippedPoints);
+  // Qt splits the edges at every crossing and walks the graph they make, at
+  // a cost growing faster than the crossings; counting them costs at most a
+  // few million steps at the cap on points.
+  if (crossings(self, other, kMaxPolygonCrossings) > kMaxPolygonCrossings) [[unlikely]]
+    refuseCost(what, "polygons whose edges cross more often", kMaxPolygonCrossings);
+}
+
+}  // namespace
+
+void checkClippedPolygons(const QPolygon& self, const QPolygon& other, std::string_view what) {
+  checkClipped(self, other, what);
+}
+
+void checkClippedPolygons(const QPolygonF& self, const QPolygonF& other, std::string_view what) {
+  checkClipped(self, other, what);
 }
 
 void checkResultPixels(long long width, long long height, std::string_view what) {

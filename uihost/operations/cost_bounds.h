@@ -30,8 +30,10 @@ inline constexpr long long kMaxRegionWork = 1LL << 28;
 inline constexpr long long kMaxRegionRects = 1 << 18;
 inline constexpr long long kMaxRegionProduct = 1LL << 22;
 /// Points of the polygons one set operation clips: Qt clips them as painter
-/// paths, at a cost growing faster than their points.
+/// paths, at a cost growing faster than their points and the crossings of
+/// their edges.
 inline constexpr long long kMaxClippedPoints = 1 << 12;
+inline constexpr long long kMaxPolygonCrossings = 10000;
 /// Pixels of an image or pixmap that one call makes (4096 x 4096, as the
 /// sides that the host lets images take).
 inline constexpr long long kMaxResultPixels = 4096LL * 4096;
@@ -47,7 +49,8 @@ void checkRegionPolygon(const QPolygon& polygon, std::string_view what);
 /// A set operation of two regions.
 void checkRegionOperands(const QRegion& self, const QRegion& other, std::string_view what);
 /// A set operation of two polygons.
-void checkClippedPolygons(qsizetype selfPoints, qsizetype otherPoints, std::string_view what);
+void checkClippedPolygons(const QPolygon& self, const QPolygon& other, std::string_view what);
+void checkClippedPolygons(const QPolygonF& self, const QPolygonF& other, std::string_view what);
 /// An image or pixmap of `width` x `height` made from the receiver.
 void checkResultPixels(long long width, long long height, std::string_view what);
 /// The image or pixmap that scaling one of `size` to `asked` makes, with
