@@ -49,16 +49,43 @@ void checkRegionPolygon(const QPolygon& polygon, std::string_view what) {
                kMaxRegionWork);
 }
 
+namespace {
+
+/// A region's bands (rows of rectangles with one top and bottom) and the
+/// most rectangles one band holds; Qt keeps a region's rectangles band by band.
+struct Bands {
+  long long count = 0;
+  long long widest = 0;
+};
+
+Bands bandsOf(const QRegion& region) {
+  Bands bands;
+  long long inBand = 0;
+  int top = 0;
+  for (const QRect& rect : region) {
+    if (bands.count == 0 || rect.top() != top) {
+      ++bands.count;
+      top = rect.top();
+      inBand = 0;
+    }
+    bands.widest = std::max(bands.widest, ++inBand);
+  }
+  return bands;
+}
+
+}  // namespace
+
 void checkRegionOperands(const QRegion& self, const QRegion& other, std::string_view what) {
-  const long long mine = self.rectCount();
-  const long long theirs = other.rectCount();
-  if (mine + theirs > kMaxRegionRects) [[unlikely]]
-    refuseCost(what, "regions of " + std::to_string(mine + theirs) + " rectangles", kMaxRegionRects);
-  // Crossing bands split each other's rectangles: a result may hold as many
-  // as the product of both counts.
-  if (mine * theirs > kMaxRegionProduct) [[unlikely]]
-    refuseCost(what, "regions of " + std::to_string(mine) + " times " + std::to_string(theirs) + " rectangles",
-               kMaxRegionProduct);
+  const long long rects = static_cast<long long>(self.rectCount()) + other.rectCount();
+  if (rects > kMaxRegionRects) [[unlikely]]
+    refuseCost(what, "regions of " + std::to_string(rects) + " rectangles", kMaxRegionRects);
+  // Each band of the result lies within a band of either region and holds
+  // at most the rectangles of one band of each: crossing bands multiply.
+  const Bands mine = bandsOf(self);
+  const Bands theirs = bandsOf(other);
+  const long long result = (mine.count + theirs.count) * (mine.widest + theirs.widest);
+  if (result > kMaxRegionResult) [[unlikely]]
+    refuseCost(what, "a result of up to " + std::to_string(result) + " rectangles", kMaxRegionResult);
 }
 
 namespace {

@@ -25,10 +25,10 @@ inline constexpr long long kMaxRegionLines = 1 << 14;
 /// A polygon region's points times the square of its lines, which Qt's work
 /// grows with (2^28 takes about a quarter of a second).
 inline constexpr long long kMaxRegionWork = 1LL << 28;
-/// Rectangles of the regions one set operation reads, and their product,
-/// which bounds the rectangles of its result.
+/// Rectangles of the regions one set operation reads, and of the result it
+/// may make (each 16 bytes).
 inline constexpr long long kMaxRegionRects = 1 << 18;
-inline constexpr long long kMaxRegionProduct = 1LL << 22;
+inline constexpr long long kMaxRegionResult = 1LL << 22;
 /// Points of the polygons one set operation clips: Qt clips them as painter
 /// paths, at a cost growing faster than their points and the crossings of
 /// their edges.
