@@ -359,7 +359,8 @@ COST_BOUNDS = {
     # every rectangle of both regions.
     ("QRegion", "QRegion"): ['checkRegionShape(QRect({x}, {y}, {w}, {h}), {t}, "t")',
                              'checkRegionShape({r}, {t}, "t")',
-                             'checkRegionPolygon({pa}, "pa")'],
+                             'checkRegionPolygon({pa}, "pa")',
+                             'checkRegionBitmap({bitmap}.size(), "bitmap")'],
     **{("QRegion", name): ['checkRegionOperands(*self, QRegion({r}), "r")']
        for name in _SET_OPERATIONS},
     # Polygons are clipped as painter paths, at a cost growing faster than

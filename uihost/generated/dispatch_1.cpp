@@ -2788,6 +2788,7 @@ nlohmann::json new_QRegion4(GeneratedCall& c) {
 }
 nlohmann::json new_QRegion7(GeneratedCall& c) {
   const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  checkRegionBitmap(a0.size(), "bitmap");
   return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {

@@ -75,6 +75,12 @@ Bands bandsOf(const QRegion& region) {
 
 }  // namespace
 
+void checkRegionBitmap(const QSize& size, std::string_view what) {
+  const long long pixels = static_cast<long long>(size.width()) * size.height();
+  if (pixels > kMaxRegionBitmapPixels) [[unlikely]]
+    refuseCost(what, "a bitmap of " + std::to_string(pixels) + " pixels", kMaxRegionBitmapPixels);
+}
+
 void checkRegionOperands(const QRegion& self, const QRegion& other, std::string_view what) {
   const long long rects = static_cast<long long>(self.rectCount()) + other.rectCount();
   if (rects > kMaxRegionRects) [[unlikely]]

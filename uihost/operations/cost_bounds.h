@@ -25,6 +25,9 @@ inline constexpr long long kMaxRegionLines = 1 << 14;
 /// A polygon region's points times the square of its lines, which Qt's work
 /// grows with (2^28 takes about a quarter of a second).
 inline constexpr long long kMaxRegionWork = 1LL << 28;
+/// Pixels of a bitmap made a region: a rectangle per run of set pixels, as
+/// many as half its pixels.
+inline constexpr long long kMaxRegionBitmapPixels = 1LL << 23;
 /// Rectangles of the regions one set operation reads, and of the result it
 /// may make (each 16 bytes).
 inline constexpr long long kMaxRegionRects = 1 << 18;
@@ -46,6 +49,8 @@ inline constexpr long long kMaxMeasuredText = 1 << 16;
 void checkRegionShape(const QRect& rect, int type, std::string_view what);
 /// A region of the polygon's points.
 void checkRegionPolygon(const QPolygon& polygon, std::string_view what);
+/// A region of a bitmap's set pixels.
+void checkRegionBitmap(const QSize& size, std::string_view what);
 /// A set operation of two regions.
 void checkRegionOperands(const QRegion& self, const QRegion& other, std::string_view what);
 /// A set operation of two polygons.
