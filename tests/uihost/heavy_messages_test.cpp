@@ -289,6 +289,15 @@ const HeavyCase kCases[] = {
                  nullptr);
      },
      [](const Files&) { return "a mask of 16777216 pixels (the limit is 4194304)"; }},
+    {"InputDialogItemOfLongRichText",
+     [](HeavyMessagesTest& t) {
+       const auto parent = t.make("widgets.NewQWidget", {nullptr, 0}, "widgets.QWidget");
+       EXPECT_EQ(call(staticCall("widgets.QInputDialog_GetItem",
+                                 {reference(parent, "widgets.QWidget"), "title", "label",
+                                  json::array({"short", repeated("<b>x", 100000)}), 0, true, nullptr, 0, 0})),
+                 nullptr);
+     },
+     [](const Files&) { return "items 1: an item of 400000 characters (the limit is 8192)"; }},
     {"LongTextMeasured",
      [](HeavyMessagesTest& t) {
        const auto font = t.make("gui.NewQFont", {}, "gui.QFont");

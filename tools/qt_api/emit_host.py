@@ -311,7 +311,7 @@ def cost_checks(info, m, used=None):
     if key not in policy.COST_BOUNDS:
         key = (info.name, m.cpp_name)
     statements = policy.COST_BOUNDS.get(key)
-    if not statements or m.role not in ("method", "constructor"):
+    if not statements or m.role not in ("method", "constructor", "static"):
         return []
     local = {p.name: f"a{i}" for i, p in enumerate(m.params) if p.name}
     local.update({str(i): f"a{i}" for i in range(len(m.params))})

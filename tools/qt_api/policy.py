@@ -379,6 +379,8 @@ COST_BOUNDS = {
     # than its length.
     **{("QFontMetrics", "width", signature): ['checkMeasuredText({0}, "text")']
        for signature in ("int (const QString &, int) const", "int (const QString &, int, int) const")},
+    # A dialog as wide as the longest item its box shows.
+    ("QInputDialog", "getItem"): ['checkShownItems({items}, "items")'],
     # A heuristic mask floods the image pixel by pixel.
     **{(cls, "createHeuristicMask"): ['checkMaskSize(self->size(), "clipTight")'] for cls in ("QImage", "QPixmap")},
 }

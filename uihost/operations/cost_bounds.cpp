@@ -198,6 +198,14 @@ void checkMaskSize(const QSize& size, std::string_view what) {
     refuseCost(what, "a mask of " + std::to_string(pixels) + " pixels", kMaxMaskPixels);
 }
 
+void checkShownItems(const QStringList& items, std::string_view what) {
+  for (int i = 0; i < items.size(); ++i) {
+    if (items.at(i).size() > kMaxShownItemText) [[unlikely]]
+      refuseCost(std::string(what) + " " + std::to_string(i),
+                 "an item of " + std::to_string(items.at(i).size()) + " characters", kMaxShownItemText);
+  }
+}
+
 void checkMeasuredText(const QString& text, std::string_view what) {
   if (text.size() > kMaxMeasuredText) [[unlikely]]
     refuseCost(what, "a text of " + std::to_string(text.size()) + " characters", kMaxMeasuredText);

@@ -14,6 +14,7 @@
 #include <QPolygonF>
 #include <QRect>
 #include <QRegion>
+#include <QStringList>
 #include <QTransform>
 #include <string_view>
 
@@ -42,6 +43,9 @@ inline constexpr long long kMaxPolygonCrossings = 10000;
 inline constexpr long long kMaxResultPixels = 4096LL * 4096;
 /// Pixels of an image whose heuristic mask Qt floods pixel by pixel.
 inline constexpr long long kMaxMaskPixels = 1 << 22;
+/// Characters of an item that a dialog's box shows whole: the box, and the
+/// dialog with it, grow as wide as the item, and so does their backing store.
+inline constexpr long long kMaxShownItemText = 1 << 13;
 /// Characters of a text that Qt lays out whole to measure it.
 inline constexpr long long kMaxMeasuredText = 1 << 16;
 
@@ -69,6 +73,8 @@ void checkTransformedSize(const QSize& size, const QTransform& transform, std::s
 void checkTransformedSize(const QSize& size, const QMatrix& matrix, std::string_view what);
 /// A heuristic mask of an image or pixmap of `size`.
 void checkMaskSize(const QSize& size, std::string_view what);
+/// Items shown whole in a dialog's box.
+void checkShownItems(const QStringList& items, std::string_view what);
 /// A text measured whole.
 void checkMeasuredText(const QString& text, std::string_view what);
 
