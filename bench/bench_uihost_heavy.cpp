@@ -10,8 +10,13 @@
 //     one run compares the two.
 //   BM_HeavyMessage/<case>: wall time and host CPU time from posting a heavy
 //     message (a FIFO or /dev/zero as an image, "<ul><li>" x 200,000, a 2 MB
-//     date format, Markdown full of emphasis) to the answer of the call
-//     after it; the goal is under a second each, with the host under 512 MB.
+//     date format, Markdown full of emphasis, an ellipse region of 20,000
+//     pixels a side, a triangle region of 16,384 lines, two tangled polygons
+//     of 256 points united, an image scaled a hundredfold, the heuristic
+//     mask of a 4096 x 4096 image, the width of a 900,000-character text)
+//     to the answer of the call after it; the goal is under a second each,
+//     with the host under 512 MB. BM_HeavyMessageBaseline runs the same
+//     cases on $VORN_BASELINE_UIHOST.
 // Needs port 8000 free (run it under flock /tmp/vorn-port8000.lock).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -193,7 +198,14 @@ void BM_HostCpuPerCallBaseline(benchmark::State& state) {
 BENCHMARK(BM_HostCpuPerCall)->DenseRange(0, 3)->ArgName("mix")->MinTime(2)->UseRealTime();
 BENCHMARK(BM_HostCpuPerCallBaseline)->DenseRange(0, 3)->ArgName("mix")->MinTime(2)->UseRealTime();
 
-enum class Heavy { FifoImage, DevZeroImage, NestedLists, LongDateFormat, Markdown };
+enum class Heavy {
+  FifoImage, DevZeroImage, NestedLists, LongDateFormat, Markdown,
+  EllipseRegion, TriangleRegion, TangledPolygons, ImageTransformed, HeuristicMask, LongTextWidth
+};
+
+json reference(std::uint64_t handle, const char* className) {
+  return {{"___className", className}, {"___pointer", handle}};
+}
 
 json heavyMessage(Heavy heavy, Host& host) {
   const auto edit = host.make(json::array({"", "", "widgets.NewQTextEdit", "", nullptr}));
@@ -211,16 +223,50 @@ json heavyMessage(Heavy heavy, Host& host) {
     }
     case Heavy::Markdown:
       return json::array({"", edit, "widgets.QTextEdit", "SetMarkdown", repeated("*a*b ", 4000)});
+    case Heavy::EllipseRegion:
+      return json::array({"", "", "gui.NewQRegion2", "", 0, 0, 20000, 20000, 1});
+    case Heavy::TriangleRegion: {
+      const auto triangle = host.make(json::array({"", "", "gui.NewQPolygon2", "", 3}));
+      host.call(json::array({"", triangle, "gui.QPolygon", "SetPoint", 1, 16384, 8192}));
+      host.call(json::array({"", triangle, "gui.QPolygon", "SetPoint", 2, 0, 16384}));
+      return json::array({"", "", "gui.NewQRegion4", "", reference(triangle, "gui.QPolygon"), 0});
+    }
+    case Heavy::TangledPolygons: {
+      const auto tangled = host.make(json::array({"", "", "gui.NewQPolygon2", "", 256}));
+      for (int i = 0; i < 256; ++i) {
+        host.call(json::array({"", tangled, "gui.QPolygon", "SetPoint", i, i * 7919 % 10007, i * 104729 % 10009}));
+      }
+      const json moved = host.call(json::array({"", tangled, "gui.QPolygon", "Translated", 3, 5}));
+      return json::array({"", tangled, "gui.QPolygon", "United", moved});
+    }
+    case Heavy::ImageTransformed: {
+      const auto image = host.make(json::array({"", "", "gui.NewQImage3", "", 100, 100, 4}));
+      const auto scale = host.make(json::array({"", "", "gui.QTransform_FromScale", "", 100.0, 100.0}));
+      return json::array({"", image, "gui.QImage", "Transformed2", reference(scale, "gui.QTransform"), 0});
+    }
+    case Heavy::HeuristicMask: {
+      const auto image = host.make(json::array({"", "", "gui.NewQImage3", "", 4096, 4096, 4}));
+      return json::array({"", image, "gui.QImage", "CreateHeuristicMask", true});
+    }
+    case Heavy::LongTextWidth: {
+      const auto font = host.make(json::array({"", "", "gui.NewQFont", ""}));
+      const auto metrics = host.make(json::array({"", "", "gui.NewQFontMetrics", "", reference(font, "gui.QFont")}));
+      return json::array({"", metrics, "gui.QFontMetrics", "Width2", repeated("ab ", 300000), -1, 0});
+    }
   }
   return nullptr;
 }
 
-void BM_HeavyMessage(benchmark::State& state) {
+void heavyMessageOn(benchmark::State& state, const std::string& program) {
+  if (program.empty()) {
+    state.SkipWithError("no baseline host ($VORN_BASELINE_UIHOST)");
+    return;
+  }
   const auto heavy = static_cast<Heavy>(state.range(0));
   double cpu = 0, peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Host host(builtHost());
+    Host host(program);
     if (!host.client) {
       state.SkipWithError("the host did not start");
       break;
@@ -245,7 +291,15 @@ void BM_HeavyMessage(benchmark::State& state) {
   state.counters["host_cpu_ms"] = 1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["host_peak_mb"] = peak;
 }
-BENCHMARK(BM_HeavyMessage)->DenseRange(0, 4)->ArgName("case")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_HeavyMessage(benchmark::State& state) { heavyMessageOn(state, builtHost()); }
+void BM_HeavyMessageBaseline(benchmark::State& state) { heavyMessageOn(state, baselineHost()); }
+BENCHMARK(BM_HeavyMessage)->DenseRange(0, 10)->ArgName("case")->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeavyMessageBaseline)
+    ->DenseRange(0, 10)
+    ->ArgName("case")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host_session.h"
 #include "support/temp_tree.h"
@@ -90,6 +92,43 @@ class HeavyMessagesTest : public HostSessionTest {
   }
   std::uint64_t document() { return make("gui.NewQTextDocument", {nullptr}, "gui.QTextDocument"); }
   std::uint64_t date() { return make("core.NewQDate2", {2020, 1, 2}, "core.QDate"); }
+  json value(std::uint64_t handle, const std::string& className) { return reference(handle, className); }
+  /// A polygon of the points given.
+  json polygon(const std::vector<std::pair<int, int>>& points) {
+    const auto handle = make("gui.NewQPolygon2", {points.size()}, "gui.QPolygon");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      call(methodCall(handle, "gui.QPolygon", "SetPoint", {i, points[i].first, points[i].second}));
+    }
+    return reference(handle, "gui.QPolygon");
+  }
+  /// A polygon of `count` points spread so that its edges cross each other
+  /// thousands of times.
+  json tangledPolygon(int count) {
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < count; ++i) points.emplace_back(i * 7919 % 10007, i * 104729 % 10009);
+    return polygon(points);
+  }
+  json rect(int x, int y, int w, int h) { return value(make("core.NewQRect4", {x, y, w, h}, "core.QRect"), "core.QRect"); }
+  json image(int w, int h) { return value(make("gui.NewQImage3", {w, h, 4}, "gui.QImage"), "gui.QImage"); }
+  /// A rectangle answer as [x, y, width, height].
+  static json sidesOf(const json& rectangle) {
+    json sides = json::array();
+    for (const char* side : {"X", "Y", "Width", "Height"}) {
+      sides.push_back(call(methodCall(handleOf(rectangle), "core.QRect", side)));
+    }
+    return sides;
+  }
+  /// The handle of a value reference.
+  static std::uint64_t handleOf(const json& ref) { return ref.at("___pointer").get<std::uint64_t>(); }
+  /// A region of `count` stripes of one pixel, across (rows) or down (columns).
+  json stripes(int count, bool rows) {
+    auto region = make("gui.NewQRegion2", {0, 0, 1, 1, 0}, "gui.QRegion");
+    for (int i = 0; i < count; ++i) {
+      const json stripe = rows ? rect(0, 2 * i, 2 * count, 1) : rect(2 * i, 0, 1, 2 * count);
+      region = objectOf(call(methodCall(region, "gui.QRegion", "United2", {stripe})), "gui.QRegion");
+    }
+    return reference(region, "gui.QRegion");
+  }
 
   Files files;
 };
@@ -188,6 +227,84 @@ const HeavyCase kCases[] = {
        call(methodCall(t.shownLabel(), "widgets.QLabel", "SetStyleSheet", {repeated("QLabel { color: red; } ", 100000)}));
      },
      [](const Files&) { return "a style sheet of 2300000 characters"; }},
+    {"EllipseRegionOfHugeSide",
+     [](HeavyMessagesTest&) {
+       EXPECT_EQ(call(staticCall("gui.NewQRegion2", {0, 0, 100000, 100000, 1})), nullptr);
+     },
+     [](const Files&) { return "an ellipse of 100000 pixels a side (the limit is 16384)"; }},
+    {"PolygonRegionOfAMillionLines",
+     [](HeavyMessagesTest& t) {
+       const json triangle = t.polygon({{0, 0}, {1000000, 500000}, {0, 1000000}});
+       EXPECT_EQ(call(staticCall("gui.NewQRegion4", {triangle, 0})), nullptr);
+     },
+     [](const Files&) { return "a polygon of 3 points over 1000000 lines"; }},
+    {"RegionsOfCrossingStripesCombined",
+     [](HeavyMessagesTest& t) {
+       const json rows = t.stripes(2100, true);
+       const json columns = t.stripes(2100, false);
+       EXPECT_EQ(call(methodCall(t.handleOf(rows), "gui.QRegion", "Xored", {columns})), nullptr);
+     },
+     [](const Files&) { return "Xored on gui.QRegion"; }},
+    {"TangledPolygonsUnited",
+     [](HeavyMessagesTest& t) {
+       const json tangled = t.tangledPolygon(256);
+       const json moved = call(methodCall(t.handleOf(tangled), "gui.QPolygon", "Translated", {3, 5}));
+       EXPECT_EQ(call(methodCall(t.handleOf(tangled), "gui.QPolygon", "United", {moved})), nullptr);
+     },
+     [](const Files&) { return "r: polygons whose edges cross more often (the limit is 10000)"; }},
+    {"LargePolygonsIntersected",
+     [](HeavyMessagesTest& t) {
+       const auto points = t.make("gui.NewQPolygonF2", {65536}, "gui.QPolygonF");
+       const json moved = call(methodCall(points, "gui.QPolygonF", "Translated", {1e9, 1e9}));
+       EXPECT_EQ(call(methodCall(points, "gui.QPolygonF", "Intersected", {moved})), nullptr);
+     },
+     [](const Files&) { return "r: polygons of 131072 points (the limit is 4096)"; }},
+    {"ImageTransformedHundredfold",
+     [](HeavyMessagesTest& t) {
+       const auto scale = t.make("gui.QTransform_FromScale", {100.0, 100.0}, "gui.QTransform");
+       EXPECT_EQ(call(methodCall(t.handleOf(t.image(100, 100)), "gui.QImage", "Transformed2",
+                                 {t.value(scale, "gui.QTransform"), 0})),
+                 nullptr);
+     },
+     [](const Files&) { return "a transformed image of 10000 x 10000 pixels"; }},
+    {"PixmapCopyOfHugeRect",
+     [](HeavyMessagesTest& t) {
+       const auto pixmap = t.make("gui.NewQPixmap3", {10, 10}, "gui.QPixmap");
+       EXPECT_EQ(call(methodCall(pixmap, "gui.QPixmap", "Copy2", {t.rect(0, 0, 100000, 100000)})), nullptr);
+     },
+     [](const Files&) { return "rect: an image of 100000 x 100000 pixels"; }},
+    {"TallImageScaledToWidth",
+     [](HeavyMessagesTest& t) {
+       EXPECT_EQ(call(methodCall(t.handleOf(t.image(1, 4096)), "gui.QImage", "ScaledToWidth", {4096, 0})), nullptr);
+     },
+     [](const Files&) { return "w: an image of 4096 x 16777216 pixels"; }},
+    {"TallImageScaledByExpanding",
+     [](HeavyMessagesTest& t) {
+       EXPECT_EQ(call(methodCall(t.handleOf(t.image(1, 4096)), "gui.QImage", "Scaled", {4096, 4096, 2, 0})), nullptr);
+     },
+     [](const Files&) { return "aspectMode: an image of 4096 x 16777216 pixels"; }},
+    {"HeuristicMaskOfLargeImage",
+     [](HeavyMessagesTest& t) {
+       EXPECT_EQ(call(methodCall(t.handleOf(t.image(4096, 4096)), "gui.QImage", "CreateHeuristicMask", {true})),
+                 nullptr);
+     },
+     [](const Files&) { return "a mask of 16777216 pixels (the limit is 4194304)"; }},
+    {"InputDialogItemOfLongRichText",
+     [](HeavyMessagesTest& t) {
+       const auto parent = t.make("widgets.NewQWidget", {nullptr, 0}, "widgets.QWidget");
+       EXPECT_EQ(call(staticCall("widgets.QInputDialog_GetItem",
+                                 {reference(parent, "widgets.QWidget"), "title", "label",
+                                  json::array({"short", repeated("<b>x", 100000)}), 0, true, nullptr, 0, 0})),
+                 nullptr);
+     },
+     [](const Files&) { return "items 1: an item of 400000 characters (the limit is 8192)"; }},
+    {"LongTextMeasured",
+     [](HeavyMessagesTest& t) {
+       const auto font = t.make("gui.NewQFont", {}, "gui.QFont");
+       const auto metrics = t.make("gui.NewQFontMetrics", {t.value(font, "gui.QFont")}, "gui.QFontMetrics");
+       EXPECT_EQ(call(methodCall(metrics, "gui.QFontMetrics", "Width2", {repeated("ab ", 300000), -1, 0})), nullptr);
+     },
+     [](const Files&) { return "text: a text of 900000 characters (the limit is 65536)"; }},
 };
 
 class HeavyMessageTest : public HeavyMessagesTest, public ::testing::WithParamInterface<HeavyCase> {};
@@ -258,6 +375,51 @@ TEST_F(HeavyMessagesTest, LegitimateFilesAndTextsStillWork) {
   call(methodCall(label, "widgets.QLabel", "SetStyleSheet",
                   {"QLabel { background-image: url(" + files.png + "); color: blue; }"}));
   EXPECT_EQ(call(methodCall(date(), "core.QDate", "ToString3", {"yyyy-MM-dd dddd"})), "2020-01-02 Thursday");
+
+  for (const auto& line : host->settledErrorLinesFrom(before)) {
+    EXPECT_EQ(line.find("uihost: qt:"), 0u) << "a legitimate call was refused: " << line;
+  }
+}
+
+TEST_F(HeavyMessagesTest, LegitimateShapesImagesAndMeasuresStillWork) {
+  const std::size_t before = host->settledErrorLineCount();
+  // An ellipse region, and its union with a shifted copy.
+  const auto ellipse = objectOf(call(staticCall("gui.NewQRegion2", {0, 0, 2000, 1000, 1})), "gui.QRegion");
+  EXPECT_GT(call(methodCall(ellipse, "gui.QRegion", "RectCount")).get<int>(), 100);
+  const json shifted = call(methodCall(ellipse, "gui.QRegion", "Translated", {100, 50}));
+  const auto both = objectOf(call(methodCall(ellipse, "gui.QRegion", "United", {shifted})), "gui.QRegion");
+  const json alone = sidesOf(call(methodCall(ellipse, "gui.QRegion", "BoundingRect")));
+  EXPECT_EQ(sidesOf(call(methodCall(both, "gui.QRegion", "BoundingRect"))),
+            json({alone[0], alone[1], alone[2].get<int>() + 100, alone[3].get<int>() + 50}));
+  // A triangle's region, and two overlapping squares united.
+  const auto triangle = objectOf(call(staticCall("gui.NewQRegion4", {polygon({{0, 0}, {400, 200}, {0, 400}}), 0})),
+                                 "gui.QRegion");
+  EXPECT_EQ(call(methodCall(triangle, "gui.QRegion", "Contains", {value(make("core.NewQPoint2", {10, 200}, "core.QPoint"),
+                                                                          "core.QPoint")})),
+            true);
+  const json square = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  const json moved = call(methodCall(handleOf(square), "gui.QPolygon", "Translated", {5, 5}));
+  const auto united = objectOf(call(methodCall(handleOf(square), "gui.QPolygon", "United", {moved})), "gui.QPolygon");
+  EXPECT_EQ(sidesOf(call(methodCall(united, "gui.QPolygon", "BoundingRect"))), json({0, 0, 16, 16}));
+  // An image doubled, a copy of part of it, scaled to a width, and a mask.
+  const json small = image(100, 50);
+  const auto scale = make("gui.QTransform_FromScale", {2.0, 2.0}, "gui.QTransform");
+  const auto doubled = objectOf(
+      call(methodCall(handleOf(small), "gui.QImage", "Transformed2", {value(scale, "gui.QTransform"), 0})), "gui.QImage");
+  EXPECT_EQ(call(methodCall(doubled, "gui.QImage", "Width")), 200);
+  EXPECT_EQ(call(methodCall(doubled, "gui.QImage", "Height")), 100);
+  const auto part = objectOf(call(methodCall(handleOf(small), "gui.QImage", "Copy", {rect(10, 10, 30, 20)})), "gui.QImage");
+  EXPECT_EQ(call(methodCall(part, "gui.QImage", "Width")), 30);
+  const auto wide = objectOf(call(methodCall(handleOf(small), "gui.QImage", "ScaledToWidth", {400, 0})), "gui.QImage");
+  EXPECT_EQ(call(methodCall(wide, "gui.QImage", "Height")), 200);
+  const auto mask = objectOf(call(methodCall(handleOf(small), "gui.QImage", "CreateHeuristicMask", {true})), "gui.QImage");
+  EXPECT_EQ(call(methodCall(mask, "gui.QImage", "Width")), 100);
+  // A text measured.
+  const auto font = make("gui.NewQFont", {}, "gui.QFont");
+  const auto metrics = make("gui.NewQFontMetrics", {value(font, "gui.QFont")}, "gui.QFontMetrics");
+  const int one = call(methodCall(metrics, "gui.QFontMetrics", "Width2", {"word", -1, 0})).get<int>();
+  EXPECT_GT(one, 0);
+  EXPECT_GT(call(methodCall(metrics, "gui.QFontMetrics", "Width2", {"word word", -1, 0})).get<int>(), 2 * one);
 
   for (const auto& line : host->settledErrorLinesFrom(before)) {
     EXPECT_EQ(line.find("uihost: qt:"), 0u) << "a legitimate call was refused: " << line;

@@ -178,6 +178,7 @@ def function_body(info, m, enums, classes):
         lines += owner_checks(info, m, p, f"a{i}", classes)
         args.append(f"a{i}")
     lines += integer_checks(info, m)
+    lines += cost_checks(info, m)
     arglist = ", ".join(args)
     precondition = (policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name, m.signature))
                     or policy.MEMBER_PRECONDITIONS.get((info.name, m.cpp_name)))
@@ -301,18 +302,47 @@ def integer_checks(info, m, used=None):
     return lines
 
 
+def cost_checks(info, m, used=None):
+    """The checks of policy.COST_BOUNDS for this overload (a rule for its
+    declaration type wins over one for every overload): each statement
+    whose parameters ({name}, or {0} for the first by position) the overload
+    has. `used` collects the (class, member, statement) rules applied."""
+    key = (info.name, m.cpp_name, m.signature)
+    if key not in policy.COST_BOUNDS:
+        key = (info.name, m.cpp_name)
+    statements = policy.COST_BOUNDS.get(key)
+    if not statements or m.role not in ("method", "constructor", "static"):
+        return []
+    local = {p.name: f"a{i}" for i, p in enumerate(m.params) if p.name}
+    local.update({str(i): f"a{i}" for i in range(len(m.params))})
+    lines = []
+    for statement in statements:
+        names = re.findall(r"\{(\w+)\}", statement)
+        if any(n not in local for n in names):
+            continue
+        lines.append("  " + re.sub(r"\{(\w+)\}", lambda match: local[match.group(1)], statement) + ";")
+        if used is not None:
+            used.add((*key, statement))
+    return lines
+
+
 def check_policy_rules(classes):
     """Fails the generation when a rule of the policy names no served member,
     parameter or class: a rule that applies nowhere protects nothing."""
-    used = set()
+    used, cost_used = set(), set()
     for info in covered(classes):
         for m in info.members:
             if is_served(m):
                 integer_checks(info, m, used)
+                cost_checks(info, m, cost_used)
     missing = [(cls, member, param) for (cls, member), rules in policy.CHECKED_INTEGERS.items()
                for param in rules if (cls, member, param) not in used]
     if missing:
         raise ValueError(f"policy.CHECKED_INTEGERS rules that apply to no served member: {missing}")
+    missing = [(*key, statement) for key, statements in policy.COST_BOUNDS.items()
+               for statement in statements if (*key, statement) not in cost_used]
+    if missing:
+        raise ValueError(f"policy.COST_BOUNDS rules that apply to no served member: {missing}")
     missing = [(cls, name) for cls, names in policy.NEEDS_VALID_RECEIVER.items() for name in names
                if cls in classes and not any(is_served(m) and m.cpp_name == name for m in classes[cls].members)]
     if missing:

@@ -348,6 +348,44 @@ CHECKED_INTEGERS = {
 }
 
 
+# Members whose time or memory grows with their receiver and arguments past
+# what one call may take (uihost/operations/cost_bounds.h): (class, member)
+# (or (class, member, declaration type) for one overload) -> the checks run before Qt sees the call, as C++ statements over `self`
+# and the member's parameters as {name}; an overload gets each statement
+# whose parameters it has.
+_SET_OPERATIONS = ("united", "intersected", "subtracted", "xored", "intersects")
+COST_BOUNDS = {
+    # A region is built scan line by scan line, and its set operations walk
+    # every rectangle of both regions.
+    ("QRegion", "QRegion"): ['checkRegionShape(QRect({x}, {y}, {w}, {h}), {t}, "t")',
+                             'checkRegionShape({r}, {t}, "t")',
+                             'checkRegionPolygon({pa}, "pa")',
+                             'checkRegionBitmap({bitmap}.size(), "bitmap")'],
+    **{("QRegion", name): ['checkRegionOperands(*self, QRegion({r}), "r")']
+       for name in _SET_OPERATIONS},
+    # Polygons are clipped as painter paths, at a cost growing faster than
+    # their points.
+    **{(cls, name): ['checkClippedPolygons(*self, {r}, "r")']
+       for cls in ("QPolygon", "QPolygonF") for name in ("united", "intersected", "subtracted", "intersects")},
+    # Images and pixmaps whose result is larger than any side given says.
+    **{(cls, "transformed"): ['checkTransformedSize(self->size(), {0}, "matrix")'] for cls in ("QImage", "QPixmap")},
+    **{(cls, "scaled"): ['checkScaledSize(self->size(), QSize({w}, {h}), {aspectMode}, "aspectMode")',
+                         'checkScaledSize(self->size(), {s}, {aspectMode}, "aspectMode")']
+       for cls in ("QImage", "QPixmap")},
+    **{(cls, "scaledToWidth"): ['checkScaledToSide(self->size(), {w}, true, "w")'] for cls in ("QImage", "QPixmap")},
+    **{(cls, "scaledToHeight"): ['checkScaledToSide(self->size(), {h}, false, "h")'] for cls in ("QImage", "QPixmap")},
+    **{(cls, "copy"): ['checkResultPixels({rect}.width(), {rect}.height(), "rect")'] for cls in ("QImage", "QPixmap")},
+    # A text measured whole is laid out whole, at a cost growing faster
+    # than its length.
+    **{("QFontMetrics", "width", signature): ['checkMeasuredText({0}, "text")']
+       for signature in ("int (const QString &, int) const", "int (const QString &, int, int) const")},
+    # A dialog as wide as the longest item its box shows.
+    ("QInputDialog", "getItem"): ['checkShownItems({items}, "items")'],
+    # A heuristic mask floods the image pixel by pixel.
+    **{(cls, "createHeuristicMask"): ['checkMaskSize(self->size(), "clipTight")'] for cls in ("QImage", "QPixmap")},
+}
+
+
 def value_owner(info_name, member, param, value_class, derives):
     """The receiver's object that a followed value argument must point into,
     or "" when any live one will do. `derives(root)` tells whether the

@@ -2562,21 +2562,25 @@ nlohmann::json QPolygonF_ContainsPoint(GeneratedCall& c) {
 nlohmann::json QPolygonF_United(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygonF>(self->united(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QPolygonF_Intersected(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygonF>(self->intersected(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QPolygonF_Subtracted(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygonF>(self->subtracted(a0), c.table, "gui.QPolygonF");
 }
 nlohmann::json QPolygonF_Intersects(GeneratedCall& c) {
   auto* self = static_cast<QPolygonF*>(c.self);
   const auto& a0 = readValue<QPolygonF>(c.arg(0), c, "gui.QPolygonF", "r");
+  checkClippedPolygons(*self, a0, "r");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QPolygonF_DestroyQPolygonF(GeneratedCall& c) {
@@ -2767,20 +2771,24 @@ nlohmann::json new_QRegion2(GeneratedCall& c) {
   const auto a2 = readInt<int>(c.arg(2), "w");
   const auto a3 = readInt<int>(c.arg(3), "h");
   const auto a4 = readEnum<QRegion::RegionType>(c.arg(4), "t", kEnum0, 2);
+  checkRegionShape(QRect(a0, a1, a2, a3), a4, "t");
   return answerValue<QRegion>(QRegion(a0, a1, a2, a3, a4), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion3(GeneratedCall& c) {
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
   const auto a1 = readEnum<QRegion::RegionType>(c.arg(1), "t", kEnum0, 2);
+  checkRegionShape(a0, a1, "t");
   return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion4(GeneratedCall& c) {
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "pa");
   const auto a1 = readEnum<Qt::FillRule>(c.arg(1), "fillRule", kEnum0, 2);
+  checkRegionPolygon(a0, "pa");
   return answerValue<QRegion>(QRegion(a0, a1), c.table, "gui.QRegion");
 }
 nlohmann::json new_QRegion7(GeneratedCall& c) {
   const auto& a0 = readValue<QBitmap>(c.arg(0), c, "gui.QBitmap", "bitmap");
+  checkRegionBitmap(a0.size(), "bitmap");
   return answerValue<QRegion>(QRegion(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_IsEmpty(GeneratedCall& c) {
@@ -2828,41 +2836,49 @@ nlohmann::json QRegion_Translated2(GeneratedCall& c) {
 nlohmann::json QRegion_United(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_United2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->united(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_Intersected(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_Intersected2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->intersected(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_Subtracted(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->subtracted(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_Xored(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return answerValue<QRegion>(self->xored(a0), c.table, "gui.QRegion");
 }
 nlohmann::json QRegion_Intersects(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRegion>(c.arg(0), c, "gui.QRegion", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QRegion_Intersects2(GeneratedCall& c) {
   auto* self = static_cast<QRegion*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "r");
+  checkRegionOperands(*self, QRegion(a0), "r");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QRegion_BoundingRect(GeneratedCall& c) {

@@ -6363,6 +6363,7 @@ nlohmann::json static_QInputDialog_GetItem(GeneratedCall& c) {
   const auto a6 = readAbsent<bool *>(c.arg(6), "ok");
   const auto a7 = readWindowFlags(c.arg(7), "flags");
   const auto a8 = readFlags<QFlags<Qt::InputMethodHint>>(c.arg(8), "inputMethodHints", 4294909951LL);
+  checkShownItems(a3, "items");
   return answerText(QInputDialog::getItem(a0, a1, a2, a3, a4, a5, a6, a7, a8));
 }
 nlohmann::json static_QInputDialog_GetInt(GeneratedCall& c) {

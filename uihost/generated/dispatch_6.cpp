@@ -6034,6 +6034,7 @@ nlohmann::json QPixmap_HasAlphaChannel(GeneratedCall& c) {
 nlohmann::json QPixmap_CreateHeuristicMask(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readBool(c.arg(0), "clipTight");
+  checkMaskSize(self->size(), "clipTight");
   return answerValue<QBitmap>(self->createHeuristicMask(a0), c.table, "gui.QBitmap");
 }
 nlohmann::json QPixmap_CreateMaskFromColor(GeneratedCall& c) {
@@ -6069,6 +6070,7 @@ nlohmann::json QPixmap_Scaled(GeneratedCall& c) {
   const auto a1 = readPixelSide(c.arg(1), "h");
   const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum13, 3);
   const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum2, 2);
+  checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
   return answerValue<QPixmap>(self->scaled(a0, a1, a2, a3), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
@@ -6077,24 +6079,28 @@ nlohmann::json QPixmap_Scaled2(GeneratedCall& c) {
   refuseLargePixelSize(a0.width(), a0.height(), "s");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum13, 3);
   const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum2, 2);
+  checkScaledSize(self->size(), a0, a1, "aspectMode");
   return answerValue<QPixmap>(self->scaled(a0, a1, a2), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  checkScaledToSide(self->size(), a0, true, "w");
   return answerValue<QPixmap>(self->scaledToWidth(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  checkScaledToSide(self->size(), a0, false, "h");
   return answerValue<QPixmap>(self->scaledToHeight(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "a0");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix(GeneratedCall& c) {
@@ -6107,6 +6113,7 @@ nlohmann::json QPixmap_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "a0");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum2, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QPixmap>(self->transformed(a0, a1), c.table, "gui.QPixmap");
 }
 nlohmann::json static_QPixmap_TrueMatrix2(GeneratedCall& c) {
@@ -6155,6 +6162,7 @@ nlohmann::json QPixmap_Copy(GeneratedCall& c) {
 nlohmann::json QPixmap_Copy2(GeneratedCall& c) {
   auto* self = static_cast<QPixmap*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  checkResultPixels(a0.width(), a0.height(), "rect");
   return answerValue<QPixmap>(self->copy(a0), c.table, "gui.QPixmap");
 }
 nlohmann::json QPixmap_Scroll(GeneratedCall& c) {
@@ -6339,21 +6347,25 @@ nlohmann::json QPolygon_ContainsPoint(GeneratedCall& c) {
 nlohmann::json QPolygon_United(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygon>(self->united(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QPolygon_Intersected(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygon>(self->intersected(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QPolygon_Subtracted(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
   return answerValue<QPolygon>(self->subtracted(a0), c.table, "gui.QPolygon");
 }
 nlohmann::json QPolygon_Intersects(GeneratedCall& c) {
   auto* self = static_cast<QPolygon*>(c.self);
   const auto& a0 = readValue<QPolygon>(c.arg(0), c, "gui.QPolygon", "r");
+  checkClippedPolygons(*self, a0, "r");
   return nlohmann::json(self->intersects(a0));
 }
 nlohmann::json QPolygon_DestroyQPolygon(GeneratedCall& c) {

@@ -4200,6 +4200,7 @@ nlohmann::json QImage_IsDetached(GeneratedCall& c) {
 nlohmann::json QImage_Copy(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QRect>(c.arg(0), c, "core.QRect", "rect");
+  checkResultPixels(a0.width(), a0.height(), "rect");
   return answerValue<QImage>(self->copy(a0), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Copy2(GeneratedCall& c) {
@@ -4447,6 +4448,7 @@ nlohmann::json QImage_CreateAlphaMask(GeneratedCall& c) {
 nlohmann::json QImage_CreateHeuristicMask(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readBool(c.arg(0), "clipTight");
+  checkMaskSize(self->size(), "clipTight");
   return answerValue<QImage>(self->createHeuristicMask(a0), c.table, "gui.QImage");
 }
 nlohmann::json QImage_CreateMaskFromColor(GeneratedCall& c) {
@@ -4461,6 +4463,7 @@ nlohmann::json QImage_Scaled(GeneratedCall& c) {
   const auto a1 = readPixelSide(c.arg(1), "h");
   const auto a2 = readEnum<Qt::AspectRatioMode>(c.arg(2), "aspectMode", kEnum13, 3);
   const auto a3 = readEnum<Qt::TransformationMode>(c.arg(3), "mode", kEnum5, 2);
+  checkScaledSize(self->size(), QSize(a0, a1), a2, "aspectMode");
   return answerValue<QImage>(self->scaled(a0, a1, a2, a3), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Scaled2(GeneratedCall& c) {
@@ -4469,24 +4472,28 @@ nlohmann::json QImage_Scaled2(GeneratedCall& c) {
   refuseLargePixelSize(a0.width(), a0.height(), "s");
   const auto a1 = readEnum<Qt::AspectRatioMode>(c.arg(1), "aspectMode", kEnum13, 3);
   const auto a2 = readEnum<Qt::TransformationMode>(c.arg(2), "mode", kEnum5, 2);
+  checkScaledSize(self->size(), a0, a1, "aspectMode");
   return answerValue<QImage>(self->scaled(a0, a1, a2), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToWidth(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "w");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum5, 2);
+  checkScaledToSide(self->size(), a0, true, "w");
   return answerValue<QImage>(self->scaledToWidth(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_ScaledToHeight(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto a0 = readPixelSide(c.arg(0), "h");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum5, 2);
+  checkScaledToSide(self->size(), a0, false, "h");
   return answerValue<QImage>(self->scaledToHeight(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json QImage_Transformed(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QMatrix>(c.arg(0), c, "gui.QMatrix", "matrix");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum5, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix(GeneratedCall& c) {
@@ -4499,6 +4506,7 @@ nlohmann::json QImage_Transformed2(GeneratedCall& c) {
   auto* self = static_cast<QImage*>(c.self);
   const auto& a0 = readValue<QTransform>(c.arg(0), c, "gui.QTransform", "matrix");
   const auto a1 = readEnum<Qt::TransformationMode>(c.arg(1), "mode", kEnum5, 2);
+  checkTransformedSize(self->size(), a0, "matrix");
   return answerValue<QImage>(self->transformed(a0, a1), c.table, "gui.QImage");
 }
 nlohmann::json static_QImage_TrueMatrix2(GeneratedCall& c) {

@@ -920,6 +920,7 @@ nlohmann::json QFontMetrics_Width(GeneratedCall& c) {
   auto* self = static_cast<QFontMetrics*>(c.self);
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
+  checkMeasuredText(a0, "text");
   return nlohmann::json(self->width(a0, a1));
 }
 nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
@@ -927,6 +928,7 @@ nlohmann::json QFontMetrics_Width2(GeneratedCall& c) {
   const auto a0 = readText(c.arg(0), "a0");
   const auto a1 = readInt<int>(c.arg(1), "len");
   const auto a2 = readInt<int>(c.arg(2), "flags");
+  checkMeasuredText(a0, "text");
   return nlohmann::json(self->width(a0, a1, a2));
 }
 nlohmann::json QFontMetrics_Width3(GeneratedCall& c) {

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "uihost/operations/argument_checks.h"
+#include "uihost/operations/cost_bounds.h"
 #include "uihost/operations/call_arguments.h"
 #include "uihost/routing/call_message.h"
 #include "uihost/routing/host_value.h"
