@@ -240,7 +240,7 @@ def item_argument_checks(info, m, p, name, classes):
     if root in ITEM_PARENTS and derives_from(info, root, classes):
         # A new parent must not descend from the receiver; a new child must
         # not be one of its ancestors.
-        if m.cpp_name in ("setParentItem", "setParentLayoutItem"):
+        if m.cpp_name in ("setParentItem", "setParentLayoutItem", "setGroup"):
             check = "refuseItemDescendant"
         elif m.cpp_name.startswith(("add", "insert")):
             check = "refuseItemAncestor"

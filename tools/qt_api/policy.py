@@ -169,6 +169,16 @@ REFUSED_MEMBERS = {
     ("QColormap", "initialize"): "sets up Qt's global colour maps, which the application owns",
     ("QColormap", "cleanup"): "frees Qt's global colour maps while the application still uses them",
     ("QErrorMessage", "qtHandler"): "replaces the process's message handler, through which the host reports Qt's warnings",
+    # A layout makes its own items for the widgets added to it and drops
+    # them when a widget goes; a free-standing one would dangle.
+    ("QWidgetItem", "QWidgetItem"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
+    ("QWidgetItemV2", "QWidgetItemV2"): "holds a plain pointer to its widget, which Qt reads after the widget goes",
+    # Qt fills these in while it delivers an event; one the program made
+    # would keep a plain pointer that the widget's or the data's end leaves
+    # dangling.
+    ("QGraphicsSceneEvent", "setWidget"): "holds a plain pointer to the widget, which Qt reads after the widget goes",
+    ("QGraphicsSceneDragDropEvent", "setSource"): "holds a plain pointer to the widget, which Qt reads after the widget goes",
+    ("QGraphicsSceneDragDropEvent", "setMimeData"): "holds a plain pointer to the data, which Qt reads after the data goes",
 }
 
 # Members that Qt serves only in some states of their receiver or values of
@@ -204,6 +214,13 @@ MEMBER_PRECONDITIONS = {
     # reads unchecked when the first is a panel outside any scene.
     ("QGraphicsWidget", "setTabOrder"): (
         "(a0 ? a0->scene() : a1 ? a1->scene() : nullptr) != nullptr", "the widgets are in no scene"),
+    # A failed load leaves a pixmap null but with data of its own, which a
+    # copy (transformed, a brush's texture) shares; detaching it copies
+    # nothing and then counts the detach on a null pointer. Each of these
+    # detaches first.
+    **{("QPixmap", name): ("!self->isNull() || self->isDetached() || self->handle() == nullptr",
+                           "a null pixmap shared with another cannot be detached")
+       for name in ("detach", "convertFromImage", "setMask")},
     ("QPalette", "setCurrentColorGroup"): (
         "a0 < QPalette::NColorGroups", "the current colour group must be Active, Disabled or Inactive"),
 }
